@@ -1,0 +1,136 @@
+#pragma once
+// The state of one run, passed by reference to every step: switches, settings,
+// counters, the table of areas, the lists, the open files and the services.
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "console/console.h"
+#include "console/windows.h"
+#include "fileio/error_text.h"
+#include "fileio/shared_file.h"
+#include "fileio/shared_text_file.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace vnt {
+
+inline constexpr const char* VersionText = "V.N.T. Ver 1.5";
+
+/// The nine switches of the command line.
+struct RunOptions {
+  bool report = false, print = false, remove = false, move = false, trunc = false;
+  bool conf = false, noConf = false, appDesc = false, restScr = false;
+};
+
+/// The counters of a run. The two counts are 32-bit so that large boards do not wrap.
+struct RunCounters {
+  int32_t entriesRead = 0;
+  int32_t expiredActedOn = 0;
+  int16_t pendingChanges = 0;
+  int16_t reportPage = 1;
+  int16_t reportLine = 9;
+};
+
+/// Settings from the configuration file and from PCBoard's files (widths in comments).
+struct RunSettings {
+  std::string configFile;        // 40
+  std::string pcbFile;           // 40
+  bool callerLog = false;
+  int16_t numDays = 730;
+  std::string reportFile;        // 100
+  std::string reason;            // 40
+  std::string excludeFile;       // 60; emptied when the file cannot be opened
+  std::string offlineDir;        // 60, upper case
+  int16_t pipe = 32;
+  std::string pipeIndent;        // 100
+  std::string baks = "NO";       // 3, upper case
+  std::string callerLogFile;     // 40
+  std::string callerLogSuffix;   // 1
+  std::string confFile;          // 40
+  std::string titleText;         // 255
+  std::string mainDirList;       // 30
+  std::string mainUploadDir;     // 30
+  std::string mainUploadPath;    // 60
+};
+
+/// One file area: its DIR listing, the directory of its files, its description.
+struct Area {
+  std::string dirFile;       // 30
+  std::string downloadPath;  // 60
+  std::string description;   // 35
+};
+
+/// The areas of the main board and of the conferences; grows as needed.
+struct ConferenceTable {
+  std::vector<Area> mainAreas;   // the main board's upload area last
+  std::vector<Area> confAreas;
+  std::vector<std::string> confNames;       // 40; CONFS values, later DIR-list file names
+  std::vector<std::string> confUploadDir;   // 60
+  std::vector<std::string> confUploadPath;  // 60
+  int mainAreaCount() const { return static_cast<int>(mainAreas.size()); }
+  int confAreaCount() const { return static_cast<int>(confAreas.size()); }
+  int confCount() const { return static_cast<int>(confNames.size()); }
+};
+
+/// The entry being judged.
+struct DirEntry {
+  std::string Name;       // 12
+  std::string DateField;  // 8
+  bool Keep = true;
+  int16_t AgeDays = 0;
+};
+
+/// The listing being processed.
+struct OpenListing {
+  explicit OpenListing(SharedFile& layer) : Input(layer), Output(layer) {}
+  bool IsMainBoard = true;
+  int Slot = 0;               // area number from 1 on its side
+  std::string DirFileName;    // 30
+  std::string TempFileName;   // 100
+  SharedTextFile Input;
+  SharedTextFile Output;
+  std::string CurrentLine;    // 100
+};
+
+/// The services a run reaches the world through.
+struct Services {
+  FileSystem& fs;
+  Clock& clock;
+  Console& console;
+  Windows& windows;
+  SharedFile& files;
+  ErrorBox& errorBox;
+};
+
+struct Run {
+  explicit Run(Services s)
+      : fs(s.fs), clock(s.clock), console(s.console), windows(s.windows), files(s.files),
+        errorBox(s.errorBox), report(s.files), callerLogFileText(s.files), listing(s.files) {}
+
+  FileSystem& fs;
+  Clock& clock;
+  Console& console;
+  Windows& windows;
+  SharedFile& files;
+  ErrorBox& errorBox;
+
+  std::vector<std::string> args;  // the command line, program name excluded
+  RunOptions options;
+  RunSettings settings;
+  RunCounters counters;
+  ConferenceTable table;
+  std::unordered_multiset<std::string> downloadFiles;  // DownloadFileList: names found by DLFILE
+  std::vector<std::string> excludeList;                // in file order
+  std::unordered_set<std::string> excludeIndex;        // the same names, for lookups
+  ScreenImage savedScreen;
+
+  SharedTextFile report;             // open from LoadConfiguration to FinishRun when report
+  SharedTextFile callerLogFileText;  // open from StartCallerLog to EndCallerLog
+  OpenListing listing;
+  DirEntry entry;
+};
+
+}  // namespace vnt

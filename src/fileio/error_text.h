@@ -1,0 +1,30 @@
+#pragma once
+// The wording of error codes, and the run-time error box.
+
+#include <cstdint>
+#include <string>
+
+#include "fileio/run_error.h"
+#include "platform/console_output.h"
+
+namespace vnt {
+
+/// Category, " ERROR: " and description of a code ("DOS ERROR: File not found").
+std::string ErrorText(int16_t code);
+/// Exactly four upper-case hexadecimal digits.
+std::string HexWord(uint16_t value);
+
+/// The run-time error box, hooked in once at start-up and drawn at most once.
+class ErrorBox {
+ public:
+  /// InitErrorBox: from now on a run-time error at the end of the run draws the box.
+  void Init();
+  /// Run at the end (error is the run-time error, or nullptr) and by callers as their
+  /// exit-report step; unhooks itself, so later calls draw nothing.
+  void ErrorBoxExit(ConsoleOutput& console, const RuntimeError* error);
+
+ private:
+  bool hooked_ = false;
+};
+
+}  // namespace vnt

@@ -1,0 +1,69 @@
+#pragma once
+// Shared file access with retries: opens that deny other programs nothing, a one-line
+// report for every failed call, and repeated opens and reads with 3-second pauses.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console_output.h"
+#include "platform/file_system.h"
+
+namespace vnt {
+
+class SharedFile {
+ public:
+  /// retryCountText is the value of RETRY_COUNT, or nullptr when it is unset.
+  SharedFile(FileSystem& fs, Clock& clock, ConsoleOutput& console, const char* retryCountText);
+
+  int16_t RetryCount() const { return retryCount_; }
+  const std::string& CurrentFileName() const { return currentFileName_; }
+  int LastDosError() const { return lastDosError_; }
+  FileSystem& Fs() { return fs_; }
+  Clock& Time() { return clock_; }
+
+  /// Opens an existing file (access 0 read, 2 read and write); -1 on failure.
+  DosHandle OpenShared(std::string_view name, int access);
+  /// Creates or truncates a file; -1 on failure.
+  DosHandle CreateShared(std::string_view name);
+  /// Bytes read, or -1; retried while access is denied.
+  int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
+  /// Writes count bytes; false when the write failed or stored fewer bytes.
+  bool WriteShared(DosHandle handle, const char* buffer, uint32_t count);
+  /// Moves the file pointer; LastPosition gives the new position. False on failure.
+  bool SeekShared(DosHandle handle, int32_t offset, int origin);
+  int32_t LastPosition() const { return lastPosition_; }
+  void CloseShared(DosHandle handle);
+  /// action 0 gets, 1 sets the packed time and date. False on failure.
+  bool FileTimes(DosHandle handle, int action, uint16_t& time, uint16_t& date);
+  /// As above with the full stamp, so that a copy keeps its source's precision.
+  bool FileTimes(DosHandle handle, int action, DosFileTime& stamp);
+  /// True when a directory entry matches the name (wildcards allowed).
+  bool FileExists(std::string_view name);
+  /// Positions a file opened for appending over a trailing Ctrl-Z.
+  void SeekToEndMarker(DosHandle handle);
+  /// The console line " DOS error [..] on file [..] during [..]" and a 3-second pause.
+  void ReportDosError(int code, int operation);
+  /// Waits on the tick clock; ends early at midnight.
+  void PauseMs(int32_t ms);
+
+ private:
+  bool PrepareName(std::string_view name);
+
+  FileSystem& fs_;
+  Clock& clock_;
+  ConsoleOutput& console_;
+  int16_t retryCount_ = 5;
+  std::string currentFileName_;
+  int lastDosError_ = 0;
+  int32_t lastPosition_ = 0;
+};
+
+/// Index of each operation's name in the error line.
+enum SharedOperation : int {
+  kOpOpen = 0, kOpCreate = 1, kOpClose = 2, kOpTimes = 3, kOpRead = 4,
+  kOpWrite = 5, kOpRSeek = 6, kOpLSeek = 7, kOpLock = 8, kOpUnlock = 9,
+};
+
+}  // namespace vnt

@@ -1,0 +1,66 @@
+#pragma once
+// Line-structured text files over the shared-file layer. A line ends at CR (one LF
+// right after it is skipped), Ctrl-Z ends the text, written lines end with CR LF.
+// Every operation after a successful open is checked: a failure is a run-time error
+// (100 read, 101 write, 103 not open, 104/105 wrong direction).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fileio/shared_file.h"
+
+namespace vnt {
+
+/// Open result for a name that is blank after trimming.
+constexpr uint16_t kBlankNameResult = 102;
+
+class SharedTextFile {
+ public:
+  explicit SharedTextFile(SharedFile& layer);
+  ~SharedTextFile();
+  SharedTextFile(const SharedTextFile&) = delete;
+  SharedTextFile& operator=(const SharedTextFile&) = delete;
+
+  /// Binds the file to a name (cut to 64); opens nothing.
+  void AssignShared(std::string_view name);
+  /// Before opening: transfer blocks of this many bytes (default 128).
+  void SetBufferSize(size_t size);
+
+  /// Each gives 0, 2 (not found, no message), 65535 (reported failure) or
+  /// kBlankNameResult. A file that is open is closed first.
+  uint16_t OpenRead();
+  uint16_t OpenWrite();
+  uint16_t OpenAppend();
+
+  bool IsOpen() const;
+  /// True at the physical end and when the next byte is Ctrl-Z.
+  bool AtEnd();
+  /// The next line, at most capacity characters; the rest of a longer line is skipped.
+  std::string ReadLine(size_t capacity);
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);
+  /// Hands buffered bytes to the disk; the file stays open.
+  void Flush();
+  /// Puts written data on stable storage (after a Flush).
+  void Sync();
+  void Close();
+  const std::string& Name() const;
+
+ private:
+  enum class Mode { kClosed, kReading, kWriting };
+  bool Fill();
+
+  SharedFile& layer_;
+  std::string name_;
+  DosHandle handle_ = kNoHandle;
+  Mode mode_ = Mode::kClosed;
+  std::vector<char> buffer_;
+  size_t bufferSize_ = 128;
+  size_t position_ = 0;
+  size_t end_ = 0;
+  bool fillFailed_ = false;  // the next check fails with 100
+};
+
+}  // namespace vnt

@@ -1,0 +1,31 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+namespace vnt {
+
+ClockReading SystemClock::Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  ClockReading r;
+  r.year = local.tm_year + 1900;
+  r.month = local.tm_mon + 1;
+  r.day = local.tm_mday;
+  r.dayOfWeek = local.tm_wday;
+  r.hour = local.tm_hour;
+  r.minute = local.tm_min;
+  r.second = local.tm_sec;
+  r.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return r;
+}
+
+void SystemClock::Sleep(int32_t ms) {
+  if (ms <= 0) return;
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+}  // namespace vnt

@@ -1,0 +1,77 @@
+#pragma once
+// DOS file services as the program needs them. Names are DOS names ("C:\PCB\DIR1");
+// the real implementation resolves them to host paths, a fake keeps files in memory.
+// Every call returns 0 or a DOS error code (2 file not found, 3 path not found,
+// 5 access denied, 101 disk full on writes, ...).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vnt {
+
+using DosHandle = int;  ///< -1 stands for no handle
+constexpr DosHandle kNoHandle = -1;
+
+/// A file's date and time: DOS packed words, plus the host stamp when known, so
+/// that a copy can keep the full precision of its source.
+struct DosFileTime {
+  uint16_t time = 0;  ///< hours bits 11-15, minutes bits 5-10, seconds/2 bits 0-4
+  uint16_t date = 0;  ///< year-1980 bits 9-15, month bits 5-8, day bits 0-4
+  int64_t hostNs = -1;  ///< nanoseconds since the epoch; -1 when unknown
+};
+
+/// Attribute bits of a directory search.
+enum DosAttr : int {
+  kAttrReadOnly = 1,
+  kAttrHidden = 2,
+  kAttrSystem = 4,
+  kAttrVolume = 8,
+  kAttrDirectory = 16,
+  kAttrArchive = 32,
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// Opens an existing file; access 0 read, 1 write, 2 read and write. Denies others nothing.
+  virtual int Open(const std::string& name, int access, DosHandle& handle) = 0;
+  /// Creates a file with normal attributes, truncating one that exists.
+  virtual int Create(const std::string& name, DosHandle& handle) = 0;
+  /// Reads up to count bytes; got is 0 at the end of the file.
+  virtual int Read(DosHandle handle, char* buffer, size_t count, size_t& got) = 0;
+  /// Writes count bytes; a short write (full disk) returns 101 with written set.
+  virtual int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) = 0;
+  /// Moves the file pointer; origin 0 start, 1 current, 2 end.
+  virtual int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) = 0;
+  /// Cuts the file at its current position (DOS: a write of zero bytes).
+  virtual int SetLengthHere(DosHandle handle) = 0;
+  virtual int Close(DosHandle handle) = 0;
+  virtual int GetFileTime(DosHandle handle, DosFileTime& stamp) = 0;
+  /// Sets the stamp; hostNs wins over the packed words when it is not -1.
+  virtual int SetFileTime(DosHandle handle, const DosFileTime& stamp) = 0;
+  /// Puts the file's data on stable storage.
+  virtual int Sync(DosHandle handle) = 0;
+  /// Copies up to count bytes from the current positions of in to out with the
+  /// kernel's help; 1 (invalid function) when the platform cannot, so callers fall back.
+  virtual int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) = 0;
+
+  virtual int Delete(const std::string& name) = 0;
+  /// DOS rename: fails with 5 when `to` exists.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  /// Renames `from` over `to` in one step, replacing `to` when it exists.
+  virtual int Replace(const std::string& from, const std::string& to) = 0;
+  /// Gives the file `from` the second name `to` (which must not exist).
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  /// Puts the directory that holds `name` on stable storage (its entries).
+  virtual int SyncDirectoryOf(const std::string& name) = 0;
+
+  /// Directory search: names (upper-cased, as DOS shows them) of the entries that
+  /// match the pattern's last component ("*" and "?", DOS rules) and the attribute
+  /// mask. 2 or 18 when nothing matches, 3 when the directory is missing.
+  virtual int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) = 0;
+};
+
+}  // namespace vnt

@@ -1,0 +1,39 @@
+#pragma once
+// File-name and general utilities: short names, backups, numbers, waiting.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace vnt {
+
+/// The name without drive and directory, for a full DOS path; other names unchanged.
+std::string ShortName(std::string_view name);
+/// The name without the extension of its last component.
+std::string StripExtension(std::string_view name);
+/// StripExtension(name) + ".BAK", at most 128 characters.
+std::string BackupName(std::string_view name);
+/// Deletes an older backup and renames the file to its backup name; a failed
+/// rename is a run-time error.
+void MakeBackup(FileSystem& fs, std::string_view name);
+/// The decimal digits of text read as one number; low 16 bits; 0 above 2147483647.
+uint16_t DigitsValue(std::string_view text);
+/// Signed decimal text.
+std::string IntText(int32_t n);
+/// Unsigned decimal text.
+std::string WordText(uint16_t n);
+/// "a" to "z" become capitals; nothing else changes.
+void UpperCaseInPlace(std::string& text);
+/// Text of exactly n characters (at most 80): padded with blanks or cut.
+std::string PadTo(std::string_view text, int16_t n);
+/// Milliseconds since midnight from the clock.
+int32_t MillisecondsToday(Clock& clock);
+/// Waits ms milliseconds, giving up time slices; ends early at midnight.
+void WaitMs(Clock& clock, int32_t ms);
+/// Hands the processor to others for about a millisecond.
+void GiveUpTimeSlice(Clock& clock);
+
+}  // namespace vnt
