@@ -1,0 +1,15 @@
+#pragma once
+// The exclude file: names of files and download paths that are never acted on.
+
+#include <string_view>
+
+#include "driver/run.h"
+
+namespace vnt {
+
+/// Reads the exclude file into the list, or empties excludeFile when it cannot be opened.
+void LoadExcludeList(Run& run);
+/// True when the name is in the list, compared exactly.
+bool ExcludeLookup(const Run& run, std::string_view name);
+
+}  // namespace vnt

@@ -1,0 +1,8 @@
+// Placeholder until the board files are read.
+#include "driver/board_files.h"
+
+namespace vnt {
+
+void LoadPcboardFiles(Run&) {}
+
+}  // namespace vnt

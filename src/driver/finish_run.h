@@ -1,0 +1,20 @@
+#pragma once
+// The end of a run, and PCBoard's caller log.
+
+#include <string>
+
+#include "driver/run.h"
+
+namespace vnt {
+
+/// Writes back a pending listing, takes the screen down, the completion message,
+/// the closing caller-log entries and the report's last page.
+void FinishRun(Run& run);
+/// Opens the caller log for appending and writes the start entry.
+void StartCallerLog(Run& run);
+/// One 62-character entry, flushed at once; empties text.
+void WriteCallerLogLine(Run& run, std::string& text);
+/// The four closing entries; closes the log.
+void EndCallerLog(Run& run);
+
+}  // namespace vnt
