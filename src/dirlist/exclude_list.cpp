@@ -1,9 +1,42 @@
-// Placeholder until the exclude list is built.
 #include "dirlist/exclude_list.h"
+
+#include "console/screen.h"
+#include "console/windows.h"
+#include "fileio/error_text.h"
+#include "util/general.h"
+#include "util/text.h"
 
 namespace vnt {
 
-void LoadExcludeList(Run&) {}
-bool ExcludeLookup(const Run&, std::string_view) { return false; }
+void LoadExcludeList(Run& run) {
+  run.windows.WindowTitle(2, MakeAttr(14, 10),
+                          Utf8ToCp437("[ φ   Loading Exclude File List  φ ]"));
+  SharedTextFile file(run.files);
+  file.AssignShared(run.settings.excludeFile);
+  if (uint16_t result = file.OpenRead(); result != 0) {
+    // The run goes on without exclusions; no lookups are made from here on.
+    run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " +
+                          run.settings.excludeFile);
+    run.errorBox.ErrorBoxExit(run.console, nullptr);
+    run.settings.excludeFile.clear();
+    return;
+  }
+  while (!file.AtEnd()) {
+    std::string name = file.ReadLine(255);
+    if (int comment = FindText(";", name); comment > 0) name.resize(comment - 1);
+    TrimBlanks(name);
+    if (size_t blank = name.find(' '); blank != std::string::npos) name.resize(blank);
+    UpperCaseInPlace(name);
+    if (name.empty()) continue;
+    name = Cut(name, 60);
+    run.excludeList.push_back(name);
+    run.excludeIndex.insert(name);
+  }
+  file.Close();
+}
+
+bool ExcludeLookup(const Run& run, std::string_view name) {
+  return run.excludeIndex.contains(std::string(name));
+}
 
 }  // namespace vnt
