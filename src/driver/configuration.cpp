@@ -1,0 +1,176 @@
+#include "driver/configuration.h"
+
+#include "actions/report.h"
+#include "dirlist/exclude_list.h"
+#include "util/general.h"
+#include "util/text.h"
+
+namespace vnt {
+namespace {
+
+constexpr size_t kLineWidth = 100;
+constexpr int kBlinkingLightRed = 12 + 16;
+
+// NUMDAYS and PIPE: the value's digits as one number. A number too big for the 16-bit
+// field is held at 32767 rather than wrapped, so a huge age never turns into a negative one
+// that would judge every file expired.
+int16_t SettingNumber(std::string_view value) {
+  std::string digits;
+  for (char ch : value) {
+    if (ch >= '0' && ch <= '9' && !(digits.empty() && ch == '0')) digits += ch;
+  }
+  if (digits.size() > 5 || (digits.size() == 5 && digits > "32767")) return 32767;
+  return static_cast<int16_t>(DigitsValue(value));
+}
+
+// The running count of files found over all DLFILE lines, shown on window line 2.
+void ShowFoundCount(Console& c, int32_t found) {
+  c.MoveCursor(1, 2);
+  c.SetTextColor(14);
+  c.Write(" Found (");
+  c.SetTextColor(12);
+  c.Write(IntText(found));
+  c.SetTextColor(14);
+  c.Write(") Files.");
+  c.ClearToEndOfLine();
+}
+
+void ScanDownloadDirectory(Run& run, const std::string& path, int32_t& found) {
+  Console& c = run.console;
+  c.HideCursor();
+  c.MoveCursor(1, 3);
+  c.SetTextColor(13);
+  c.SetTextBackground(0);
+  c.Write(" Scanning " + UpperCase(path));
+  c.ClearToEndOfLine();
+  std::vector<std::string> names;
+  if (run.fs.Find(DownloadSearchPattern(path), kAttrReadOnly | kAttrArchive, names) != 0) return;
+  for (const std::string& name : names) {
+    run.downloadFiles.insert(Cut(name, 12));
+    ++found;
+    ShowFoundCount(c, found);
+  }
+}
+
+[[noreturn]] void RejectKeyword(Run& run, const ConfigLine& line) {
+  Console& c = run.console;
+  c.WriteLine("\aInvalid config keyword: " + line.keyword + " " + line.value);
+  c.WriteLine("");
+  c.WriteLine("Each Config line must start with one of these Keywords: ");
+  c.WriteLine("PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,");
+  c.WriteLine("REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT.");
+  c.WriteLine("Please correct, and run again.");
+  c.ShowCursor();
+  HaltRun(1);
+}
+
+// A listing is only ever backed up or replaced by these two values; anything else
+// would leave the rewrite without a rule, so the run stops before touching a file.
+void CheckBaks(Run& run, const std::string& value) {
+  if (run.settings.baks == "YES" || run.settings.baks == "NO") return;
+  Console& c = run.console;
+  c.SetTextColor(kBlinkingLightRed);
+  c.WriteLine("\aInvalid BAKS value: " + value);
+  c.ShowCursor();
+  HaltRun(1);
+}
+
+void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
+  const std::string& k = line.keyword;
+  const std::string& v = line.value;
+  RunSettings& s = run.settings;
+  if (k == "DLFILE") {
+    ScanDownloadDirectory(run, v, found);
+  } else if (k == "CONFS") {
+    run.table.confNames.push_back(Cut(v, 40));
+  } else if (k == "PCB") {
+    s.pcbFile = Cut(v, 40);
+  } else if (k == "CALLERLOG") {
+    s.callerLog = true;
+  } else if (k == "NUMDAYS") {
+    s.numDays = SettingNumber(v);
+  } else if (k == "REPORTFILE") {
+    s.reportFile = Cut(v, 100);
+  } else if (k == "REASON") {
+    s.reason = Cut(v, 40);
+  } else if (k == "EXCLUDE") {
+    s.excludeFile = Cut(v, 60);
+  } else if (k == "OFFLINE_DIR") {
+    s.offlineDir = Cut(UpperCase(v), 60);
+  } else if (k == "PIPE") {
+    s.pipe = SettingNumber(v);
+  } else if (k == "BAKS") {
+    s.baks = Cut(UpperCase(v), 3);
+    CheckBaks(run, v);
+  } else if (k == "PRINT") {
+    run.options.print = true;
+  } else {
+    RejectKeyword(run, line);
+  }
+}
+
+}  // namespace
+
+ConfigLine SplitConfigLine(std::string_view text) {
+  std::string line(Cut(text, kLineWidth));
+  if (const size_t semi = line.find(';'); semi != std::string::npos) line.resize(semi);
+  TrimBlanks(line);
+  ConfigLine result;
+  if (const size_t blank = line.find(' '); blank != std::string::npos) {
+    result.keyword = line.substr(0, blank);
+    result.value = line.substr(blank + 1);
+    TrimBlanks(result.keyword);
+    TrimBlanks(result.value);
+  } else {
+    result.keyword = line;
+  }
+  UpperCaseInPlace(result.keyword);
+  return result;
+}
+
+std::string DownloadSearchPattern(std::string_view path) {
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path) + "\\*.*";
+}
+
+void LoadConfiguration(Run& run) {
+  Console& c = run.console;
+  RunSettings& s = run.settings;
+  s.configFile = Cut(run.args.empty() ? std::string_view() : run.args.front(), 40);
+  run.downloadFiles.clear();
+  run.table.confNames.clear();
+  run.table.confAreas.clear();
+  int32_t found = 0;
+
+  run.windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, true);
+  run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
+  c.WriteLine(" Loading Config File Commands......");
+
+  if (!run.files.FileExists(s.configFile)) {
+    c.SetTextColor(kBlinkingLightRed);
+    c.WriteLine("\aCan't find file " + s.configFile);
+    HaltRun(1);
+  }
+  SharedTextFile config(run.files);
+  config.AssignShared(s.configFile);
+  if (const uint16_t result = config.OpenRead(); result != 0) {
+    c.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " + s.configFile);
+    c.ShowCursor();
+    HaltRun(1);
+  }
+  while (!config.AtEnd()) {
+    const ConfigLine line = SplitConfigLine(config.ReadLine(kLineWidth));
+    if (!line.keyword.empty()) ApplyLine(run, line, found);
+  }
+  config.Close();
+
+  if (run.options.report) {
+    if (run.options.print) s.reportFile = "PRN";
+    run.report.AssignShared(s.reportFile);
+    run.report.OpenWrite();  // a failed creation fails the header's first write
+    WriteReportHeader(run);
+  }
+  if (!s.excludeFile.empty()) LoadExcludeList(run);
+}
+
+}  // namespace vnt

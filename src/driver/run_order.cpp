@@ -1,0 +1,50 @@
+#include "driver/run_order.h"
+
+#include <algorithm>
+
+#include "dirlist/scan.h"
+#include "driver/board_files.h"
+#include "driver/command_line.h"
+#include "driver/configuration.h"
+#include "driver/finish_run.h"
+#include "driver/screens.h"
+
+namespace vnt {
+
+std::string PipeIndent(int16_t pipe) {
+  const uint16_t count = static_cast<uint16_t>(pipe - 1);
+  return std::string(std::min<size_t>(count, 100), ' ');
+}
+
+void RunProgram(Run& run) {
+  ReadCommandLine(run);
+
+  run.counters = RunCounters{};
+  run.console.SetTextBackground(0);
+  run.excludeList.clear();
+  run.excludeIndex.clear();
+  run.table.mainAreas.reserve(100);
+  run.table.confAreas.reserve(100);
+  run.table.confNames.reserve(100);
+
+  ShowTitleScreen(run);
+  LoadConfiguration(run);
+  LoadPcboardFiles(run);
+  run.settings.pipeIndent = PipeIndent(run.settings.pipe);
+  if (run.settings.callerLog) StartCallerLog(run);
+
+  ShowTitleBar(run);
+  WatchedWait(run, 20);
+  run.console.ClearScreen();
+  ShowStatusPanel(run);
+
+  if (run.options.conf) {
+    ScanConferences(run);
+  } else {
+    ScanMainBoard(run);
+  }
+  run.console.ShowCursor();
+  run.console.MoveCursor(1, 25);
+}
+
+}  // namespace vnt

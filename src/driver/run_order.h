@@ -1,0 +1,17 @@
+#pragma once
+// One run from the command line to the end of the scans, in its fixed order.
+
+#include <cstdint>
+#include <string>
+
+#include "driver/run.h"
+
+namespace vnt {
+
+/// pipe - 1 blanks, the count taken as unsigned 16-bit and kept to 100 (pipe 0 gives 100).
+std::string PipeIndent(int16_t pipe);
+
+/// The run's steps after the start-up of the services; stops by RunHalt or RuntimeError.
+void RunProgram(Run& run);
+
+}  // namespace vnt

@@ -1,0 +1,131 @@
+#include "driver/screens.h"
+
+#include <random>
+
+#include "platform/terminal.h"
+#include "util/general.h"
+#include "util/text.h"
+
+namespace vnt {
+namespace {
+
+constexpr int kEsc = 27;
+constexpr uint8_t kShadeChar = 0xB1;  // "▒"
+
+// The title screen's own wording, after VersionText on row 25 and in its window.
+constexpr const char* kTitleNotice = " - expired file maintenance for PCBoard file areas";
+constexpr const char* kCreditLine = "Keeps DIR listings and download areas current";
+constexpr const char* kKeyNotice = "Any key ends the show, ESC ends the run";
+
+[[noreturn]] void AbortTitleScreen(Run& run) {
+  run.windows.CloseWindow();
+  run.console.ClearScreen();
+  const std::string line = AbortLine();
+  run.windows.WriteCentred(24, 2, 78, line, MakeAttr(28, 0));
+  run.console.Transcript(line);
+  run.console.ShowCursor();
+  HaltRun(1);
+}
+
+// Up to 40 passes over the window's rows, each row a random colour on black; a key
+// makes the pass in progress the last one, ESC ends the run.
+void AnimateTitle(Run& run) {
+  std::minstd_rand random(std::random_device{}());
+  std::uniform_int_distribution<int> colour(0, 14);
+  bool lastPass = false;
+  for (int pass = 0; pass < 40 && !lastPass; ++pass) {
+    for (int row = 4; row <= 11; ++row) {
+      run.windows.SetAreaAttr(row, 11, 1, 58, static_cast<uint8_t>(colour(random)));
+      WatchedWait(run, 10);
+      if (run.console.KeyWaiting()) {
+        if (run.console.ReadKey() == kEsc) AbortTitleScreen(run);
+        lastPass = true;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void WatchedWait(Run& run, int32_t ms) {
+  if (run.console.Out().Interactive()) run.console.Delay(ms);
+}
+
+std::string AbortLine() { return Centre("[\xED <ESC> Pressed...Program Aborted! \xED]", 39); }
+
+const std::array<std::string_view, 11>& HelpSwitchTable() {
+  static const std::array<std::string_view, 11> table = {
+      "/REPORT \xB3 Causes a report file to be generated or printed.                    \xB3",
+      "/PRINT  \xB3 Causes a report file to be printed on PRN.                          \xB3",
+      "/REMOVE \xB3 Causes the Expired file to be deleted, and the DIRxx Entry removed. \xB3",
+      "/MOVE   \xB3 Causes the Expired file to be moved to your Off-Line Directory, and \xB3",
+      "        \xB3 your DIRxx entry to contain the words \"OFF-LINE\" in the date field. \xB3",
+      "/TRUNC  \xB3 Causes the Expired file to be set to Zero Bytes and the DIR entry   \xB3",
+      "        \xB3 will have the word \"DELETED\" in the date Field.                     \xB3",
+      "/CONF   \xB3 Only Conferences are processed, bypassing the Main Board.           \xB3",
+      "/NOCONF \xB3 Processes ONLY the MAINBOARD files, and leaves your conferences.    \xB3",
+      "/RESTSCR\xB3 Causes the screen present before execution to be restored after run.\xB3",
+      "/? /HELP\xB3 This screen.                                                        \xB3",
+  };
+  return table;
+}
+
+void ShowHelp(Run& run) {
+  Console& c = run.console;
+  c.Beep(15);
+  c.SetTextColor(14);
+  if (run.args.empty()) {
+    c.WriteLine("You have forgotten to provide a Configuration file name on the ");
+    c.WriteLine("command line. Please retry.");
+    c.WriteLine("");
+  }
+  c.SetTextColor(15);
+  c.WriteLine("Valid command line switches are as follows and are placed in any");
+  c.WriteLine("order *AFTER* your config file name.");
+  c.SetTextColor(14);
+  c.WriteLine("You MUST use at least one command line switch.");
+  c.SetTextColor(10);
+  c.WriteLine("");
+  for (std::string_view line : HelpSwitchTable()) c.WriteLine(line);
+  HaltRun(1);
+}
+
+void ShowTitleScreen(Run& run) {
+  Console& c = run.console;
+  Windows& w = run.windows;
+  c.SetTextBackground(7);
+  c.ClearScreen();
+  c.HideCursor();
+  c.FillBox(1, 1, 78, 25, 11, 1, kShadeChar);
+  c.SetTextColor(15);
+  c.DrawBox(1, 1, 80, 25, 6);
+  c.FillBox(2, 25, 78, 25, 15, 1, ' ');
+  c.FastWrite(3, 25, std::string(VersionText) + kTitleNotice, 10, 1);
+  w.OpenWindow(3, 10, 10, 60, 11, 14, 5, 7, 6, true);
+  w.WriteCentredInWindow(1, "Vantrel");
+  w.WriteCentredInWindow(3, "For PCBoard(tm)");
+  w.WriteCentredInWindow(5, kCreditLine);
+  WatchedWait(run, 1500);
+  w.WriteCentredInWindow(7, kKeyNotice);
+  AnimateTitle(run);
+  w.CloseWindow();
+  c.ShowCursor();
+}
+
+void ShowStatusPanel(Run& run) {
+  Console& c = run.console;
+  run.windows.DrawFrame(18, 3, 5, 37, 14, 9, 2, 3, 0, false);
+  run.windows.DrawFrame(18, 41, 5, 37, 14, 9, 2, 3, 0, false);
+  const std::string configName = run.args.empty() ? std::string() : run.args.front();
+  c.FastWrite(42, 19, "Required file age : " + IntText(run.settings.numDays) + " day(s)", 14, 0);
+  c.FastWrite(42, 21, "Config File Name  : " + ShortName(UpperCase(configName)), 14, 0);
+  c.FastWrite(42, 20, "Report File       : " + ShortName(UpperCase(run.settings.reportFile)), 14,
+              0);
+}
+
+void ShowTitleBar(Run& run) {
+  const std::string bar = Cut("[ \xED " + run.settings.titleText + " \xED ]", 255);
+  run.windows.WriteCentred(1, 1, 80, bar, MakeAttr(15, 4));
+}
+
+}  // namespace vnt

@@ -1,0 +1,32 @@
+#pragma once
+// The screens Run control draws itself: the title screen, the help screen, the status
+// panel, and the title bar over the progress window.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/run.h"
+
+namespace vnt {
+
+/// Waits ms milliseconds when somebody watches the screen; a headless run goes on at once.
+void WatchedWait(Run& run, int32_t ms);
+
+/// The centred line shown when ESC ends the run on the title screen.
+std::string AbortLine();
+
+/// The title screen and its colour animation; ESC ends the run with exit code 1.
+void ShowTitleScreen(Run& run);
+/// The help screen, written at the cursor; ends the run with exit code 1.
+[[noreturn]] void ShowHelp(Run& run);
+/// The two status boxes under the progress window, the right one with the run's settings.
+void ShowStatusPanel(Run& run);
+/// "[ φ " + titleText + " φ ]" centred on row 1 in white on red.
+void ShowTitleBar(Run& run);
+
+/// The eleven lines of the help screen's switch table, 79 characters each.
+const std::array<std::string_view, 11>& HelpSwitchTable();
+
+}  // namespace vnt
