@@ -1,13 +1,159 @@
-// Placeholder until the actions are built.
 #include "actions/actions.h"
+
+#include <string>
+#include <string_view>
+
+#include "actions/file_ops.h"
+#include "actions/report.h"
+#include "util/general.h"
+#include "util/text.h"
 
 namespace vnt {
 
-void KeepEntry(Run&) {}
-void ReportEntry(Run&) {}
-void MoveEntry(Run&) {}
-void RemoveEntry(Run&) {}
-void TruncateEntry(Run&) {}
-void CopyEntryUnchanged(Run&) {}
+namespace {
+
+constexpr size_t kLineCapacity = 100;
+constexpr int kDateColumn = 24;
+constexpr int kStatusWidth = 27;
+
+enum Colour : int {
+  kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
+  kYellow = 14, kBlack = 0,
+};
+
+// The first word is the bar alone: blanks may stand before it, a blank or the end after it.
+bool IsContinuation(std::string_view line) {
+  size_t bar = line.find_first_not_of(' ');
+  if (bar == std::string_view::npos || line[bar] != '|') return false;
+  return bar + 1 == line.size() || line[bar + 1] == ' ';
+}
+
+// Past the end of the listing a read gives the empty line, which ends every loop.
+void ReadNextLine(OpenListing& listing) {
+  if (listing.Input.AtEnd()) {
+    listing.CurrentLine.clear();
+  } else {
+    listing.CurrentLine = listing.Input.ReadLine(kLineCapacity);
+  }
+}
+
+// Reads the lines after the entry line and hands each continuation line to handle;
+// returns with CurrentLine holding the first line that is not one.
+template <typename Handle>
+void ContinuationLoop(Run& run, Handle handle) {
+  OpenListing& listing = run.listing;
+  ReadNextLine(listing);
+  while (IsContinuation(listing.CurrentLine)) {
+    handle(listing.CurrentLine);
+    ReadNextLine(listing);
+  }
+}
+
+// The progress log: one line at row 14, then the window scrolls it up.
+void ShowMessage(Run& run, const std::string& message, int colour) {
+  run.console.FastWrite(12, 14, message, colour, kBlack);
+  run.windows.ScrollWindowUp();
+}
+
+void Announce(Run& run, const std::string& message, int colour) {
+  RunCounters& counters = run.counters;
+  counters.pendingChanges = static_cast<int16_t>(counters.pendingChanges + 1);
+  ++counters.expiredActedOn;
+  std::string status = "Expired Files Found  : " + IntText(counters.expiredActedOn) + "  ";
+  run.console.FastWrite(4, 20, PadRight(status, kStatusWidth), kYellow, kBlack);
+  ShowMessage(run, message, colour);
+  run.console.Transcript(message);
+}
+
+std::string AgeMessage(std::string_view verb, const DirEntry& entry) {
+  return std::string(verb) + entry.Name + " *** " + IntText(entry.AgeDays) + " Days Old ***";
+}
+
+enum class Keep { kLines, kNothing };
+
+// The lines of an expired entry: to the report as read when it is on, and to the
+// temporary file with the entry line marked (an empty mark leaves it as read), or
+// not at all.
+void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
+  OpenListing& listing = run.listing;
+  const bool report = run.options.report;
+  if (report) ReportLine(run, listing.CurrentLine);
+  if (keep == Keep::kLines) {
+    std::string line = listing.CurrentLine;
+    if (!mark.empty()) Overlay(line, mark, kDateColumn);
+    listing.Output.WriteLine(line);
+  }
+  ContinuationLoop(run, [&](const std::string& line) {
+    if (report) ReportLine(run, line);
+    if (keep == Keep::kLines) listing.Output.WriteLine(line);
+  });
+}
+
+void FinishReportedEntry(Run& run) {
+  if (run.options.report) WriteAgeLine(run, run.entry.AgeDays);
+}
+
+// A name that could reach outside the download directory is never handed to a
+// file operation; the listing is changed all the same.
+bool FileNameUsable(Run& run) {
+  if (IsSafeFileName(run.entry.Name)) return true;
+  run.console.WriteLine("Unsafe file name skipped : " + run.entry.Name);
+  return false;
+}
+
+}  // namespace
+
+void KeepEntry(Run& run) {
+  ShowMessage(run, "Keeping file -> " + run.entry.Name, kLightGreen);
+  OpenListing& listing = run.listing;
+  listing.Output.WriteLine(listing.CurrentLine);
+  // A bar with nothing after it is an empty description line, dropped on the way.
+  ContinuationLoop(run, [&](const std::string& line) {
+    if (WordCount(line) > 1) listing.Output.WriteLine(line);
+  });
+}
+
+void CopyEntryUnchanged(Run& run) {
+  OpenListing& listing = run.listing;
+  listing.Output.WriteLine(listing.CurrentLine);
+  ContinuationLoop(run, [&](const std::string& line) { listing.Output.WriteLine(line); });
+}
+
+void ReportEntry(Run& run) {
+  Announce(run, AgeMessage("Reporting File -> ", run.entry), kLightMagenta);
+  PassExpiredEntry(run, "", Keep::kLines);
+  FinishReportedEntry(run);
+}
+
+void MoveEntry(Run& run) {
+  Announce(run, AgeMessage("Moving File -> ", run.entry), kLightCyan);
+  PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
+  const RunSettings& settings = run.settings;
+  if (run.options.appDesc && !settings.reason.empty()) {
+    run.listing.Output.WriteLine(settings.pipeIndent + "| " + settings.reason);
+  }
+  FinishReportedEntry(run);
+  if (FileNameUsable(run)) RetireFile(run, SourcePath(run), settings.offlineDir);
+}
+
+void RemoveEntry(Run& run) {
+  const DirEntry& entry = run.entry;
+  if (entry.DateField == "DELETED" || entry.DateField == "OFF-LINE") {
+    Announce(run, "Deleting Entry -> " + entry.Name + " *** File is " + entry.DateField + " ***",
+             kLightRed);
+  } else {
+    Announce(run, AgeMessage("Deleting File -> ", entry), kLightRed);
+  }
+  PassExpiredEntry(run, "", Keep::kNothing);
+  FinishReportedEntry(run);
+  if (FileNameUsable(run)) RetireFile(run, SourcePath(run), run.settings.offlineDir);
+}
+
+void TruncateEntry(Run& run) {
+  Announce(run, AgeMessage("Truncating File  -> ", run.entry), kLightBlue);
+  PassExpiredEntry(run, "DELETED ", Keep::kLines);
+  FinishReportedEntry(run);
+  if (FileNameUsable(run)) TruncateFile(run, SourcePath(run));
+}
 
 }  // namespace vnt

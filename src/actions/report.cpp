@@ -1,12 +1,126 @@
-// Placeholder until the report is built.
 #include "actions/report.h"
+
+#include <string>
+
+#include "util/dates.h"
+#include "util/general.h"
+#include "util/text.h"
 
 namespace vnt {
 
-void WriteReportHeader(Run&) {}
-void ReportLine(Run&, std::string_view) {}
-void WriteAgeLine(Run&, int16_t) {}
-void WritePageFooter(Run&) {}
-void FinishReport(Run&) {}
+namespace {
+
+constexpr int kFrameInside = 76;
+constexpr int kLastLineBeforeBreak = 50;
+constexpr int16_t kLineAfterHeader = 9;
+constexpr int16_t kLastFilledLine = 54;
+
+// Code page 437 line-drawing characters of the page header.
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kHorizontal = '\xC4', kVertical = '\xB3';
+constexpr char kTeeRight = '\xC3', kTeeLeft = '\xB4';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kDoubleTeeRight = '\xC6', kDoubleTeeLeft = '\xB5';
+constexpr char kDoubleTeeDown = '\xD1', kDoubleTeeUp = '\xCF';
+constexpr char kDoubleBottomLeft = '\xD4', kDoubleBottomRight = '\xBE';
+constexpr char kFooterMark = '\xFE';
+constexpr char kFormFeed = '\x0C';
+
+std::string Rule(char left, char fill, char right) {
+  return left + std::string(kFrameInside, fill) + right;
+}
+
+// The column rule under and over the column names: 12, 7, 10 and 44 wide.
+std::string ColumnRule(char left, char tee, char right) {
+  auto run = [](int n) { return std::string(n, kDoubleHorizontal); };
+  return left + run(12) + tee + run(7) + tee + run(10) + tee + run(44) + right;
+}
+
+std::string FramedCentred(std::string_view text) {
+  std::string line = kVertical + std::string(kFrameInside, ' ') + kVertical;
+  Overlay(line, Centre(text, kFrameInside), 2);
+  return line;
+}
+
+std::string ColumnNames() {
+  std::string line = std::string(1, kVertical) + " File Name  " + kVertical + " Size  " +
+                     kVertical + "   Date   " + kVertical + " File Description" +
+                     std::string(11, ' ') + "@" + std::string(15, ' ') + kVertical;
+  Overlay(line, VersionText, 62);
+  return line;
+}
+
+}  // namespace
+
+void WriteReportHeader(Run& run) {
+  SharedTextFile& report = run.report;
+  report.WriteLine(Rule(kTopLeft, kHorizontal, kTopRight));
+  report.WriteLine(FramedCentred("Vantrel"));
+  report.WriteLine(Rule(kTeeRight, kHorizontal, kTeeLeft));
+  report.WriteLine(
+      FramedCentred("File created " + DateText(run.clock) + " at " + TimeText(run.clock)));
+  report.WriteLine(ColumnRule(kDoubleTeeRight, kDoubleTeeDown, kDoubleTeeLeft));
+  report.WriteLine(ColumnNames());
+  report.WriteLine(ColumnRule(kDoubleBottomLeft, kDoubleTeeUp, kDoubleBottomRight));
+  report.WriteLine("");
+  report.WriteLine(Centre("**********   All files are " + IntText(run.settings.numDays) +
+                              " days old or more.  ***********",
+                          77));
+  report.WriteLine("");
+}
+
+void ReportLine(Run& run, std::string_view line) {
+  RunCounters& counters = run.counters;
+  // A page breaks only before a line that starts in column 1, so that an entry
+  // stays on one page with all its continuation lines.
+  const bool startsEntry = line.empty() || line.front() != ' ';
+  if (counters.reportLine > kLastLineBeforeBreak && startsEntry) {
+    run.report.WriteLine("");
+    run.report.WriteLine("");
+    WritePageFooter(run);
+    WriteReportHeader(run);
+    run.report.WriteLine(line);
+    counters.reportLine = kLineAfterHeader;
+    counters.reportPage = static_cast<int16_t>(counters.reportPage + 1);
+    return;
+  }
+  run.report.WriteLine(line);
+  counters.reportLine = static_cast<int16_t>(counters.reportLine + 1);
+}
+
+void WriteAgeLine(Run& run, int16_t ageDays) {
+  std::string line = run.settings.pipeIndent + "| File is ";
+  if (ageDays < 365) {
+    line += IntText(ageDays) + " days old";
+  } else {
+    line += IntText(ageDays / 365) + " year(s) old or more.";
+  }
+  run.report.WriteLine(line);
+  run.counters.reportLine = static_cast<int16_t>(run.counters.reportLine + 1);
+}
+
+void WritePageFooter(Run& run) {
+  SharedTextFile& report = run.report;
+  report.WriteLine(std::string(1, kFooterMark) + " " + VersionText);
+  report.WriteLine("");
+  report.Write(Centre("Page (" + IntText(run.counters.reportPage) + ")", 80));
+  report.Write(std::string(1, kFormFeed));
+  report.WriteLine("");
+}
+
+void FinishReport(Run& run) {
+  RunCounters& counters = run.counters;
+  if (counters.reportLine < kLastFilledLine) {
+    while (counters.reportLine <= kLastFilledLine) {
+      run.report.WriteLine("");
+      ++counters.reportLine;
+    }
+    WritePageFooter(run);
+  }
+  // Sync waits for a print command to take the whole report, so a failed
+  // printer is still found here.
+  run.report.Flush();
+  run.report.Sync();
+  run.report.Close();
+}
 
 }  // namespace vnt

@@ -1,0 +1,171 @@
+#include "actions/file_ops.h"
+
+#include <vector>
+
+#include "fileio/run_error.h"
+#include "util/text.h"
+
+namespace vnt {
+
+namespace {
+
+constexpr size_t kSourcePathWidth = 100;
+// Kernel copies go in large steps; the fallback buffer is big enough to keep up
+// with cp on large files.
+constexpr size_t kCopyRangeStep = size_t{64} << 20;
+constexpr size_t kCopyBufferSize = size_t{256} << 10;
+constexpr int kInvalidFunction = 1;
+constexpr int kDiskWriteError = 101;
+constexpr int kFileNotOpen = 103;
+
+// A handle that is closed when the copy leaves its scope, also by a run-time error.
+class OwnedHandle {
+ public:
+  OwnedHandle(FileSystem& fs, DosHandle handle) : fs_(fs), handle_(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  DosHandle get() const { return handle_; }
+  int Close() {
+    if (handle_ == kNoHandle) return 0;
+    int rc = fs_.Close(handle_);
+    handle_ = kNoHandle;
+    return rc;
+  }
+
+ private:
+  FileSystem& fs_;
+  DosHandle handle_;
+};
+
+char FoldForCompare(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c == '/' ? '\\' : c;
+}
+
+// DOS names that are spelled alike name the same file: letter case does not count.
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldForCompare(a[i]) != FoldForCompare(b[i])) return false;
+  }
+  return true;
+}
+
+// The bytes from the current position of in to its end; copied counts them.
+int CopyBytes(FileSystem& fs, DosHandle in, DosHandle out, int64_t& copied) {
+  for (;;) {
+    size_t step = 0;
+    int rc = fs.CopyRange(in, out, kCopyRangeStep, step);
+    if (rc == kInvalidFunction) break;
+    if (rc != 0) return rc;
+    if (step == 0) return 0;
+    copied += static_cast<int64_t>(step);
+  }
+  std::vector<char> buffer(kCopyBufferSize);
+  for (;;) {
+    size_t got = 0;
+    int rc = fs.Read(in, buffer.data(), buffer.size(), got);
+    if (rc != 0) return rc;
+    if (got == 0) return 0;
+    size_t written = 0;
+    rc = fs.Write(out, buffer.data(), got, written);
+    if (rc != 0) return rc;
+    if (written != got) return kDiskWriteError;
+    copied += static_cast<int64_t>(got);
+  }
+}
+
+}  // namespace
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty()) {
+    char last = path.back();
+    if (last != '\\' && last != '/' && last != ':') path += '\\';
+  }
+  path += name;
+  return path;
+}
+
+std::string SourcePath(const Run& run) {
+  const OpenListing& listing = run.listing;
+  const std::vector<Area>& side =
+      listing.IsMainBoard ? run.table.mainAreas : run.table.confAreas;
+  const Area& area = side.at(static_cast<size_t>(listing.Slot - 1));
+  return Cut(JoinPath(area.downloadPath, run.entry.Name), kSourcePathWidth);
+}
+
+bool IsSafeFileName(std::string_view name) {
+  if (name == "." || name == "..") return false;
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {
+  const std::string target = JoinPath(offlineDir, run.entry.Name);
+  if (run.options.move) {
+    // A file that already stands in the off-line directory is where a move would
+    // put it; copying it onto itself would empty it before the delete.
+    if (SameDosName(source, target) || !run.files.FileExists(source)) return;
+    CopyFile(run, source, target);
+    if (run.fs.Delete(source) != 0) run.console.WriteLine("Could not delete file : " + source);
+    return;
+  }
+  if (run.options.remove && run.files.FileExists(source)) {
+    int rc = run.fs.Delete(source);
+    if (rc != 0) RaiseRuntimeError(rc);
+  }
+}
+
+void CopyFile(Run& run, const std::string& source, const std::string& target) {
+  FileSystem& fs = run.fs;
+  DosHandle handle = kNoHandle;
+  int rc = fs.Open(source, 0, handle);
+  if (rc != 0) RaiseRuntimeError(rc);
+  OwnedHandle in(fs, handle);
+  rc = fs.Create(target, handle);
+  if (rc != 0) RaiseRuntimeError(rc);
+  OwnedHandle out(fs, handle);
+
+  // The source is deleted only after this copy is whole on the disk, so every
+  // failure from here on takes the partial copy away and leaves the source.
+  int64_t copied = 0, targetSize = -1, sourceSize = -1;
+  rc = CopyBytes(fs, in.get(), out.get(), copied);
+  if (rc == 0) rc = fs.Sync(out.get());
+  if (rc == 0) rc = fs.Seek(out.get(), 0, 2, targetSize);
+  if (rc == 0) rc = fs.Seek(in.get(), 0, 2, sourceSize);
+  if (rc == 0 && (targetSize != copied || sourceSize != copied)) rc = kDiskWriteError;
+  if (rc == 0) rc = in.Close();
+  if (rc == 0) rc = out.Close();
+  if (rc != 0) {
+    out.Close();
+    fs.Delete(target);
+    RaiseRuntimeError(rc);
+  }
+  CopyFileTimes(run, source, target);
+}
+
+void CopyFileTimes(Run& run, const std::string& source, const std::string& target) {
+  SharedFile& files = run.files;
+  DosFileTime stamp;
+  DosHandle handle = files.OpenShared(source, 0);
+  bool got = files.FileTimes(handle, 0, stamp);
+  files.CloseShared(handle);
+  if (!got) return;
+  handle = files.OpenShared(target, 2);
+  files.FileTimes(handle, 1, stamp);
+  files.CloseShared(handle);
+}
+
+void TruncateFile(Run& run, const std::string& path) {
+  if (!run.files.FileExists(path)) return;
+  DosHandle handle = kNoHandle;
+  if (run.fs.Open(path, 2, handle) != 0) RaiseRuntimeError(kFileNotOpen);
+  OwnedHandle file(run.fs, handle);
+  int rc = run.fs.SetLengthHere(file.get());
+  int closed = file.Close();
+  if (rc == 0) rc = closed;
+  if (rc != 0) RaiseRuntimeError(rc);
+}
+
+}  // namespace vnt

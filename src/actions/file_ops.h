@@ -1,0 +1,31 @@
+#pragma once
+// What the actions do to a listed file: move it off-line, delete it, or cut it to
+// zero bytes. A file that is not there is left alone without a word.
+
+#include <string>
+#include <string_view>
+
+#include "driver/run.h"
+
+namespace vnt {
+
+/// Directory followed by name, with a "\" between them unless the directory is
+/// empty or already ends in "\", "/" or ":".
+std::string JoinPath(std::string_view directory, std::string_view name);
+/// The listed file of the current entry: its area's download directory joined with
+/// DirEntry.Name, at most 100 characters.
+std::string SourcePath(const Run& run);
+/// False for a name that could reach outside its directory: one holding "\", "/"
+/// or ":", and "." and "..".
+bool IsSafeFileName(std::string_view name);
+/// Under /MOVE copies the file into offlineDir and deletes it; under /REMOVE deletes it.
+void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);
+/// Copies the bytes, then the date and time; the copy has normal attributes and
+/// replaces an existing target. Any failure removes the copy and is a run-time error.
+void CopyFile(Run& run, const std::string& source, const std::string& target);
+/// Gives the target the source's date and time; failures are only reported.
+void CopyFileTimes(Run& run, const std::string& source, const std::string& target);
+/// Cuts an existing file to zero bytes; one that cannot be opened is run-time error 103.
+void TruncateFile(Run& run, const std::string& path);
+
+}  // namespace vnt
