@@ -10,10 +10,9 @@
 #include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/console_output.h"
+#include "platform/terminal.h"
 
 namespace vnt {
-
-class Display;  // platform/terminal.h: shows screen memory, gives keys
 
 /// Everything SaveScreen keeps.
 struct ScreenImage {
@@ -48,11 +47,27 @@ class Console : public ConsoleOutput {
   void SetTextBackground(int bg);
   void SetTextAttr(uint8_t attr) { attr_ = attr; }
   uint8_t TextAttr() const { return attr_; }
+  /// Presents the screen (rate-limited), then asks the display.
   bool KeyWaiting();
+  /// The next key (27 for ESC); the screen is presented after it.
   int ReadKey();
+  /// Presents the screen, then sleeps on the clock.
   void Delay(int32_t ms);
   /// A plain line for the headless transcript (progress log, messages); nothing on a terminal.
   void Transcript(std::string_view text);
+  /// Sends a line written at the cursor but not yet ended to the transcript.
+  void FlushTranscript();
+
+  // Start-up steps, in the order the program runs them (environment values as given,
+  // empty when unset).
+  /// The console window becomes the whole screen: 80 columns by the rows the display
+  /// reports, or by 25 rows when direct video is to be off.
+  void StartConsoleWindow(std::string_view pcbEnv, std::string_view ovcrtEnv,
+                          int displayRows = kScreenRows);
+  /// Direct video on, or off when PCB holds "/BIO".
+  void StartScreenServices(std::string_view pcbEnv);
+  /// Off when text at the cursor goes the BIOS way (it still lands in screen memory here).
+  bool DirectVideo() const { return directVideo_; }
 
   // Screen services.
   void MoveCursor(int x, int y);  ///< relative to the window
@@ -67,11 +82,19 @@ class Console : public ConsoleOutput {
   void HideCursor();
   void ShowCursor();
   bool CursorVisible() const { return cursorVisible_; }
+  /// Rings the bell once; tones cannot be played.
   void Beep(int ms);
   /// Sends the screen to the display now (before a wait, at exit).
   void Present();
 
  private:
+  void Put(std::string_view text, bool transcript);
+  void LineFeed();
+  void ScrollUp();
+  void TranscriptChar(char ch);
+  void PresentLazy();
+  CursorState Cursor() const;
+
   Display& display_;
   Clock& clock_;
   ScreenBuffer screen_;
@@ -80,9 +103,14 @@ class Console : public ConsoleOutput {
   uint8_t attr_ = 7;
   uint16_t videoMode_ = 3;
   bool cursorVisible_ = true;
+  bool directVideo_ = true;
   std::string pendingLine_;  // headless transcript of text at the cursor
+  size_t pendingColumn_ = 0;
 };
 
+/// The 8 characters of box style 0 to 10 (top-left, top, top-right, left, right,
+/// bottom-left, bottom, bottom-right); another number gives style 0.
+std::string_view BoxStyle(int style);
 /// A copy cut to 80 characters with "a" to "z" in capitals.
 std::string UpperCase(std::string_view text);
 /// Seconds since midnight, hundredths included.

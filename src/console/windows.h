@@ -15,24 +15,39 @@ uint8_t MakeAttr(int fg, int bg);
 class Windows {
  public:
   explicit Windows(Console& console);
+  ~Windows();
 
   /// The whole screen, attribute and cursor become the bottom level.
   void InitWindows();
+  /// Saves what it covers, draws frame, interior and shadow, and makes the interior
+  /// the text window with textAttr and the cursor at its first cell.
   void OpenWindow(int top, int left, int height, int width, uint8_t textAttr, uint8_t frameAttr,
                   int frameStyle, uint8_t shadowAttr, int shadowKind, bool explode);
+  /// Puts back the covered cells, the text window, attribute and cursor.
   void CloseWindow();
+  /// Text on the top window's upper frame line; position 2 centres it.
   void WindowTitle(int position, uint8_t attr, std::string_view text);
+  /// Text centred between two columns of a row; console state unchanged.
   void WriteCentred(int row, int fromCol, int toCol, std::string_view text, uint8_t attr);
+  /// WriteCentred on row top + rowOffset of the top window, in its textAttr.
   void WriteCentredInWindow(int rowOffset, std::string_view text);
+  /// Frame, blank interior and shadow only; nothing saved or pushed.
   void DrawFrame(int top, int left, int height, int width, uint8_t textAttr, uint8_t frameAttr,
                  int frameStyle, uint8_t shadowAttr, int shadowKind, bool explode);
+  /// The top window's interior moves up one line; the last line is blanked.
   void ScrollWindowUp();
+  /// The attribute of every cell of the rectangle; characters stay.
   void SetAreaAttr(int row, int col, int rows, int cols, uint8_t attr);
+  /// The number of open windows above the bottom level.
   size_t Depth() const;
 
  private:
-  Console& console_;
   struct Level;
+  Level& Top();
+  void Paint(int top, int left, int height, int width, uint8_t textAttr, uint8_t frameAttr,
+             int frameStyle, uint8_t shadowAttr, int shadowKind, bool explode);
+
+  Console& console_;
   std::vector<Level> stack_;
 };
 

@@ -1,0 +1,308 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+namespace vnt {
+namespace {
+
+constexpr char kBell = 7;
+constexpr char kBackspace = 8;
+constexpr char kLineFeed = 10;
+constexpr char kReturn = 13;
+constexpr int kScreenCells = kScreenColumns * kScreenRows;
+
+// The eight characters of each box style: corners, edges and sides in the order
+// top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
+constexpr const char* kBoxStyles[11] = {
+    "        ",
+    "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9",
+    "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC",
+    "\xD5\xCD\xB8\xB3\xB3\xD4\xCD\xBE",
+    "\xCC\xCD\xBB\xBA\xBA\xC8\xCD\xBC",
+    "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB",
+    "\xDB\xDF\xDB\xDB\xDB\xDB\xDC\xDB",
+    "\xDE\xDF\xDD\xDE\xDD\xDE\xDC\xDD",
+    "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0",
+    "\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1",
+    "\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2",
+};
+
+uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(bg * 16 + fg); }
+
+}  // namespace
+
+std::string_view BoxStyle(int style) {
+  if (style < 0 || style > 10) style = 0;
+  return kBoxStyles[style];
+}
+
+Console::Console(Display& display, Clock& clock) : display_(display), clock_(clock) {
+  for (Cell& cell : screen_.cells) cell = Cell{' ', 7};
+}
+
+// ---- Console layer -------------------------------------------------------------
+
+void Console::Write(std::string_view text) { Put(text, true); }
+
+void Console::WriteLine(std::string_view text) {
+  Put(text, true);
+  Put("\r\n", true);
+}
+
+void Console::Put(std::string_view text, bool transcript) {
+  for (char ch : text) {
+    if (transcript) TranscriptChar(ch);
+    switch (ch) {
+      case kBell:
+        Present();
+        display_.Bell();
+        break;
+      case kBackspace:
+        if (curX_ > winX1_) --curX_;
+        break;
+      case kLineFeed:
+        LineFeed();
+        break;
+      case kReturn:
+        curX_ = winX1_;
+        break;
+      default:
+        screen_.At(curX_, curY_) = Cell{static_cast<uint8_t>(ch), attr_};
+        if (++curX_ > winX2_) {
+          curX_ = winX1_;
+          LineFeed();
+        }
+    }
+  }
+}
+
+void Console::LineFeed() {
+  if (curY_ < winY2_) {
+    ++curY_;
+  } else {
+    ScrollUp();
+  }
+}
+
+void Console::ScrollUp() {
+  for (int row = winY1_; row < winY2_; ++row) {
+    for (int col = winX1_; col <= winX2_; ++col) screen_.At(col, row) = screen_.At(col, row + 1);
+  }
+  for (int col = winX1_; col <= winX2_; ++col) screen_.At(col, winY2_) = Cell{' ', attr_};
+}
+
+// The transcript keeps the line as the screen shows it: CR goes back to its start,
+// BS one character back, later text overwrites; LF hands the line on.
+void Console::TranscriptChar(char ch) {
+  switch (ch) {
+    case kBell:
+      return;
+    case kReturn:
+      pendingColumn_ = 0;
+      return;
+    case kBackspace:
+      if (pendingColumn_ > 0) --pendingColumn_;
+      return;
+    case kLineFeed:
+      display_.PlainLine(Cp437ToUtf8(pendingLine_));
+      pendingLine_.clear();
+      pendingColumn_ = 0;
+      return;
+    default:
+      if (pendingColumn_ < pendingLine_.size()) {
+        pendingLine_[pendingColumn_] = ch;
+      } else {
+        pendingLine_ += ch;
+      }
+      ++pendingColumn_;
+  }
+}
+
+void Console::FlushTranscript() {
+  if (pendingLine_.empty()) return;
+  display_.PlainLine(Cp437ToUtf8(pendingLine_));
+  pendingLine_.clear();
+  pendingColumn_ = 0;
+}
+
+void Console::Transcript(std::string_view text) {
+  FlushTranscript();
+  display_.PlainLine(Cp437ToUtf8(text));
+}
+
+void Console::ClearScreen() {
+  FlushTranscript();
+  for (int row = winY1_; row <= winY2_; ++row) {
+    for (int col = winX1_; col <= winX2_; ++col) screen_.At(col, row) = Cell{' ', attr_};
+  }
+  curX_ = winX1_;
+  curY_ = winY1_;
+}
+
+void Console::ClearToEndOfLine() {
+  for (int col = curX_; col <= winX2_; ++col) screen_.At(col, curY_) = Cell{' ', attr_};
+}
+
+void Console::SetWindow(int x1, int y1, int x2, int y2) {
+  // Like the platform's Window: corners off the screen or out of order change nothing.
+  if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
+  FlushTranscript();
+  winX1_ = x1, winY1_ = y1, winX2_ = x2, winY2_ = y2;
+  curX_ = x1;
+  curY_ = y1;
+}
+
+void Console::SetTextColor(int fg) {
+  uint8_t colour = static_cast<uint8_t>(fg & 0x0F);
+  if ((fg & 0xF0) != 0) colour |= 0x80;
+  attr_ = static_cast<uint8_t>((attr_ & 0x70) | colour);
+}
+
+void Console::SetTextBackground(int bg) {
+  attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((bg & 7) << 4));
+}
+
+CursorState Console::Cursor() const { return CursorState{curX_, curY_, cursorVisible_}; }
+
+void Console::Present() { display_.Present(screen_, Cursor(), true); }
+
+void Console::PresentLazy() { display_.Present(screen_, Cursor(), false); }
+
+bool Console::KeyWaiting() {
+  PresentLazy();
+  return display_.KeyWaiting();
+}
+
+int Console::ReadKey() {
+  const int key = display_.ReadKey();
+  Present();
+  return key;
+}
+
+void Console::Delay(int32_t ms) {
+  Present();
+  clock_.Sleep(ms);
+}
+
+void Console::StartConsoleWindow(std::string_view pcbEnv, std::string_view ovcrtEnv,
+                                 int displayRows) {
+  const bool biosOutput = pcbEnv.find("/BIO") != std::string_view::npos || !ovcrtEnv.empty();
+  int rows = kScreenRows;
+  if (!biosOutput && displayRows > 0) rows = std::min(displayRows, kScreenRows);
+  SetWindow(1, 1, kScreenColumns, rows);
+}
+
+void Console::StartScreenServices(std::string_view pcbEnv) {
+  directVideo_ = pcbEnv.find("/BIO") == std::string_view::npos;
+}
+
+// ---- Screen services -------------------------------------------------------------
+
+void Console::MoveCursor(int x, int y) {
+  const int col = winX1_ + x - 1;
+  const int row = winY1_ + y - 1;
+  if (x < 1 || y < 1 || col > winX2_ || row > winY2_) return;
+  FlushTranscript();
+  curX_ = col;
+  curY_ = row;
+}
+
+int Console::CursorX() const { return curX_ - winX1_ + 1; }
+int Console::CursorY() const { return curY_ - winY1_ + 1; }
+
+void Console::DrawBox(int x1, int y1, int x2, int y2, int style) {
+  const std::string_view chars = BoxStyle(style);
+  const int n = std::max(x2 - x1 - 2, 0);
+  const std::string top = chars[0] + std::string(n, chars[1]) + chars[2];
+  const std::string bottom = chars[5] + std::string(n, chars[6]) + chars[7];
+  std::string left, right;
+  for (int row = y1 + 1; row < y2; ++row) {
+    left += {chars[3], kBackspace, kLineFeed};
+    right += {chars[4], kBackspace, kLineFeed};
+  }
+  // A box is drawing, not text: it stays out of the transcript.
+  MoveCursor(x1, y1);
+  Put(top, false);
+  MoveCursor(x1, y1 + 1);
+  Put(left, false);
+  MoveCursor(x2 - 1, y1 + 1);
+  Put(right, false);
+  MoveCursor(x1, y2);
+  Put(bottom, false);
+}
+
+void Console::FillBox(int x1, int y1, int x2, int y2, int fg, int bg, uint8_t ch) {
+  // Written into linear screen memory: a row wider than the screen runs on into the
+  // next one, and nothing is written past its end.
+  const int width = x2 - x1 + 1;
+  const uint8_t attr = Attr(fg, bg);
+  const int chars = width > kScreenColumns ? 1 : width;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int row = y1; row <= y2; ++row) {
+      const int start = (row - 1) * kScreenColumns + (x1 - 1);
+      const int count = pass == 0 ? width : chars;
+      for (int k = 0; k < count; ++k) {
+        const int index = start + k;
+        if (index < 0 || index >= kScreenCells) continue;
+        if (pass == 0) {
+          screen_.cells[index].attr = attr;
+        } else {
+          screen_.cells[index].ch = ch;
+        }
+      }
+    }
+  }
+}
+
+void Console::FastWrite(int col, int row, std::string_view text, int fg, int bg) {
+  const uint8_t attr = Attr(fg, bg);
+  const int start = (row - 1) * kScreenColumns + (col - 1);
+  for (size_t k = 0; k < text.size(); ++k) {
+    const int index = start + static_cast<int>(k);
+    if (index < 0) continue;
+    if (index >= kScreenCells) break;
+    screen_.cells[index] = Cell{static_cast<uint8_t>(text[k]), attr};
+  }
+}
+
+void Console::SaveScreen(ScreenImage& image) const {
+  image.cells = screen_;
+  image.videoMode = videoMode_;
+  image.attribute = attr_;
+  image.windowTopLeft = static_cast<uint16_t>((winX1_ - 1) | ((winY1_ - 1) << 8));
+  image.windowBottomRight = static_cast<uint16_t>((winX2_ - 1) | ((winY2_ - 1) << 8));
+  image.cursorColumn = static_cast<uint8_t>(CursorX());
+  image.cursorRow = static_cast<uint8_t>(CursorY());
+}
+
+void Console::RestoreScreen(const ScreenImage& image) {
+  screen_ = image.cells;
+  videoMode_ = image.videoMode;
+  attr_ = image.attribute;
+  SetWindow((image.windowTopLeft & 0xFF) + 1, (image.windowTopLeft >> 8) + 1,
+            (image.windowBottomRight & 0xFF) + 1, (image.windowBottomRight >> 8) + 1);
+  MoveCursor(image.cursorColumn, image.cursorRow);
+}
+
+void Console::HideCursor() { cursorVisible_ = false; }
+void Console::ShowCursor() { cursorVisible_ = true; }
+
+void Console::Beep(int) {
+  Present();
+  display_.Bell();
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text.substr(0, 80));
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
+double TimeOfDaySeconds(Clock& clock) {
+  const ClockReading now = clock.Now();
+  return now.hour * 3600.0 + now.minute * 60.0 + now.second + now.hundredths / 100.0;
+}
+
+}  // namespace vnt

@@ -1,0 +1,257 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_clock.h"
+#include "support/recording_display.h"
+#include "support/screen_rows.h"
+
+namespace vnt {
+namespace {
+
+using test::RowText;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void Fill(uint8_t ch, uint8_t attr) { console.Screen() = test::FilledScreen(ch, attr); }
+  const Cell& At(int col, int row) { return console.Screen().At(col, row); }
+
+  test::RecordingDisplay display;
+  test::FakeClock clock;
+  Console console{display, clock};
+};
+
+TEST_F(ConsoleTest, DrawBoxStyle6LeavesColumn80AndDoesNotScroll) {
+  Fill('x', 0x55);
+  console.SetTextAttr(0x7F);
+  console.DrawBox(1, 1, 80, 25, 6);
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      uint8_t want = 'x';
+      if (col == 1 || col == 79) want = 0xDB;
+      else if (col < 79 && row == 1) want = 0xDF;
+      else if (col < 79 && row == 25) want = 0xDC;
+      EXPECT_EQ(At(col, row).ch, want) << "column " << col << " row " << row;
+      EXPECT_EQ(At(col, row).attr, want == 'x' ? 0x55 : 0x7F) << "column " << col << " row " << row;
+    }
+  }
+  EXPECT_TRUE(display.lines.empty()) << "a box is not transcript text";
+}
+
+TEST_F(ConsoleTest, DrawBoxIsWindowRelative) {
+  Fill('.', 7);
+  console.SetWindow(11, 4, 68, 14);
+  console.DrawBox(2, 2, 6, 5, 1);  // columns 12 to 15, rows 5 to 8
+  EXPECT_EQ(RowText(console.Screen(), 5, 11, 17), ".\xDA\xC4\xC4\xBF..");
+  EXPECT_EQ(RowText(console.Screen(), 6, 11, 17), ".\xB3..\xB3..");
+  EXPECT_EQ(RowText(console.Screen(), 7, 11, 17), ".\xB3..\xB3..");
+  EXPECT_EQ(RowText(console.Screen(), 8, 11, 17), ".\xC0\xC4\xC4\xD9..");
+}
+
+TEST_F(ConsoleTest, FillBoxWiderThanTheScreenRunsOnInScreenMemory) {
+  Fill('.', 7);
+  console.FillBox(1, 2, 81, 3, 11, 1, 0xB1);
+  for (int row = 1; row <= 5; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const bool coloured = row == 2 || row == 3 || (row == 4 && col == 1);
+      const bool written = (row == 2 || row == 3) && col == 1;
+      EXPECT_EQ(At(col, row).attr, coloured ? 0x1B : 7) << "column " << col << " row " << row;
+      EXPECT_EQ(At(col, row).ch, written ? 0xB1 : '.') << "column " << col << " row " << row;
+    }
+  }
+}
+
+TEST_F(ConsoleTest, FillBoxCases) {
+  const struct {
+    int x1, y1, x2, y2;
+    int cells;  // how many cells get the fill character
+  } cases[] = {
+      {1, 1, 78, 25, 78 * 25}, {2, 25, 78, 25, 77}, {5, 5, 5, 5, 1},
+      {1, 5, 80, 4, 0},  // rows in the wrong order: nothing
+      {1, 25, 90, 25, 1}, {79, 25, 82, 25, 2},  // stops at the end of screen memory
+  };
+  for (const auto& c : cases) {
+    Fill('.', 7);
+    console.FillBox(c.x1, c.y1, c.x2, c.y2, 15, 1, '#');
+    int count = 0;
+    for (const Cell& cell : console.Screen().cells) count += cell.ch == '#';
+    EXPECT_EQ(count, c.cells) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST_F(ConsoleTest, FastWriteRunsOnToTheNextRowAndStopsAtTheEnd) {
+  Fill('.', 7);
+  console.FastWrite(78, 5, "ABCDE", 12, 8);
+  EXPECT_EQ(RowText(console.Screen(), 5, 76, 80), "..ABC");
+  EXPECT_EQ(RowText(console.Screen(), 6, 1, 3), "DE.");
+  EXPECT_EQ(At(78, 5).attr, 140) << "background 8 is the blink bit";
+  console.FastWrite(79, 25, "WXYZ", 14, 0);
+  EXPECT_EQ(RowText(console.Screen(), 25, 78, 80), ".WX");
+  EXPECT_EQ(RowText(console.Screen(), 1, 1, 2), "..");
+  EXPECT_EQ(console.CursorX(), 1);
+  EXPECT_EQ(console.CursorY(), 1);
+}
+
+TEST_F(ConsoleTest, WriteHandlesControlsWrapsAndScrollsInsideTheWindow) {
+  Fill('.', 7);
+  console.SetWindow(11, 4, 20, 6);  // 10 columns, 3 rows
+  console.SetTextAttr(0x1E);
+  console.ClearScreen();
+  console.Write("abc\rX\nYZ\b\bQ");
+  EXPECT_EQ(RowText(console.Screen(), 4, 10, 21), ".Xbc       .");
+  EXPECT_EQ(RowText(console.Screen(), 5, 10, 21), ". QZ       .") << "LF keeps the column";
+  console.MoveCursor(1, 3);
+  console.Write("0123456789tail");  // fills the last row, wraps, scrolls
+  EXPECT_EQ(RowText(console.Screen(), 4, 10, 21), ". QZ       .");
+  EXPECT_EQ(RowText(console.Screen(), 5, 10, 21), ".0123456789.");
+  EXPECT_EQ(RowText(console.Screen(), 6, 10, 21), ".tail      .");
+  EXPECT_EQ(At(15, 6).attr, 0x1E);
+  EXPECT_EQ(console.CursorX(), 5);
+  EXPECT_EQ(console.CursorY(), 3);
+  EXPECT_EQ(RowText(console.Screen(), 3, 10, 21), "............");
+  EXPECT_EQ(RowText(console.Screen(), 7, 10, 21), "............");
+  console.Write("\b\b\b\b\bZ");  // BS stops at the window's left edge
+  EXPECT_EQ(RowText(console.Screen(), 6, 11, 14), "Zail");
+}
+
+TEST_F(ConsoleTest, ClearToEndOfLineAndCursorMovesStayInTheWindow) {
+  Fill('.', 7);
+  console.SetWindow(11, 4, 20, 6);
+  console.MoveCursor(4, 2);
+  console.ClearToEndOfLine();
+  EXPECT_EQ(RowText(console.Screen(), 5, 10, 21), "....       .");
+  console.MoveCursor(11, 1);  // outside: ignored
+  EXPECT_EQ(console.CursorX(), 4);
+  EXPECT_EQ(console.CursorY(), 2);
+  console.SetWindow(5, 5, 90, 6);  // off the screen: ignored
+  EXPECT_EQ(console.WindowLeft(), 11);
+}
+
+TEST_F(ConsoleTest, TextColourAndBackground) {
+  console.SetTextAttr(0x17);
+  console.SetTextColor(28);
+  EXPECT_EQ(console.TextAttr(), 0x9C) << "blinking light red on blue";
+  console.SetTextBackground(0);
+  EXPECT_EQ(console.TextAttr(), 0x8C);
+  console.SetTextColor(15);
+  EXPECT_EQ(console.TextAttr(), 0x0F);
+}
+
+TEST_F(ConsoleTest, RestoreScreenPutsBackCellsWindowAttributeAndCursor) {
+  console.SetWindow(11, 4, 68, 14);
+  console.SetTextAttr(0x1E);
+  console.MoveCursor(3, 2);
+  console.Write("saved");
+  ScreenImage image;
+  console.SaveScreen(image);
+  EXPECT_EQ(image.windowTopLeft, 10 | (3 << 8));
+  EXPECT_EQ(image.windowBottomRight, 67 | (13 << 8));
+  EXPECT_EQ(image.cursorColumn, 8);
+  EXPECT_EQ(image.cursorRow, 2);
+
+  console.SetWindow(1, 1, 80, 25);
+  console.SetTextAttr(7);
+  console.ClearScreen();
+  console.RestoreScreen(image);
+  EXPECT_EQ(RowText(console.Screen(), 5, 13, 17), "saved");
+  EXPECT_EQ(console.WindowLeft(), 11);
+  EXPECT_EQ(console.WindowBottom(), 14);
+  EXPECT_EQ(console.TextAttr(), 0x1E);
+  EXPECT_EQ(console.CursorX(), 8);
+  EXPECT_EQ(console.CursorY(), 2);
+}
+
+TEST_F(ConsoleTest, TranscriptGetsEachFinishedLineAsTheScreenShowsIt) {
+  console.WriteLine("You MUST use at least one command line switch.");
+  console.Write("\a\r\n");
+  console.Write(std::string(55, ' ') + "\xB1\xB1\r\xB1\xB1  DOS ERROR: File not found\r\n");
+  console.Write("half a line");
+  console.Transcript("[ \xED Program Completed Normally \xED ]");
+  console.Write("rest");
+  console.FlushTranscript();
+  console.FlushTranscript();
+  const std::vector<std::string> want = {
+      "You MUST use at least one command line switch.",
+      "",
+      "▒▒  DOS ERROR: File not found" + std::string(26, ' ') + "▒▒",
+      "half a line",
+      "[ φ Program Completed Normally φ ]",
+      "rest",
+  };
+  EXPECT_EQ(display.lines, want);
+  EXPECT_EQ(display.bells, 1);
+}
+
+TEST_F(ConsoleTest, KeysDelaysAndBellPresentTheScreen) {
+  display.keys = {'a', 27};
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(display.presents, 1);
+  EXPECT_EQ(display.forcedPresents, 0) << "a key check may skip drawing";
+  EXPECT_EQ(console.ReadKey(), 'a');
+  EXPECT_EQ(display.forcedPresents, 1);
+  EXPECT_EQ(console.ReadKey(), 27);
+
+  console.FastWrite(1, 1, "now", 7, 0);
+  console.HideCursor();
+  console.Delay(1500);
+  EXPECT_EQ(clock.totalSleptMs, 1500);
+  EXPECT_EQ(display.forcedPresents, 3);
+  EXPECT_EQ(RowText(display.lastFrame, 1, 1, 3), "now");
+  EXPECT_FALSE(display.lastCursor.visible);
+
+  console.Beep(15);
+  EXPECT_EQ(display.bells, 1);
+  EXPECT_EQ(clock.totalSleptMs, 1500);
+}
+
+TEST_F(ConsoleTest, StartUpFollowsPcbAndOvcrt) {
+  const struct {
+    const char* pcb;
+    const char* ovcrt;
+    int displayRows;
+    int rows;
+    bool directVideo;
+  } cases[] = {
+      {"", "", 25, 25, true},
+      {"", "", 0, 25, true},
+      {"", "", 12, 12, true},
+      {"/BIO", "", 12, 25, false},
+      {"X /BIO:Y", "", 25, 25, false},
+      {"/bio", "", 12, 12, true},  // only the upper-case text counts
+      {"", "1", 12, 25, true},
+  };
+  for (const auto& c : cases) {
+    test::RecordingDisplay d;
+    Console con(d, clock);
+    con.StartConsoleWindow(c.pcb, c.ovcrt, c.displayRows);
+    con.StartScreenServices(c.pcb);
+    const std::string label = std::string("PCB=") + c.pcb + " OVCRT=" + c.ovcrt;
+    EXPECT_EQ(con.WindowBottom(), c.rows) << label;
+    EXPECT_EQ(con.WindowRight(), 80) << label;
+    EXPECT_EQ(con.DirectVideo(), c.directVideo) << label;
+    con.Write("bios");  // either way the text lands in screen memory
+    EXPECT_EQ(RowText(con.Screen(), 1, 1, 4), "bios") << label;
+  }
+}
+
+TEST(ConsoleServices, UpperCaseCutsTo80AndChangesOnlyAtoZ) {
+  std::string text = "abc\x81\x84xyz{}";
+  text += std::string(90, 'q');
+  const std::string upper = UpperCase(text);
+  EXPECT_EQ(upper.size(), 80u);
+  EXPECT_EQ(upper.substr(0, 10), "ABC\x81\x84XYZ{}");
+  EXPECT_EQ(upper.substr(10), std::string(70, 'Q'));
+  EXPECT_EQ(UpperCase(""), "");
+}
+
+TEST(ConsoleServices, TimeOfDaySeconds) {
+  test::FakeClock clock(2026, 1, 1, 23, 59, 59, 50);
+  EXPECT_DOUBLE_EQ(TimeOfDaySeconds(clock), 86399.5);
+  clock.Set(2026, 1, 1, 20, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(TimeOfDaySeconds(clock), 72000);
+  clock.Set(2026, 1, 1, 0, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(TimeOfDaySeconds(clock), 0);
+}
+
+}  // namespace
+}  // namespace vnt

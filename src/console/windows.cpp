@@ -1,0 +1,236 @@
+#include "console/windows.h"
+
+#include <algorithm>
+
+namespace vnt {
+namespace {
+
+constexpr uint8_t kShadowChar = 0xB0;  // "░"
+constexpr int kShadowKind = 6;
+constexpr int kExplodeSteps = 4;
+constexpr int32_t kExplodeStepMs = 12;
+
+struct Rect {
+  int x1, y1, x2, y2;  // inclusive; empty when x1 > x2 or y1 > y2
+};
+
+Rect Clip(Rect r) {
+  return Rect{std::max(r.x1, 1), std::max(r.y1, 1), std::min(r.x2, kScreenColumns),
+              std::min(r.y2, kScreenRows)};
+}
+
+bool OnScreen(int col, int row) {
+  return col >= 1 && col <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+// Text on one row from col on, in attr; what falls off the screen is dropped.
+void PutText(ScreenBuffer& screen, int row, int col, std::string_view text, uint8_t attr) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    const int c = col + static_cast<int>(k);
+    if (OnScreen(c, row)) screen.At(c, row) = Cell{static_cast<uint8_t>(text[k]), attr};
+  }
+}
+
+// Frame of the given style in frameAttr with its interior blanked in textAttr.
+void PaintFrame(ScreenBuffer& screen, int top, int left, int height, int width,
+                uint8_t textAttr, uint8_t frameAttr, int frameStyle) {
+  const std::string_view chars = BoxStyle(frameStyle);
+  const int bottom = top + height - 1;
+  const int right = left + width - 1;
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) {
+      if (!OnScreen(col, row)) continue;
+      char ch;
+      uint8_t attr = frameAttr;
+      if (row == top) {
+        ch = col == left ? chars[0] : col == right ? chars[2] : chars[1];
+      } else if (row == bottom) {
+        ch = col == left ? chars[5] : col == right ? chars[7] : chars[6];
+      } else if (col == left) {
+        ch = chars[3];
+      } else if (col == right) {
+        ch = chars[4];
+      } else {
+        ch = ' ';
+        attr = textAttr;
+      }
+      screen.At(col, row) = Cell{static_cast<uint8_t>(ch), attr};
+    }
+  }
+}
+
+// Two columns right of the frame (rows top+1 to top+height-1) and one row below it
+// (columns left+2 to left+width+1).
+void PaintShadow(ScreenBuffer& screen, int top, int left, int height, int width,
+                 uint8_t shadowAttr) {
+  const Cell shade{kShadowChar, shadowAttr};
+  for (int row = top + 1; row <= top + height - 1; ++row) {
+    for (int col = left + width; col <= left + width + 1; ++col) {
+      if (OnScreen(col, row)) screen.At(col, row) = shade;
+    }
+  }
+  for (int col = left + 2; col <= left + width + 1; ++col) {
+    if (OnScreen(col, top + height)) screen.At(col, top + height) = shade;
+  }
+}
+
+}  // namespace
+
+uint8_t MakeAttr(int fg, int bg) {
+  int attr = (bg & 7) * 16 + (fg & 15);
+  if ((fg & 16) != 0) attr += 128;
+  return static_cast<uint8_t>(attr);
+}
+
+struct Windows::Level {
+  Level(int t, int l, int h, int w, uint8_t attr, Rect in)
+      : top(t), left(l), height(h), width(w), textAttr(attr), interior(in) {}
+  int top, left, height, width;
+  uint8_t textAttr;
+  Rect interior;
+  // What the window covered, and the console state in force before it opened.
+  Rect saved{1, 1, 0, 0};
+  std::vector<Cell> cells;
+  Rect priorWindow{1, 1, kScreenColumns, kScreenRows};
+  uint8_t priorAttr = 7;
+  int priorCursorX = 1, priorCursorY = 1;
+};
+
+Windows::Windows(Console& console) : console_(console) {}
+Windows::~Windows() = default;
+
+void Windows::InitWindows() {
+  stack_.clear();
+  Level bottom{1, 1, kScreenRows, kScreenColumns, console_.TextAttr(),
+               Rect{1, 1, kScreenColumns, kScreenRows}};
+  bottom.priorWindow = Rect{console_.WindowLeft(), console_.WindowTop(), console_.WindowRight(),
+                            console_.WindowBottom()};
+  bottom.priorAttr = console_.TextAttr();
+  bottom.priorCursorX = console_.CursorX();
+  bottom.priorCursorY = console_.CursorY();
+  stack_.push_back(std::move(bottom));
+}
+
+size_t Windows::Depth() const { return stack_.empty() ? 0 : stack_.size() - 1; }
+
+Windows::Level& Windows::Top() {
+  if (stack_.empty()) InitWindows();
+  return stack_.back();
+}
+
+void Windows::Paint(int top, int left, int height, int width, uint8_t textAttr,
+                    uint8_t frameAttr, int frameStyle, uint8_t shadowAttr, int shadowKind,
+                    bool explode) {
+  ScreenBuffer& screen = console_.Screen();
+  // The window grows from its centre, only where someone watches.
+  if (explode && console_.Out().Interactive()) {
+    for (int step = 1; step < kExplodeSteps; ++step) {
+      const int h = std::max(2, height * step / kExplodeSteps);
+      const int w = std::max(2, width * step / kExplodeSteps);
+      PaintFrame(screen, top + (height - h) / 2, left + (width - w) / 2, h, w, textAttr,
+                 frameAttr, frameStyle);
+      console_.Delay(kExplodeStepMs);
+    }
+  }
+  PaintFrame(screen, top, left, height, width, textAttr, frameAttr, frameStyle);
+  if (shadowKind == kShadowKind) PaintShadow(screen, top, left, height, width, shadowAttr);
+}
+
+void Windows::OpenWindow(int top, int left, int height, int width, uint8_t textAttr,
+                         uint8_t frameAttr, int frameStyle, uint8_t shadowAttr, int shadowKind,
+                         bool explode) {
+  Top();  // the bottom level exists before the first window
+  Level level{top, left, height, width, textAttr,
+              Rect{left + 1, top + 1, left + width - 2, top + height - 2}};
+  const bool shadow = shadowKind == kShadowKind;
+  level.saved = Clip(Rect{left, top, left + width - 1 + (shadow ? 2 : 0),
+                          top + height - 1 + (shadow ? 1 : 0)});
+  const ScreenBuffer& screen = console_.Screen();
+  for (int row = level.saved.y1; row <= level.saved.y2; ++row) {
+    for (int col = level.saved.x1; col <= level.saved.x2; ++col) {
+      level.cells.push_back(screen.At(col, row));
+    }
+  }
+  level.priorWindow = Rect{console_.WindowLeft(), console_.WindowTop(), console_.WindowRight(),
+                           console_.WindowBottom()};
+  level.priorAttr = console_.TextAttr();
+  level.priorCursorX = console_.CursorX();
+  level.priorCursorY = console_.CursorY();
+
+  Paint(top, left, height, width, textAttr, frameAttr, frameStyle, shadowAttr, shadowKind,
+        explode);
+  const Rect in = level.interior;
+  stack_.push_back(std::move(level));
+  console_.SetWindow(in.x1, in.y1, in.x2, in.y2);  // homes the cursor
+  console_.SetTextAttr(textAttr);
+}
+
+void Windows::CloseWindow() {
+  if (stack_.size() < 2) return;  // the bottom level never closes
+  Level level = std::move(stack_.back());
+  stack_.pop_back();
+  ScreenBuffer& screen = console_.Screen();
+  size_t k = 0;
+  for (int row = level.saved.y1; row <= level.saved.y2; ++row) {
+    for (int col = level.saved.x1; col <= level.saved.x2; ++col) screen.At(col, row) = level.cells[k++];
+  }
+  const Rect w = level.priorWindow;
+  console_.SetWindow(w.x1, w.y1, w.x2, w.y2);
+  console_.SetTextAttr(level.priorAttr);
+  console_.MoveCursor(level.priorCursorX, level.priorCursorY);
+}
+
+void Windows::WindowTitle(int position, uint8_t attr, std::string_view text) {
+  const Level& top = Top();
+  const int length = static_cast<int>(text.size());
+  int col;
+  switch (position) {
+    case 1:  // left
+      col = top.left + 1;
+      break;
+    case 3:  // right
+      col = top.left + top.width - 1 - length;
+      break;
+    default:  // centred
+      col = top.left + top.width / 2 - length / 2;
+  }
+  PutText(console_.Screen(), top.top, col, text, attr);
+}
+
+void Windows::WriteCentred(int row, int fromCol, int toCol, std::string_view text,
+                           uint8_t attr) {
+  const int col = fromCol + (toCol - fromCol) / 2 - static_cast<int>(text.size()) / 2;
+  PutText(console_.Screen(), row, col, text, attr);
+}
+
+void Windows::WriteCentredInWindow(int rowOffset, std::string_view text) {
+  const Level& top = Top();
+  WriteCentred(top.top + rowOffset, top.left, top.left + top.width, text, top.textAttr);
+}
+
+void Windows::DrawFrame(int top, int left, int height, int width, uint8_t textAttr,
+                        uint8_t frameAttr, int frameStyle, uint8_t shadowAttr, int shadowKind,
+                        bool explode) {
+  Paint(top, left, height, width, textAttr, frameAttr, frameStyle, shadowAttr, shadowKind,
+        explode);
+}
+
+void Windows::ScrollWindowUp() {
+  const Level& top = Top();
+  const Rect in = Clip(top.interior);
+  ScreenBuffer& screen = console_.Screen();
+  for (int row = in.y1; row < in.y2; ++row) {
+    for (int col = in.x1; col <= in.x2; ++col) screen.At(col, row) = screen.At(col, row + 1);
+  }
+  for (int col = in.x1; col <= in.x2; ++col) screen.At(col, in.y2) = Cell{' ', top.textAttr};
+}
+
+void Windows::SetAreaAttr(int row, int col, int rows, int cols, uint8_t attr) {
+  const Rect area = Clip(Rect{col, row, col + cols - 1, row + rows - 1});
+  ScreenBuffer& screen = console_.Screen();
+  for (int r = area.y1; r <= area.y2; ++r) {
+    for (int c = area.x1; c <= area.x2; ++c) screen.At(c, r).attr = attr;
+  }
+}
+
+}  // namespace vnt
