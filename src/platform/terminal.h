@@ -1,6 +1,8 @@
 #pragma once
 // The display behind the console: a VT/ANSI terminal, or nothing (headless).
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/screen.h"
@@ -26,5 +28,59 @@ class Display {
   virtual int ReadKey() = 0;
   virtual void Bell() = 0;
 };
+
+/// Shows screen memory on the VT/ANSI terminal on outFd and reads keys from inFd.
+/// Raw no-echo input while it lives; the terminal is given back by the destructor,
+/// at exit and on a second SIGINT or SIGTERM. The first such signal reads as ESC.
+class TerminalDisplay : public Display {
+ public:
+  /// `alternateScreen`: work on the terminal's alternate screen, so that leaving it
+  /// brings back what was there before.
+  explicit TerminalDisplay(bool alternateScreen, int inFd = 0, int outFd = 1);
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  bool Interactive() const override { return true; }
+  void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) override;
+  void PlainLine(std::string_view) override {}
+  bool KeyWaiting() override;
+  /// The next key; ESC is 27, an escape sequence (arrow keys and the like) reads as 0.
+  int ReadKey() override;
+  void Bell() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// A run without a terminal: no keyboard (only SIGINT and SIGTERM, read as ESC), no
+/// escape codes; plain lines go to outFd through a buffer.
+class HeadlessDisplay : public Display {
+ public:
+  explicit HeadlessDisplay(int outFd = 1);
+  ~HeadlessDisplay() override;
+
+  bool Interactive() const override { return false; }
+  /// A forced present (before a wait, at exit) flushes the plain lines.
+  void Present(const ScreenBuffer&, const CursorState&, bool force) override;
+  void PlainLine(std::string_view utf8) override;
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  void Bell() override {}
+  /// Writes the buffered lines out.
+  void Flush();
+
+ private:
+  int outFd_;
+  std::string buffer_;
+};
+
+/// TerminalDisplay when stdout is a terminal, HeadlessDisplay otherwise.
+std::unique_ptr<Display> OpenDisplay(bool alternateScreen);
+
+/// Writes the frame to a host file: 25 lines of UTF-8 text, then 25 lines of
+/// attributes as two upper-case hexadecimal digits per cell. False when it fails.
+bool WriteScreenDump(const std::string& path, const ScreenBuffer& frame);
 
 }  // namespace vnt

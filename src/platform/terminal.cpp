@@ -1,0 +1,266 @@
+#include "platform/terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "platform/vt_presenter.h"
+
+namespace vnt {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr auto kFrameInterval = std::chrono::milliseconds(30);
+constexpr auto kPollInterval = std::chrono::milliseconds(2);
+constexpr int kEscapeSequenceMs = 30;
+constexpr size_t kHeadlessBufferLimit = 64 * 1024;
+constexpr int kEsc = 27;
+
+// What gives the terminal back, kept where the exit and signal handlers reach it.
+// Process-wide because signals and atexit are; one TerminalDisplay lives at a time.
+struct TerminalRestore {
+  volatile sig_atomic_t armed = 0;
+  bool haveModes = false;
+  int inFd = -1;
+  int outFd = -1;
+  termios modes{};
+  char text[48] = {};
+  size_t length = 0;
+};
+TerminalRestore restore;
+volatile sig_atomic_t stopPending = 0;
+
+// Only async-signal-safe calls: it runs from the handlers too.
+void RestoreTerminal() {
+  if (!restore.armed) return;
+  restore.armed = 0;
+  if (restore.length > 0) {
+    ssize_t ignored = write(restore.outFd, restore.text, restore.length);
+    (void)ignored;
+  }
+  if (restore.haveModes) tcsetattr(restore.inFd, TCSANOW, &restore.modes);
+}
+
+void RestoreAtExit() { RestoreTerminal(); }
+
+// The first SIGINT or SIGTERM is a request to stop that the next key check reads as
+// ESC; a second one before that gives the terminal back and ends the process.
+void OnStopSignal(int signo) {
+  if (stopPending) {
+    RestoreTerminal();
+    signal(signo, SIG_DFL);
+    raise(signo);
+    return;
+  }
+  stopPending = 1;
+}
+
+void InstallStopSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // file operations elsewhere must not see EINTR
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  atexit(RestoreAtExit);
+}
+
+bool TakeStopRequest() {
+  if (!stopPending) return false;
+  stopPending = 0;
+  return true;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nothing more can be shown; the run goes on
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+// ---- TerminalDisplay -------------------------------------------------------------
+
+struct TerminalDisplay::Impl {
+  int inFd, outFd;
+  PresenterState state;
+  Steady::time_point lastDraw{};
+  Steady::time_point lastPoll{};
+  std::string keys;  // bytes read and not yet handed out
+  bool endOfInput = false;
+
+  TerminalSize Size() const {
+    winsize ws{};
+    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      return TerminalSize{ws.ws_col, ws.ws_row};
+    }
+    return TerminalSize{};
+  }
+
+  // Waits up to timeoutMs (-1: no limit) for input and takes what is there.
+  // False when interrupted by a signal.
+  bool ReadAvailable(int timeoutMs) {
+    if (endOfInput) return true;
+    pollfd p{inFd, POLLIN, 0};
+    const int ready = poll(&p, 1, timeoutMs);
+    if (ready < 0) return errno != EINTR;
+    if (ready == 0) return true;
+    char bytes[256];
+    const ssize_t n = read(inFd, bytes, sizeof bytes);
+    if (n > 0) {
+      keys.append(bytes, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      endOfInput = true;
+    }
+    return true;
+  }
+
+  // The next byte, waiting at most timeoutMs; -1 when none came.
+  int NextByte(int timeoutMs) {
+    if (keys.empty()) ReadAvailable(timeoutMs);
+    if (keys.empty()) return -1;
+    const auto byte = static_cast<unsigned char>(keys.front());
+    keys.erase(0, 1);
+    return byte;
+  }
+};
+
+TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->inFd = inFd;
+  impl_->outFd = outFd;
+  InstallStopSignals();
+
+  restore.inFd = inFd;
+  restore.outFd = outFd;
+  restore.haveModes = tcgetattr(inFd, &restore.modes) == 0;
+  const char* back = alternateScreen ? "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l"
+                                     : "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+  restore.length = strlen(back);
+  memcpy(restore.text, back, restore.length);
+  restore.armed = 1;
+
+  if (restore.haveModes) {
+    // No echo and no line editing; Ctrl-C still raises SIGINT, which reads as ESC.
+    termios raw = restore.modes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(inFd, TCSANOW, &raw);
+  }
+  if (alternateScreen) WriteAll(outFd, "\x1b[?1049h");
+}
+
+TerminalDisplay::~TerminalDisplay() { RestoreTerminal(); }
+
+void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) {
+  const auto now = Steady::now();
+  if (!force && now - impl_->lastDraw < kFrameInterval) return;
+  impl_->lastDraw = now;
+  WriteAll(impl_->outFd, RenderFrame(impl_->state, frame, cursor, impl_->Size()));
+}
+
+bool TerminalDisplay::KeyWaiting() {
+  if (stopPending || !impl_->keys.empty()) return true;
+  if (impl_->endOfInput) return false;
+  const auto now = Steady::now();
+  if (now - impl_->lastPoll < kPollInterval) return false;
+  impl_->lastPoll = now;
+  impl_->ReadAvailable(0);
+  return !impl_->keys.empty();
+}
+
+int TerminalDisplay::ReadKey() {
+  if (TakeStopRequest()) return kEsc;
+  while (impl_->keys.empty()) {
+    if (impl_->endOfInput) return 0;
+    if (!impl_->ReadAvailable(-1) && TakeStopRequest()) return kEsc;
+  }
+  const int byte = impl_->NextByte(0);
+  if (byte != kEsc) return byte;
+  // A lone ESC, or the start of a sequence that follows within a moment.
+  if (impl_->keys.empty()) impl_->ReadAvailable(kEscapeSequenceMs);
+  if (impl_->keys.empty() || impl_->keys.front() == kEsc) return kEsc;
+  const int next = impl_->NextByte(0);
+  if (next == '[') {
+    for (int b = impl_->NextByte(kEscapeSequenceMs); b >= 0; b = impl_->NextByte(kEscapeSequenceMs)) {
+      if (b >= 0x40 && b <= 0x7E) break;
+    }
+  } else if (next == 'O') {
+    impl_->NextByte(kEscapeSequenceMs);
+  }
+  return 0;
+}
+
+void TerminalDisplay::Bell() { WriteAll(impl_->outFd, "\a"); }
+
+// ---- HeadlessDisplay -------------------------------------------------------------
+
+HeadlessDisplay::HeadlessDisplay(int outFd) : outFd_(outFd) { InstallStopSignals(); }
+
+HeadlessDisplay::~HeadlessDisplay() { Flush(); }
+
+void HeadlessDisplay::Present(const ScreenBuffer&, const CursorState&, bool force) {
+  if (force) Flush();
+}
+
+void HeadlessDisplay::PlainLine(std::string_view utf8) {
+  buffer_.append(utf8);
+  buffer_ += '\n';
+  if (buffer_.size() >= kHeadlessBufferLimit) Flush();
+}
+
+bool HeadlessDisplay::KeyWaiting() { return stopPending != 0; }
+
+int HeadlessDisplay::ReadKey() { return TakeStopRequest() ? kEsc : 0; }
+
+void HeadlessDisplay::Flush() {
+  WriteAll(outFd_, buffer_);
+  buffer_.clear();
+}
+
+// ---- Choosing the display, dumping the screen ------------------------------------
+
+std::unique_ptr<Display> OpenDisplay(bool alternateScreen) {
+  if (isatty(STDOUT_FILENO)) return std::make_unique<TerminalDisplay>(alternateScreen);
+  return std::make_unique<HeadlessDisplay>();
+}
+
+bool WriteScreenDump(const std::string& path, const ScreenBuffer& frame) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string line;
+    for (int col = 1; col <= kScreenColumns; ++col) line += static_cast<char>(frame.At(col, row).ch);
+    out << Cp437ToUtf8(line) << '\n';
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string line;
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      const uint8_t attr = frame.At(col, row).attr;
+      line += kHex[attr >> 4];
+      line += kHex[attr & 15];
+    }
+    out << line << '\n';
+  }
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace vnt

@@ -1,0 +1,142 @@
+#include "platform/vt_presenter.h"
+
+#include <algorithm>
+
+namespace vnt {
+namespace {
+
+// PC colour order (blue before red) to ANSI colour order (red before blue).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t kNoticeAttr = 0x70;  // black on light grey
+
+std::string ForegroundCode(int fg) {
+  return std::to_string((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
+}
+std::string BackgroundCode(int bg) { return std::to_string(40 + kAnsiColour[bg & 7]); }
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The notice a terminal smaller than the screen gets on its last row.
+std::string NoticeText(TerminalSize size) {
+  std::string text = " Terminal is " + std::to_string(size.columns) + "x" +
+                     std::to_string(size.rows) + ": 80x25 is needed to see the whole screen";
+  text.resize(static_cast<size_t>(std::max(size.columns, 0)), ' ');
+  return text;
+}
+
+class Emitter {
+ public:
+  Emitter(PresenterState& state, std::string& out) : s_(state), out_(out) {}
+
+  void MoveTo(int column, int row) {
+    if (s_.column == column && s_.row == row) return;
+    out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    s_.column = column;
+    s_.row = row;
+  }
+
+  void SetAttr(uint8_t attr) {
+    if (s_.attr == attr) return;
+    out_ += "\x1b[" + SgrFor(s_.attr, attr) + "m";
+    s_.attr = attr;
+  }
+
+  void HideCursor() {
+    if (s_.cursorVisible == 0) return;
+    out_ += "\x1b[?25l";
+    s_.cursorVisible = 0;
+  }
+
+  void ShowCursor() {
+    if (s_.cursorVisible == 1) return;
+    out_ += "\x1b[?25h";
+    s_.cursorVisible = 1;
+  }
+
+  // One cell at (column, row); after the terminal's last column the cursor's place
+  // depends on the terminal's wrap rules, so it is taken as unknown.
+  void Put(int column, int row, Cell cell) {
+    HideCursor();
+    MoveTo(column, row);
+    SetAttr(cell.attr);
+    AppendUtf8(out_, Cp437ToUnicode(cell.ch));
+    if (column >= s_.size.columns) {
+      s_.column = s_.row = 0;
+    } else {
+      ++s_.column;
+    }
+  }
+
+ private:
+  PresenterState& s_;
+  std::string& out_;
+};
+
+}  // namespace
+
+std::string SgrFor(int from, uint8_t to) {
+  const int fg = to & 0x0F, bg = (to >> 4) & 7;
+  const bool blink = (to & 0x80) != 0;
+  if (from < 0) {
+    return "0;" + ForegroundCode(fg) + ";" + BackgroundCode(bg) + (blink ? ";5" : "");
+  }
+  std::string params;
+  auto add = [&params](const std::string& p) { params += (params.empty() ? "" : ";") + p; };
+  if ((from & 0x0F) != fg) add(ForegroundCode(fg));
+  if (((from >> 4) & 7) != bg) add(BackgroundCode(bg));
+  if (((from & 0x80) != 0) != blink) add(blink ? "5" : "25");
+  return params;
+}
+
+std::string RenderFrame(PresenterState& last, const ScreenBuffer& next, const CursorState& cursor,
+                        TerminalSize size) {
+  std::string out;
+  const bool full = !last.valid || !(last.size == size);
+  if (full) {
+    // Unknown contents: start from a cleared terminal with the underline cursor shape.
+    out += "\x1b[0m\x1b[2J\x1b[3 q";
+    last = PresenterState{};
+    last.size = size;
+  }
+  Emitter emit(last, out);
+  const bool cut = size.columns < kScreenColumns || size.rows < kScreenRows;
+  const int rows = std::min(kScreenRows, cut ? size.rows - 1 : size.rows);
+  const int columns = std::min(kScreenColumns, size.columns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= columns; ++col) {
+      const Cell cell = next.At(col, row);
+      if (full || !(last.frame.At(col, row) == cell)) emit.Put(col, row, cell);
+    }
+  }
+  if (full && cut && size.rows >= 1) {
+    const std::string notice = NoticeText(size);
+    for (int col = 1; col <= static_cast<int>(notice.size()); ++col) {
+      emit.Put(col, size.rows, Cell{static_cast<uint8_t>(notice[col - 1]), kNoticeAttr});
+    }
+  }
+  last.frame = next;
+  last.valid = true;
+
+  const bool shown = cursor.visible && cursor.column >= 1 && cursor.column <= columns &&
+                     cursor.row >= 1 && cursor.row <= rows;
+  if (shown) {
+    emit.MoveTo(cursor.column, cursor.row);
+    emit.ShowCursor();
+  } else {
+    emit.HideCursor();
+  }
+  return out;
+}
+
+}  // namespace vnt

@@ -1,0 +1,177 @@
+#include "platform/vt_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/screen_rows.h"
+#include "support/vt_screen.h"
+
+namespace vnt {
+namespace {
+
+using test::VtScreen;
+
+// Replays a frame through the presenter into the interpreter.
+struct Terminal {
+  explicit Terminal(TerminalSize s = {}) : size(s), vt(s.columns, s.rows) {}
+  size_t Show(const ScreenBuffer& frame, const CursorState& cursor) {
+    const std::string bytes = RenderFrame(state, frame, cursor, size);
+    vt.Feed(bytes);
+    return bytes.size();
+  }
+  TerminalSize size;
+  PresenterState state;
+  VtScreen vt;
+};
+
+void ExpectShows(const Terminal& t, const ScreenBuffer& frame, const CursorState& cursor,
+                 const std::string& label) {
+  ASSERT_TRUE(t.vt.errors().empty()) << label << ": " << t.vt.errors().front();
+  EXPECT_EQ(t.vt.scrolls(), 0) << label;
+  const int rows = std::min(kScreenRows, t.size.rows < kScreenRows || t.size.columns < kScreenColumns
+                                             ? t.size.rows - 1
+                                             : t.size.rows);
+  const int columns = std::min(kScreenColumns, t.size.columns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= columns; ++col) {
+      Cell want = frame.At(col, row);
+      if (want.ch == 0) want.ch = ' ';  // byte 0 shows as a blank
+      const Cell got = t.vt.At(col, row);
+      ASSERT_EQ(got, want) << label << ": column " << col << " row " << row << " char "
+                           << int(got.ch) << "/" << int(want.ch) << " attr " << int(got.attr)
+                           << "/" << int(want.attr);
+    }
+  }
+  EXPECT_EQ(t.vt.cursorVisible(), cursor.visible) << label;
+  if (cursor.visible) {
+    EXPECT_EQ(t.vt.cursorColumn(), cursor.column) << label;
+    EXPECT_EQ(t.vt.cursorRow(), cursor.row) << label;
+  }
+}
+
+ScreenBuffer RandomFrame(std::mt19937& random) {
+  ScreenBuffer frame;
+  for (Cell& cell : frame.cells) {
+    cell = Cell{static_cast<uint8_t>(random() % 256), static_cast<uint8_t>(random() % 256)};
+  }
+  return frame;
+}
+
+// A few cells, a row or a run across rows changed, as a run mostly changes the screen.
+void Mutate(ScreenBuffer& frame, std::mt19937& random) {
+  const int kind = static_cast<int>(random() % 3);
+  const int start = static_cast<int>(random() % frame.cells.size());
+  const int length = kind == 0 ? 1 : kind == 1 ? 80 : static_cast<int>(random() % 300);
+  const uint8_t attr = static_cast<uint8_t>(random() % 256);
+  for (int k = 0; k < length && start + k < static_cast<int>(frame.cells.size()); ++k) {
+    frame.cells[start + k] = Cell{static_cast<uint8_t>(random() % 256), attr};
+  }
+}
+
+CursorState RandomCursor(std::mt19937& random) {
+  return CursorState{static_cast<int>(random() % 80) + 1, static_cast<int>(random() % 25) + 1,
+                     random() % 4 != 0};
+}
+
+TEST(Presenter, RandomFramesAndTheirDiffsComeOutExactly) {
+  for (unsigned seed : {1u, 2u, 3u, 42u, 2026u}) {
+    std::mt19937 random(seed);
+    Terminal t;
+    ScreenBuffer frame = RandomFrame(random);
+    for (int step = 0; step < 40; ++step) {
+      const CursorState cursor = RandomCursor(random);
+      t.Show(frame, cursor);
+      ExpectShows(t, frame, cursor, "seed " + std::to_string(seed) + " step " + std::to_string(step));
+      if (HasFatalFailure()) return;
+      if (step % 10 == 9) {
+        frame = RandomFrame(random);
+      } else {
+        Mutate(frame, random);
+      }
+    }
+  }
+}
+
+TEST(Presenter, SendsOnlyWhatChanged) {
+  Terminal t;
+  ScreenBuffer frame = test::FilledScreen(0xB1, 0x1B);
+  const CursorState cursor{1, 25, true};
+  t.Show(frame, cursor);
+  EXPECT_EQ(t.Show(frame, cursor), 0u) << "an unchanged frame sends nothing";
+
+  frame.At(40, 12) = Cell{'x', 0x1B};
+  const size_t oneCell = t.Show(frame, cursor);
+  EXPECT_GT(oneCell, 0u);
+  EXPECT_LT(oneCell, 30u);
+  ExpectShows(t, frame, cursor, "one cell");
+
+  for (int col = 12; col <= 40; ++col) frame.At(col, 14) = Cell{'m', 0x0B};
+  const size_t run = t.Show(frame, cursor);
+  EXPECT_LT(run, 29u + 40u) << "one move and one colour for a run of cells";
+  ExpectShows(t, frame, cursor, "a run");
+}
+
+TEST(Presenter, ColoursBlinkAndCursorCases) {
+  const struct {
+    const char* label;
+    uint8_t attr;
+  } cases[] = {{"white on blue", 0x1F}, {"blinking light red on black", 0x8C},
+               {"brown on cyan", 0x36}, {"dark grey on light grey", 0x78},
+               {"black on black", 0x00}, {"blinking white on white", 0xFF}};
+  Terminal t;
+  ScreenBuffer frame = test::FilledScreen(' ', 0x07);
+  for (const auto& c : cases) {
+    for (int col = 1; col <= 80; ++col) frame.At(col, 3) = Cell{0xDB, c.attr};
+    const CursorState hidden{5, 3, false};
+    t.Show(frame, hidden);
+    ExpectShows(t, frame, hidden, c.label);
+    const CursorState shown{80, 25, true};
+    t.Show(frame, shown);
+    ExpectShows(t, frame, shown, c.label);
+  }
+  EXPECT_EQ(t.vt.cursorShape(), 3) << "the underline cursor";
+}
+
+TEST(Presenter, TerminalSizes) {
+  std::mt19937 random(7);
+  const ScreenBuffer frame = RandomFrame(random);
+  for (const TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30},
+                                  TerminalSize{60, 20}, TerminalSize{80, 24}, TerminalSize{120, 10}}) {
+    Terminal t(size);
+    const CursorState cursor{70, 22, true};
+    t.Show(frame, cursor);
+    const std::string label = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+    const bool small = size.columns < 80 || size.rows < 25;
+    ExpectShows(t, frame, small ? CursorState{70, 22, cursor.column <= size.columns &&
+                                                          cursor.row < size.rows}
+                                : cursor,
+                label);
+    if (small) {
+      EXPECT_NE(t.vt.RowUtf8(size.rows).find("80x25"), std::string::npos) << label;
+    }
+    for (int row = 1; row <= size.rows; ++row) {
+      for (int col = 1; col <= size.columns; ++col) {
+        if (row > 25 || col > 80) {
+          ASSERT_EQ(t.vt.At(col, row).ch, ' ') << label << " outside the screen";
+        }
+      }
+    }
+  }
+}
+
+TEST(Presenter, ASizeChangeRedrawsEverything) {
+  std::mt19937 random(11);
+  ScreenBuffer frame = RandomFrame(random);
+  Terminal t({60, 20});
+  const CursorState cursor{1, 1, true};
+  t.Show(frame, cursor);
+  t.size = TerminalSize{80, 25};
+  t.vt = VtScreen(80, 25);  // the terminal grew and lost its contents
+  Mutate(frame, random);
+  t.Show(frame, cursor);
+  ExpectShows(t, frame, cursor, "after growing");
+}
+
+}  // namespace
+}  // namespace vnt
