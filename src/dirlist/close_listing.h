@@ -1,0 +1,13 @@
+#pragma once
+// The end of one DIR listing: its temporary file is thrown away, or, when an entry
+// was acted on, put in the listing's place after an optional backup.
+
+#include "driver/run.h"
+
+namespace vnt {
+
+/// Closes run.listing's files and leaves or replaces the listing; pendingChanges
+/// becomes 0. The conference variant differs only on the screen.
+void CloseListing(Run& run, bool conferenceVariant);
+
+}  // namespace vnt
