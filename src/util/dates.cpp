@@ -1,0 +1,88 @@
+#include "util/dates.h"
+
+#include <algorithm>
+
+#include "util/general.h"
+#include "util/text.h"
+
+namespace vnt {
+
+const std::array<std::string_view, 7> DayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                  "Thursday", "Friday", "Saturday"};
+const std::array<std::string_view, 13> MonthNames = {
+    "",     "January", "February",  "March",   "April",    "May",     "June",
+    "July", "August",  "September", "October", "November", "December"};
+
+namespace {
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + IntText(n); }
+
+// The digits at the given positions joined into one text.
+std::string DigitsAt(std::string_view text, int first, int count) {
+  std::string joined;
+  for (int n = first; n < first + count; ++n) joined += NthDigit(text, n);
+  return joined;
+}
+
+}  // namespace
+
+std::string TimeText(Clock& clock) {
+  const ClockReading r = clock.Now();
+  const std::string ms = ":" + TwoDigits(r.minute) + ":" + TwoDigits(r.second);
+  if (r.hour > 12) {
+    const int h = r.hour - 12;
+    return (h < 10 ? " " : "") + IntText(h) + ms + " p.m.";
+  }
+  return IntText(r.hour) + ms + (r.hour == 12 ? " p.m." : " a.m.");
+}
+
+std::string DateText(Clock& clock) {
+  const ClockReading r = clock.Now();
+  std::string text(DayNames[static_cast<size_t>(r.dayOfWeek) % DayNames.size()]);
+  text += ' ';
+  text += MonthNames[r.month >= 1 && r.month <= 12 ? r.month : 0];
+  return text + " " + IntText(r.day) + ", " + IntText(r.year);
+}
+
+char NthDigit(std::string_view text, int n) {
+  if (text.empty()) return '\0';
+  int counted = 0;
+  for (char c : text)
+    if (c >= '0' && c <= '9' && ++counted == n) return c;
+  return text.back();
+}
+
+uint16_t DayNumber(std::string_view text, int layout) {
+  text = text.substr(0, std::min<size_t>(text.size(), 255));
+  int monthAt, dayAt, yearAt, yearDigits;  // dayAt 0: no day digits
+  switch (layout) {
+    case 1: monthAt = 1, dayAt = 3, yearAt = 5, yearDigits = 2; break;
+    case 2: monthAt = 1, dayAt = 3, yearAt = 5, yearDigits = 4; break;
+    case 3: monthAt = 1, dayAt = 0, yearAt = 3, yearDigits = 2; break;
+    case 4: monthAt = 1, dayAt = 0, yearAt = 3, yearDigits = 4; break;
+    case 5: monthAt = 3, dayAt = 1, yearAt = 5, yearDigits = 2; break;
+    case 6: monthAt = 3, dayAt = 1, yearAt = 5, yearDigits = 4; break;
+    default: return 0;
+  }
+  const int32_t month = TextToInt(DigitsAt(text, monthAt, 2));
+  const int32_t day = dayAt == 0 ? 1 : TextToInt(DigitsAt(text, dayAt, 2));
+  int32_t year = TextToInt(DigitsAt(text, yearAt, yearDigits));
+  if (year < 78) {
+    year += 2000;
+  } else if (year < 1000) {
+    year += 1900;
+  }
+
+  if (year == 1900 && month <= 2)
+    return static_cast<uint16_t>(month == 1 ? day - 1 : day + 30);
+
+  // Count from March, so that the leap day falls at the end of the counted year.
+  const int32_t m = month > 2 ? month - 3 : month + 9;
+  const int32_t y = month > 2 ? year : year - 1;
+  const uint32_t years = static_cast<uint16_t>(y - 1900);
+  const uint32_t sum = years * 1461u / 4u + static_cast<uint32_t>((m * 153 + 2) / 5) +
+                       static_cast<uint32_t>(day) + 58u;
+  return static_cast<uint16_t>(sum & 0xFFFFu);
+}
+
+}  // namespace vnt

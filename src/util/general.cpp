@@ -1,0 +1,89 @@
+#include "util/general.h"
+
+#include <algorithm>
+
+#include "util/text.h"
+
+namespace vnt {
+namespace {
+
+// Where the file name proper begins: after the last directory or drive separator.
+// "/" counts as well as "\", because host paths may reach us as they stand.
+size_t FileNameStart(std::string_view name) {
+  const size_t at = name.find_last_of("\\/:");
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+}  // namespace
+
+std::string ShortName(std::string_view name) {
+  std::string w = Cut(name, 50);
+  std::replace(w.begin(), w.end(), '/', '\\');
+  const bool fullPath = !w.empty() && static_cast<unsigned char>(w[0]) >= 'A' &&
+                        (w.size() <= 2 || w[1] == ':' || w[0] == '\\');
+  if (!fullPath) return Cut(name, 50);
+  const size_t at = w.find_last_of("\\:");
+  const std::string_view rest = std::string_view(w).substr(at == std::string::npos ? 0 : at + 1);
+  const size_t dot = rest.find('.');
+  const std::string_view base = rest.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : rest.substr(dot);
+  return Cut(base, 8) + Cut(ext, 4);
+}
+
+std::string StripExtension(std::string_view name) {
+  const size_t start = FileNameStart(name);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < start) return std::string(name);
+  return std::string(name.substr(0, dot));
+}
+
+std::string BackupName(std::string_view name) {
+  return Cut(StripExtension(name) + ".BAK", 128);
+}
+
+uint16_t DigitsValue(std::string_view text) {
+  uint64_t value = 0;
+  for (char c : Cut(text, 128)) {
+    if (c < '0' || c > '9') continue;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 2147483647u) return 0;
+  }
+  return static_cast<uint16_t>(value & 0xFFFFu);
+}
+
+std::string IntText(int32_t n) { return std::to_string(n); }
+
+std::string WordText(uint16_t n) { return std::to_string(n); }
+
+void UpperCaseInPlace(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string PadTo(std::string_view text, int16_t n) {
+  const int width = std::min<int>(n, 80);
+  if (width <= 0) return {};
+  std::string result = Cut(text, 80);
+  result.resize(static_cast<size_t>(width), ' ');
+  return result;
+}
+
+int32_t MillisecondsToday(Clock& clock) {
+  const ClockReading r = clock.Now();
+  return r.hour * 3600000 + r.minute * 60000 + r.second * 1000 + r.hundredths * 10;
+}
+
+void WaitMs(Clock& clock, int32_t ms) {
+  const int32_t start = MillisecondsToday(clock);
+  // 32-bit sum as the clock arithmetic has it; a wrapped end simply ends the wait.
+  const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(ms));
+  int32_t now;
+  do {
+    GiveUpTimeSlice(clock);
+    now = MillisecondsToday(clock);
+  } while (!(now > end || now < start));
+}
+
+void GiveUpTimeSlice(Clock& clock) { clock.Sleep(1); }
+
+}  // namespace vnt
