@@ -19,9 +19,9 @@ struct ScreenImage {
   ScreenBuffer cells;
   uint16_t videoMode = 3;
   uint8_t attribute = 7;
-  uint16_t windowTopLeft = 0;      // column-1 low byte, row-1 high byte
+  uint16_t windowTopLeft = 0;  // column-1 low byte, row-1 high byte
   uint16_t windowBottomRight = 0;
-  uint8_t cursorColumn = 1;        // relative to the window
+  uint8_t cursorColumn = 1;  // relative to the window
   uint8_t cursorRow = 1;
 };
 
@@ -36,14 +36,14 @@ class Console : public ConsoleOutput {
   // Console layer.
   void Write(std::string_view text) override;
   void WriteLine(std::string_view text) override;
-  void ClearScreen();          ///< the active text window, in the current attribute
+  void ClearScreen();  ///< the active text window, in the current attribute
   void ClearToEndOfLine();
   void SetWindow(int x1, int y1, int x2, int y2);  ///< absolute, 1-based, inclusive
   int WindowLeft() const { return winX1_; }
   int WindowTop() const { return winY1_; }
   int WindowRight() const { return winX2_; }
   int WindowBottom() const { return winY2_; }
-  void SetTextColor(int fg);   ///< 0-15, plus 16 for blink
+  void SetTextColor(int fg);  ///< 0-15, plus 16 for blink
   void SetTextBackground(int bg);
   void SetTextAttr(uint8_t attr) { attr_ = attr; }
   uint8_t TextAttr() const { return attr_; }

@@ -28,9 +28,12 @@ TEST_F(ConsoleTest, DrawBoxStyle6LeavesColumn80AndDoesNotScroll) {
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
       uint8_t want = 'x';
-      if (col == 1 || col == 79) want = 0xDB;
-      else if (col < 79 && row == 1) want = 0xDF;
-      else if (col < 79 && row == 25) want = 0xDC;
+      if (col == 1 || col == 79)
+        want = 0xDB;
+      else if (col < 79 && row == 1)
+        want = 0xDF;
+      else if (col < 79 && row == 25)
+        want = 0xDC;
       EXPECT_EQ(At(col, row).ch, want) << "column " << col << " row " << row;
       EXPECT_EQ(At(col, row).attr, want == 'x' ? 0x55 : 0x7F) << "column " << col << " row " << row;
     }
@@ -66,9 +69,9 @@ TEST_F(ConsoleTest, FillBoxCases) {
     int x1, y1, x2, y2;
     int cells;  // how many cells get the fill character
   } cases[] = {
-      {1, 1, 78, 25, 78 * 25}, {2, 25, 78, 25, 77}, {5, 5, 5, 5, 1},
-      {1, 5, 80, 4, 0},  // rows in the wrong order: nothing
-      {1, 25, 90, 25, 1}, {79, 25, 82, 25, 2},  // stops at the end of screen memory
+      {1, 1, 78, 25, 78 * 25}, {2, 25, 78, 25, 77},
+      {5, 5, 5, 5, 1},         {1, 5, 80, 4, 0},     // rows in the wrong order: nothing
+      {1, 25, 90, 25, 1},      {79, 25, 82, 25, 2},  // stops at the end of screen memory
   };
   for (const auto& c : cases) {
     Fill('.', 7);

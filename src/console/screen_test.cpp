@@ -18,10 +18,10 @@ TEST(Cp437, GlyphsTheProgramDraws) {
     uint8_t byte;
     const char* utf8;
   } cases[] = {
-      {0xED, "φ"}, {0xB1, "▒"}, {0xB3, "│"}, {0xDB, "█"}, {0xDF, "▀"}, {0xDC, "▄"},
-      {0xB0, "░"}, {0xFE, "■"}, {0xC9, "╔"}, {0xBB, "╗"}, {0xC8, "╚"}, {0xBC, "╝"},
-      {0xBA, "║"}, {0xCD, "═"}, {0x81, "ü"}, {0x07, "•"}, {0x01, "☺"}, {0x7F, "⌂"},
-      {0xFF, "\u00A0"}, {'A', "A"},
+      {0xED, "φ"}, {0xB1, "▒"}, {0xB3, "│"}, {0xDB, "█"},      {0xDF, "▀"},
+      {0xDC, "▄"}, {0xB0, "░"}, {0xFE, "■"}, {0xC9, "╔"},      {0xBB, "╗"},
+      {0xC8, "╚"}, {0xBC, "╝"}, {0xBA, "║"}, {0xCD, "═"},      {0x81, "ü"},
+      {0x07, "•"}, {0x01, "☺"}, {0x7F, "⌂"}, {0xFF, "\u00A0"}, {'A', "A"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8)

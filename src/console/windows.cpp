@@ -32,8 +32,8 @@ void PutText(ScreenBuffer& screen, int row, int col, std::string_view text, uint
 }
 
 // Frame of the given style in frameAttr with its interior blanked in textAttr.
-void PaintFrame(ScreenBuffer& screen, int top, int left, int height, int width,
-                uint8_t textAttr, uint8_t frameAttr, int frameStyle) {
+void PaintFrame(ScreenBuffer& screen, int top, int left, int height, int width, uint8_t textAttr,
+                uint8_t frameAttr, int frameStyle) {
   const std::string_view chars = BoxStyle(frameStyle);
   const int bottom = top + height - 1;
   const int right = left + width - 1;
@@ -101,7 +101,11 @@ Windows::~Windows() = default;
 
 void Windows::InitWindows() {
   stack_.clear();
-  Level bottom{1, 1, kScreenRows, kScreenColumns, console_.TextAttr(),
+  Level bottom{1,
+               1,
+               kScreenRows,
+               kScreenColumns,
+               console_.TextAttr(),
                Rect{1, 1, kScreenColumns, kScreenRows}};
   bottom.priorWindow = Rect{console_.WindowLeft(), console_.WindowTop(), console_.WindowRight(),
                             console_.WindowBottom()};
@@ -118,17 +122,16 @@ Windows::Level& Windows::Top() {
   return stack_.back();
 }
 
-void Windows::Paint(int top, int left, int height, int width, uint8_t textAttr,
-                    uint8_t frameAttr, int frameStyle, uint8_t shadowAttr, int shadowKind,
-                    bool explode) {
+void Windows::Paint(int top, int left, int height, int width, uint8_t textAttr, uint8_t frameAttr,
+                    int frameStyle, uint8_t shadowAttr, int shadowKind, bool explode) {
   ScreenBuffer& screen = console_.Screen();
   // The window grows from its centre, only where someone watches.
   if (explode && console_.Out().Interactive()) {
     for (int step = 1; step < kExplodeSteps; ++step) {
       const int h = std::max(2, height * step / kExplodeSteps);
       const int w = std::max(2, width * step / kExplodeSteps);
-      PaintFrame(screen, top + (height - h) / 2, left + (width - w) / 2, h, w, textAttr,
-                 frameAttr, frameStyle);
+      PaintFrame(screen, top + (height - h) / 2, left + (width - w) / 2, h, w, textAttr, frameAttr,
+                 frameStyle);
       console_.Delay(kExplodeStepMs);
     }
   }
@@ -140,11 +143,11 @@ void Windows::OpenWindow(int top, int left, int height, int width, uint8_t textA
                          uint8_t frameAttr, int frameStyle, uint8_t shadowAttr, int shadowKind,
                          bool explode) {
   Top();  // the bottom level exists before the first window
-  Level level{top, left, height, width, textAttr,
-              Rect{left + 1, top + 1, left + width - 2, top + height - 2}};
+  Level level{top,   left,     height,
+              width, textAttr, Rect{left + 1, top + 1, left + width - 2, top + height - 2}};
   const bool shadow = shadowKind == kShadowKind;
-  level.saved = Clip(Rect{left, top, left + width - 1 + (shadow ? 2 : 0),
-                          top + height - 1 + (shadow ? 1 : 0)});
+  level.saved = Clip(
+      Rect{left, top, left + width - 1 + (shadow ? 2 : 0), top + height - 1 + (shadow ? 1 : 0)});
   const ScreenBuffer& screen = console_.Screen();
   for (int row = level.saved.y1; row <= level.saved.y2; ++row) {
     for (int col = level.saved.x1; col <= level.saved.x2; ++col) {
@@ -157,8 +160,7 @@ void Windows::OpenWindow(int top, int left, int height, int width, uint8_t textA
   level.priorCursorX = console_.CursorX();
   level.priorCursorY = console_.CursorY();
 
-  Paint(top, left, height, width, textAttr, frameAttr, frameStyle, shadowAttr, shadowKind,
-        explode);
+  Paint(top, left, height, width, textAttr, frameAttr, frameStyle, shadowAttr, shadowKind, explode);
   const Rect in = level.interior;
   stack_.push_back(std::move(level));
   console_.SetWindow(in.x1, in.y1, in.x2, in.y2);  // homes the cursor
@@ -172,7 +174,8 @@ void Windows::CloseWindow() {
   ScreenBuffer& screen = console_.Screen();
   size_t k = 0;
   for (int row = level.saved.y1; row <= level.saved.y2; ++row) {
-    for (int col = level.saved.x1; col <= level.saved.x2; ++col) screen.At(col, row) = level.cells[k++];
+    for (int col = level.saved.x1; col <= level.saved.x2; ++col)
+      screen.At(col, row) = level.cells[k++];
   }
   const Rect w = level.priorWindow;
   console_.SetWindow(w.x1, w.y1, w.x2, w.y2);
@@ -197,8 +200,7 @@ void Windows::WindowTitle(int position, uint8_t attr, std::string_view text) {
   PutText(console_.Screen(), top.top, col, text, attr);
 }
 
-void Windows::WriteCentred(int row, int fromCol, int toCol, std::string_view text,
-                           uint8_t attr) {
+void Windows::WriteCentred(int row, int fromCol, int toCol, std::string_view text, uint8_t attr) {
   const int col = fromCol + (toCol - fromCol) / 2 - static_cast<int>(text.size()) / 2;
   PutText(console_.Screen(), row, col, text, attr);
 }
@@ -211,8 +213,7 @@ void Windows::WriteCentredInWindow(int rowOffset, std::string_view text) {
 void Windows::DrawFrame(int top, int left, int height, int width, uint8_t textAttr,
                         uint8_t frameAttr, int frameStyle, uint8_t shadowAttr, int shadowKind,
                         bool explode) {
-  Paint(top, left, height, width, textAttr, frameAttr, frameStyle, shadowAttr, shadowKind,
-        explode);
+  Paint(top, left, height, width, textAttr, frameAttr, frameStyle, shadowAttr, shadowKind, explode);
 }
 
 void Windows::ScrollWindowUp() {

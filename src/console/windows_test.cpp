@@ -110,9 +110,24 @@ TEST_F(WindowsTest, ExplodesOnlyWhereSomeoneWatches) {
 
 TEST_F(WindowsTest, DrawFrameStyle2DrawsWithoutPushing) {
   windows.DrawFrame(18, 3, 5, 37, 14, 9, 2, 3, 0, false);
-  EXPECT_EQ(RowText(console.Screen(), 18, 2, 40), "." "\xC9" + std::string(35, '\xCD') + "\xBB" ".");
-  EXPECT_EQ(RowText(console.Screen(), 19, 2, 40), "." "\xBA" + std::string(35, ' ') + "\xBA" ".");
-  EXPECT_EQ(RowText(console.Screen(), 22, 2, 40), "." "\xC8" + std::string(35, '\xCD') + "\xBC" ".");
+  EXPECT_EQ(RowText(console.Screen(), 18, 2, 40),
+            "."
+            "\xC9" +
+                std::string(35, '\xCD') +
+                "\xBB"
+                ".");
+  EXPECT_EQ(RowText(console.Screen(), 19, 2, 40),
+            "."
+            "\xBA" +
+                std::string(35, ' ') +
+                "\xBA"
+                ".");
+  EXPECT_EQ(RowText(console.Screen(), 22, 2, 40),
+            "."
+            "\xC8" +
+                std::string(35, '\xCD') +
+                "\xBC"
+                ".");
   EXPECT_EQ(RowText(console.Screen(), 23, 2, 40), "." + std::string(37, '.') + ".") << "no shadow";
   EXPECT_EQ(At(3, 18).attr, 9);
   EXPECT_EQ(At(4, 19).attr, 14);
@@ -153,7 +168,8 @@ TEST_F(WindowsTest, CentredTexts) {
 
 TEST_F(WindowsTest, ScrollWindowUpMovesTheInteriorOnly) {
   windows.OpenWindow(3, 10, 6, 20, 0x0A, 14, 5, 7, 6, false);  // interior rows 4 to 7
-  for (int row = 4; row <= 7; ++row) console.FastWrite(11, row, "line" + std::to_string(row), 10, 0);
+  for (int row = 4; row <= 7; ++row)
+    console.FastWrite(11, row, "line" + std::to_string(row), 10, 0);
   console.FastWrite(11, 7, "last", 0x0C, 0);
   windows.ScrollWindowUp();
   EXPECT_EQ(RowText(console.Screen(), 4, 10, 16), "\xDBline5 ");
@@ -179,8 +195,8 @@ TEST_F(WindowsTest, SetAreaAttrChangesAttributesOnly) {
 TEST(MakeAttr, Cases) {
   const struct {
     int fg, bg, attr;
-  } cases[] = {{14, 4, 0x4E}, {28, 0, 0x8C}, {11, 13, 0x5B}, {7, 8, 0x07}, {31, 15, 0xFF},
-               {16, 0, 0x80}, {0, 0, 0}};
+  } cases[] = {{14, 4, 0x4E},  {28, 0, 0x8C}, {11, 13, 0x5B}, {7, 8, 0x07},
+               {31, 15, 0xFF}, {16, 0, 0x80}, {0, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(int{MakeAttr(c.fg, c.bg)}, c.attr) << "fg " << c.fg << " bg " << c.bg;
   }

@@ -149,8 +149,8 @@ TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd)
   restore.inFd = inFd;
   restore.outFd = outFd;
   restore.haveModes = tcgetattr(inFd, &restore.modes) == 0;
-  const char* back = alternateScreen ? "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l"
-                                     : "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+  const char* back =
+      alternateScreen ? "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l" : "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
   restore.length = strlen(back);
   memcpy(restore.text, back, restore.length);
   restore.armed = 1;
@@ -199,7 +199,8 @@ int TerminalDisplay::ReadKey() {
   if (impl_->keys.empty() || impl_->keys.front() == kEsc) return kEsc;
   const int next = impl_->NextByte(0);
   if (next == '[') {
-    for (int b = impl_->NextByte(kEscapeSequenceMs); b >= 0; b = impl_->NextByte(kEscapeSequenceMs)) {
+    for (int b = impl_->NextByte(kEscapeSequenceMs); b >= 0;
+         b = impl_->NextByte(kEscapeSequenceMs)) {
       if (b >= 0x40 && b <= 0x7E) break;
     }
   } else if (next == 'O') {
@@ -247,7 +248,8 @@ bool WriteScreenDump(const std::string& path, const ScreenBuffer& frame) {
   if (!out) return false;
   for (int row = 1; row <= kScreenRows; ++row) {
     std::string line;
-    for (int col = 1; col <= kScreenColumns; ++col) line += static_cast<char>(frame.At(col, row).ch);
+    for (int col = 1; col <= kScreenColumns; ++col)
+      line += static_cast<char>(frame.At(col, row).ch);
     out << Cp437ToUtf8(line) << '\n';
   }
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,14 +1,13 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -38,7 +37,9 @@ class Pty {
   }
   bool ok() const { return master_ >= 0 && slave_ >= 0; }
   int slave() const { return slave_; }
-  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // All that the display has sent so far.
   std::string Drawn() {
     std::string out;
@@ -196,7 +197,8 @@ TEST(ScreenDump, TextLinesThenAttributeLines) {
   ASSERT_TRUE(WriteScreenDump(path, frame));
   const std::string dump = test::ReadFile(path);
   std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = dump.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = dump.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     lines.push_back(dump.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 50u);

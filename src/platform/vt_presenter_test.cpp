@@ -29,9 +29,9 @@ void ExpectShows(const Terminal& t, const ScreenBuffer& frame, const CursorState
                  const std::string& label) {
   ASSERT_TRUE(t.vt.errors().empty()) << label << ": " << t.vt.errors().front();
   EXPECT_EQ(t.vt.scrolls(), 0) << label;
-  const int rows = std::min(kScreenRows, t.size.rows < kScreenRows || t.size.columns < kScreenColumns
-                                             ? t.size.rows - 1
-                                             : t.size.rows);
+  const int rows = std::min(
+      kScreenRows,
+      t.size.rows < kScreenRows || t.size.columns < kScreenColumns ? t.size.rows - 1 : t.size.rows);
   const int columns = std::min(kScreenColumns, t.size.columns);
   for (int row = 1; row <= rows; ++row) {
     for (int col = 1; col <= columns; ++col) {
@@ -39,8 +39,8 @@ void ExpectShows(const Terminal& t, const ScreenBuffer& frame, const CursorState
       if (want.ch == 0) want.ch = ' ';  // byte 0 shows as a blank
       const Cell got = t.vt.At(col, row);
       ASSERT_EQ(got, want) << label << ": column " << col << " row " << row << " char "
-                           << int(got.ch) << "/" << int(want.ch) << " attr " << int(got.attr)
-                           << "/" << int(want.attr);
+                           << int(got.ch) << "/" << int(want.ch) << " attr " << int(got.attr) << "/"
+                           << int(want.attr);
     }
   }
   EXPECT_EQ(t.vt.cursorVisible(), cursor.visible) << label;
@@ -82,7 +82,8 @@ TEST(Presenter, RandomFramesAndTheirDiffsComeOutExactly) {
     for (int step = 0; step < 40; ++step) {
       const CursorState cursor = RandomCursor(random);
       t.Show(frame, cursor);
-      ExpectShows(t, frame, cursor, "seed " + std::to_string(seed) + " step " + std::to_string(step));
+      ExpectShows(t, frame, cursor,
+                  "seed " + std::to_string(seed) + " step " + std::to_string(step));
       if (HasFatalFailure()) return;
       if (step % 10 == 9) {
         frame = RandomFrame(random);
@@ -116,8 +117,8 @@ TEST(Presenter, ColoursBlinkAndCursorCases) {
   const struct {
     const char* label;
     uint8_t attr;
-  } cases[] = {{"white on blue", 0x1F}, {"blinking light red on black", 0x8C},
-               {"brown on cyan", 0x36}, {"dark grey on light grey", 0x78},
+  } cases[] = {{"white on blue", 0x1F},  {"blinking light red on black", 0x8C},
+               {"brown on cyan", 0x36},  {"dark grey on light grey", 0x78},
                {"black on black", 0x00}, {"blinking white on white", 0xFF}};
   Terminal t;
   ScreenBuffer frame = test::FilledScreen(' ', 0x07);
@@ -136,16 +137,16 @@ TEST(Presenter, ColoursBlinkAndCursorCases) {
 TEST(Presenter, TerminalSizes) {
   std::mt19937 random(7);
   const ScreenBuffer frame = RandomFrame(random);
-  for (const TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30},
-                                  TerminalSize{60, 20}, TerminalSize{80, 24}, TerminalSize{120, 10}}) {
+  for (const TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30}, TerminalSize{60, 20},
+                                  TerminalSize{80, 24}, TerminalSize{120, 10}}) {
     Terminal t(size);
     const CursorState cursor{70, 22, true};
     t.Show(frame, cursor);
     const std::string label = std::to_string(size.columns) + "x" + std::to_string(size.rows);
     const bool small = size.columns < 80 || size.rows < 25;
-    ExpectShows(t, frame, small ? CursorState{70, 22, cursor.column <= size.columns &&
-                                                          cursor.row < size.rows}
-                                : cursor,
+    ExpectShows(t, frame,
+                small ? CursorState{70, 22, cursor.column <= size.columns && cursor.row < size.rows}
+                      : cursor,
                 label);
     if (small) {
       EXPECT_NE(t.vt.RowUtf8(size.rows).find("80x25"), std::string::npos) << label;
