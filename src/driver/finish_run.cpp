@@ -1,11 +1,86 @@
-// Placeholder until the end of the run is built.
 #include "driver/finish_run.h"
 
-namespace vnt {
+#include "actions/report.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "dirlist/close_listing.h"
+#include "fileio/error_text.h"
+#include "fileio/run_error.h"
+#include "util/general.h"
+#include "util/text.h"
 
-void FinishRun(Run&) {}
-void StartCallerLog(Run&) {}
-void WriteCallerLogLine(Run&, std::string& text) { text.clear(); }
-void EndCallerLog(Run&) {}
+namespace vnt {
+namespace {
+
+constexpr int kCallerLogWidth = 62;
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + IntText(n); }
+
+/// "MM-DD-YY (HH:MM)", as PCBoard stamps its own caller-log entries.
+std::string CallerLogStamp(const ClockReading& now) {
+  std::string year = IntText(now.year);
+  year.erase(0, 2);
+  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + year + " (" +
+         TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ")";
+}
+
+}  // namespace
+
+void FinishRun(Run& run) {
+  Console& console = run.console;
+  if (run.counters.pendingChanges > 0 && run.table.confAreaCount() != 0) {
+    CloseListing(run, true);
+  }
+  run.windows.CloseWindow();
+  console.ClearScreen();
+  if (run.options.restScr) console.RestoreScreen(run.savedScreen);
+  console.MoveCursor(1, 24);
+  const std::string message = Utf8ToCp437("[ φ Program Completed Normally φ ]");
+  console.FastWrite(12, 25, Centre(message, 57), 140, 0);
+  console.Transcript(message);
+  if (run.settings.callerLog) EndCallerLog(run);
+  console.ShowCursor();
+  if (run.options.report) FinishReport(run);
+}
+
+void StartCallerLog(Run& run) {
+  RunSettings& settings = run.settings;
+  if (!settings.callerLogSuffix.empty()) {
+    settings.callerLogFile = Cut(settings.callerLogFile + settings.callerLogSuffix, 40);
+  }
+  run.callerLogFileText.AssignShared(settings.callerLogFile);
+  if (uint16_t result = run.callerLogFileText.OpenAppend(); result != 0) {
+    run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " +
+                          settings.callerLogFile);
+    run.console.ShowCursor();
+    HaltRun(1);
+  }
+  std::string text =
+      CallerLogStamp(run.clock.Now()) + " " + VersionText + " Expired File Processing.";
+  WriteCallerLogLine(run, text);
+}
+
+void WriteCallerLogLine(Run& run, std::string& text) {
+  if (!run.settings.callerLog) return;
+  // Flushed at once, so a run that stops early still leaves its entries on disk.
+  run.callerLogFileText.WriteLine(PadRight(Cut(text, kCallerLogWidth), kCallerLogWidth));
+  run.callerLogFileText.Flush();
+  text.clear();
+}
+
+void EndCallerLog(Run& run) {
+  std::string text =
+      "      (" + IntText(run.counters.expiredActedOn) + ") file(s) were EXPIRED and acted on.";
+  WriteCallerLogLine(run, text);
+  const ClockReading now = run.clock.Now();
+  text = "      " + IntText(run.counters.entriesRead) + " Total files were processed.";
+  WriteCallerLogLine(run, text);
+  text = CallerLogStamp(now) + " " + VersionText + " Processing Completed";
+  WriteCallerLogLine(run, text);
+  text = std::string(kCallerLogWidth, '*');
+  WriteCallerLogLine(run, text);
+  run.callerLogFileText.Flush();
+  run.callerLogFileText.Close();
+}
 
 }  // namespace vnt
