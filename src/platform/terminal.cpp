@@ -77,6 +77,23 @@ void InstallStopSignals() {
   atexit(RestoreAtExit);
 }
 
+// A crash still gives the terminal back, then takes its ordinary course.
+void OnFatalSignal(int signo) {
+  RestoreTerminal();
+  raise(signo);  // the handler was reset on entry
+}
+
+void InstallFatalSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signo : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signo, &action, nullptr);
+}
+
 bool TakeStopRequest() {
   if (!stopPending) return false;
   stopPending = 0;
@@ -145,6 +162,7 @@ TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd)
   impl_->inFd = inFd;
   impl_->outFd = outFd;
   InstallStopSignals();
+  InstallFatalSignals();
 
   restore.inFd = inFd;
   restore.outFd = outFd;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -102,6 +103,54 @@ TEST(TerminalDisplay, DrawsTheFrameAndGivesTheTerminalBack) {
   EXPECT_NE(rest.find("\x1b[0m"), std::string::npos);
   EXPECT_EQ(pty.Modes().c_lflag, before.c_lflag);
   EXPECT_EQ(pty.Modes().c_iflag, before.c_iflag);
+}
+
+TEST(TerminalDisplay, EveryWayOutGivesTheTerminalBack) {
+  enum class Exit { kExitCall, kAbort, kSecondSigint, kSigtermTwice };
+  const struct {
+    const char* label;
+    Exit how;
+    int signal;  // the child's end: killed by this signal, or 0 for exit code 3
+  } cases[] = {
+      {"exit() without the destructor", Exit::kExitCall, 0},
+      {"abort", Exit::kAbort, SIGABRT},
+      {"a second SIGINT", Exit::kSecondSigint, SIGINT},
+      {"a second SIGTERM", Exit::kSigtermTwice, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto* display = new TerminalDisplay(false, pty.slave(), pty.slave());
+      (void)display;  // never destroyed: the other ways out must do its work
+      switch (c.how) {
+        case Exit::kExitCall:
+          exit(3);
+        case Exit::kAbort:
+          abort();
+        case Exit::kSecondSigint:
+          raise(SIGINT);
+          raise(SIGINT);
+          break;
+        case Exit::kSigtermTwice:
+          raise(SIGTERM);
+          raise(SIGTERM);
+          break;
+      }
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.signal == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.label;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.label;
+    }
+    EXPECT_TRUE(pty.Modes().c_lflag & ECHO) << c.label;
+    EXPECT_TRUE(pty.Modes().c_lflag & ICANON) << c.label;
+    EXPECT_NE(pty.Drawn().find("\x1b[?25h"), std::string::npos) << c.label;
+  }
 }
 
 TEST(TerminalDisplay, AlternateScreenIsEnteredAndLeft) {
