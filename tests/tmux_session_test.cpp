@@ -21,6 +21,7 @@ TEST(TmuxSession, ShowsTheCommandTakesKeysAndGivesItsExitCode) {
   EXPECT_EQ(lines[0], "ready from the test");
   EXPECT_EQ(lines[2], "got a b");
   EXPECT_EQ(lines[3], "/tmp");
+  EXPECT_EQ(session.Cursor(), std::make_pair(1, 5));
 }
 
 TEST(TmuxSession, PaneIs80By25) {

@@ -36,9 +36,7 @@ std::string_view BoxStyle(int style) {
   return kBoxStyles[style];
 }
 
-Console::Console(Display& display, Clock& clock) : display_(display), clock_(clock) {
-  for (Cell& cell : screen_.cells) cell = Cell{' ', 7};
-}
+Console::Console(Display& display, Clock& clock) : display_(display), clock_(clock) {}
 
 // ---- Console layer -------------------------------------------------------------
 

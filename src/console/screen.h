@@ -30,6 +30,8 @@ struct ScreenBuffer {
 
 /// The Unicode character of a code page 437 byte.
 char32_t Cp437ToUnicode(uint8_t byte);
+/// Appends the UTF-8 bytes of a Unicode character.
+void AppendUtf8(std::string& out, char32_t c);
 /// UTF-8 text of code page 437 bytes.
 std::string Cp437ToUtf8(std::string_view text);
 /// Code page 437 bytes of UTF-8 text; characters without a byte become "?".

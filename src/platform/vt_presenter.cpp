@@ -14,19 +14,6 @@ std::string ForegroundCode(int fg) {
 }
 std::string BackgroundCode(int bg) { return std::to_string(40 + kAnsiColour[bg & 7]); }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The notice a terminal smaller than the screen gets on its last row.
 std::string NoticeText(TerminalSize size) {
   std::string text = " Terminal is " + std::to_string(size.columns) + "x" +
