@@ -94,6 +94,15 @@ void InstallFatalSignals() {
   for (int signo : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signo, &action, nullptr);
 }
 
+// Set while no handler can run it halfway: disarmed around the change.
+void SetRestoreText(const char* text) {
+  const sig_atomic_t armed = restore.armed;
+  restore.armed = 0;
+  restore.length = strlen(text);
+  memcpy(restore.text, text, restore.length);
+  restore.armed = armed;
+}
+
 bool TakeStopRequest() {
   if (!stopPending) return false;
   stopPending = 0;
@@ -120,6 +129,7 @@ struct TerminalDisplay::Impl {
   Steady::time_point lastPoll{};
   std::string keys;  // bytes read and not yet handed out
   bool endOfInput = false;
+  bool alternate = false;
 
   TerminalSize Size() const {
     winsize ws{};
@@ -167,10 +177,7 @@ TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd)
   restore.inFd = inFd;
   restore.outFd = outFd;
   restore.haveModes = tcgetattr(inFd, &restore.modes) == 0;
-  const char* back =
-      alternateScreen ? "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l" : "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
-  restore.length = strlen(back);
-  memcpy(restore.text, back, restore.length);
+  SetRestoreText("\x1b[0m\x1b[?25h\x1b[0 q\r\n");
   restore.armed = 1;
 
   if (restore.haveModes) {
@@ -182,7 +189,15 @@ TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd)
     raw.c_cc[VTIME] = 0;
     tcsetattr(inFd, TCSANOW, &raw);
   }
-  if (alternateScreen) WriteAll(outFd, "\x1b[?1049h");
+  if (alternateScreen) UseAlternateScreen();
+}
+
+void TerminalDisplay::UseAlternateScreen() {
+  if (impl_->alternate) return;
+  impl_->alternate = true;
+  SetRestoreText("\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l");
+  WriteAll(impl_->outFd, "\x1b[?1049h");
+  impl_->state.valid = false;  // a screen of unknown contents
 }
 
 TerminalDisplay::~TerminalDisplay() { RestoreTerminal(); }

@@ -27,6 +27,9 @@ class Display {
   virtual bool KeyWaiting() = 0;
   virtual int ReadKey() = 0;
   virtual void Bell() = 0;
+  /// From now on work on the terminal's alternate screen (for /RESTSCR, known only
+  /// once the command line is read); leaving it at exit brings back the old screen.
+  virtual void UseAlternateScreen() {}
 };
 
 /// Shows screen memory on the VT/ANSI terminal on outFd and reads keys from inFd.
@@ -48,6 +51,7 @@ class TerminalDisplay : public Display {
   /// The next key; ESC is 27, an escape sequence (arrow keys and the like) reads as 0.
   int ReadKey() override;
   void Bell() override;
+  void UseAlternateScreen() override;
 
  private:
   struct Impl;

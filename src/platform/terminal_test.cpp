@@ -154,17 +154,26 @@ TEST(TerminalDisplay, EveryWayOutGivesTheTerminalBack) {
 }
 
 TEST(TerminalDisplay, AlternateScreenIsEnteredAndLeft) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  test::VtScreen vt;
-  {
-    TerminalDisplay display(true, pty.slave(), pty.slave());
+  for (bool fromTheStart : {true, false}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    test::VtScreen vt;
+    const ScreenBuffer frame = test::FilledScreen('a', 0x1F);
+    {
+      TerminalDisplay display(fromTheStart, pty.slave(), pty.slave());
+      display.Present(frame, CursorState{}, true);
+      display.UseAlternateScreen();
+      vt.Feed(pty.Drawn());
+      EXPECT_TRUE(vt.alternateScreen()) << fromTheStart;
+      display.Present(frame, CursorState{}, true);
+      vt.Feed(pty.Drawn());
+      EXPECT_EQ(vt.Screen(), frame) << "drawn whole on the new screen";
+    }
     vt.Feed(pty.Drawn());
-    EXPECT_TRUE(vt.alternateScreen());
+    EXPECT_FALSE(vt.alternateScreen()) << fromTheStart;
+    EXPECT_EQ(vt.At(1, 1).ch, fromTheStart ? ' ' : 'a') << "the screen from before";
+    EXPECT_TRUE(vt.errors().empty()) << vt.errors().front();
   }
-  vt.Feed(pty.Drawn());
-  EXPECT_FALSE(vt.alternateScreen());
-  EXPECT_TRUE(vt.errors().empty()) << vt.errors().front();
 }
 
 TEST(TerminalDisplay, KeysEscAndEscapeSequences) {

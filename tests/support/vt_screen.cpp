@@ -126,7 +126,17 @@ void VtScreen::Csi(std::string_view params, char final) {
   } else if ((final == 'h' || final == 'l') && params == "?25") {
     cursorVisible_ = final == 'h';
   } else if ((final == 'h' || final == 'l') && params == "?1049") {
-    alternate_ = final == 'h';
+    // The alternate screen starts blank; leaving it brings back the main one.
+    const bool enter = final == 'h';
+    if (enter != alternate_) {
+      if (enter) {
+        mainCells_ = cells_;
+        for (Cell& cell : cells_) cell = Cell{' ', 7};
+      } else {
+        cells_ = mainCells_;
+      }
+      alternate_ = enter;
+    }
   } else if (final == 'q' && !params.empty() && params.back() == ' ') {
     cursorShape_ = std::atoi(std::string(params).c_str());
   } else {

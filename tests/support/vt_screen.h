@@ -43,6 +43,7 @@ class VtScreen {
 
   int columns_, rows_;
   std::vector<Cell> cells_;
+  std::vector<Cell> mainCells_;  // kept while the alternate screen is shown
   int column_ = 1, row_ = 1;
   bool wrapPending_ = false;
   uint8_t attr_ = 0x07;
