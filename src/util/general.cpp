@@ -26,7 +26,8 @@ std::string ShortName(std::string_view name) {
   const std::string_view rest = std::string_view(w).substr(at == std::string::npos ? 0 : at + 1);
   const size_t dot = rest.find('.');
   const std::string_view base = rest.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : rest.substr(dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : rest.substr(dot);
   return Cut(base, 8) + Cut(ext, 4);
 }
 
@@ -76,7 +77,8 @@ int32_t MillisecondsToday(Clock& clock) {
 void WaitMs(Clock& clock, int32_t ms) {
   const int32_t start = MillisecondsToday(clock);
   // 32-bit sum as the clock arithmetic has it; a wrapped end simply ends the wait.
-  const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(ms));
+  const int32_t end =
+      static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(ms));
   int32_t now;
   do {
     GiveUpTimeSlice(clock);
