@@ -48,6 +48,11 @@ class SharedFile {
   /// Waits on the tick clock; ends early at midnight.
   void PauseMs(int32_t ms);
 
+  /// The DOS code of the last OpenShared or CreateShared that failed (0 after a success).
+  int LastOpenError() const { return lastOpenError_; }
+  /// A name as the layer uses it: cut to 64, trailing blanks and controls removed.
+  static std::string PreparedName(std::string_view name);
+
  private:
   bool PrepareName(std::string_view name);
 
@@ -58,6 +63,7 @@ class SharedFile {
   std::string currentFileName_;
   int lastDosError_ = 0;
   int32_t lastPosition_ = 0;
+  int lastOpenError_ = 0;
 };
 
 /// Index of each operation's name in the error line.

@@ -15,6 +15,9 @@ namespace vnt {
 
 /// Open result for a name that is blank after trimming.
 constexpr uint16_t kBlankNameResult = 102;
+/// Bytes moved per block transfer unless the caller asks for another size. Larger
+/// than a DOS text buffer, which only saves system calls.
+constexpr size_t kDefaultTextBuffer = 4096;
 
 class SharedTextFile {
  public:
@@ -25,7 +28,7 @@ class SharedTextFile {
 
   /// Binds the file to a name (cut to 64); opens nothing.
   void AssignShared(std::string_view name);
-  /// Before opening: transfer blocks of this many bytes (default 128).
+  /// Before opening: transfer blocks of this many bytes (default kDefaultTextBuffer).
   void SetBufferSize(size_t size);
 
   /// Each gives 0, 2 (not found, no message), 65535 (reported failure) or
@@ -50,17 +53,21 @@ class SharedTextFile {
 
  private:
   enum class Mode { kClosed, kReading, kWriting };
+  uint16_t Opened(DosHandle handle, Mode mode);
+  uint16_t FailedOpen();
+  void CheckReading() const;
+  void CheckWriting() const;
   bool Fill();
+  void Empty();
 
   SharedFile& layer_;
   std::string name_;
   DosHandle handle_ = kNoHandle;
   Mode mode_ = Mode::kClosed;
   std::vector<char> buffer_;
-  size_t bufferSize_ = 128;
+  size_t bufferSize_ = kDefaultTextBuffer;
   size_t position_ = 0;
   size_t end_ = 0;
-  bool fillFailed_ = false;  // the next check fails with 100
 };
 
 }  // namespace vnt

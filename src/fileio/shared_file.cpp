@@ -1,0 +1,191 @@
+#include "fileio/shared_file.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace vnt {
+namespace {
+
+constexpr size_t kNameWidth = 64;
+constexpr int32_t kReportPauseMs = 3000;
+constexpr int kNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
+constexpr int kDiskFull = 101;
+constexpr char kEndMarker = 26;
+constexpr int32_t kMarkerBlock = 128;
+
+constexpr const char* kOperationNames[] = {"OPEN",  "CREAT", "CLOSE", "TIMES", "READ",
+                                           "WRITE", "RSEEK", "LSEEK", "LOCK",  "UNLCK"};
+
+// RETRY_COUNT: leading blanks, then exactly a signed decimal number; anything else is 0.
+int16_t ParseRetryCount(const char* text) {
+  if (text == nullptr) return 0;
+  std::string_view rest(text);
+  while (rest.starts_with(' ')) rest.remove_prefix(1);
+  if (rest.starts_with('+') && rest.size() > 1 && rest[1] != '-') rest.remove_prefix(1);
+  int16_t value = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (ec != std::errc() || end != rest.data() + rest.size() || rest.empty()) return 0;
+  return value;
+}
+
+// Milliseconds since midnight, to the clock's resolution.
+int64_t MsOfDay(const ClockReading& r) {
+  return ((r.hour * 60LL + r.minute) * 60 + r.second) * 1000 + r.hundredths * 10;
+}
+
+}  // namespace
+
+SharedFile::SharedFile(FileSystem& fs, Clock& clock, ConsoleOutput& console,
+                       const char* retryCountText)
+    : fs_(fs), clock_(clock), console_(console) {
+  const int16_t value = ParseRetryCount(retryCountText);
+  retryCount_ = value == 0 ? 5 : value;
+}
+
+std::string SharedFile::PreparedName(std::string_view name) {
+  name = name.substr(0, std::min(name.size(), kNameWidth));
+  while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) name.remove_suffix(1);
+  return std::string(name);
+}
+
+bool SharedFile::PrepareName(std::string_view name) {
+  std::string prepared = PreparedName(name);
+  if (prepared.empty()) return false;
+  currentFileName_ = std::move(prepared);
+  return true;
+}
+
+DosHandle SharedFile::OpenShared(std::string_view name, int access) {
+  lastOpenError_ = 65535;  // stays when no attempt is made
+  for (int attempt = 1; attempt <= retryCount_; ++attempt) {
+    if (!PrepareName(name)) return kNoHandle;
+    DosHandle handle = kNoHandle;
+    const int code = fs_.Open(currentFileName_, access, handle);
+    lastOpenError_ = code;
+    if (code == 0) return handle;
+    if (code == kNotFound) return kNoHandle;
+    ReportDosError(code, kOpOpen);
+    if (code == kPathNotFound) return kNoHandle;
+  }
+  return kNoHandle;
+}
+
+DosHandle SharedFile::CreateShared(std::string_view name) {
+  if (!PrepareName(name)) return kNoHandle;
+  DosHandle handle = kNoHandle;
+  const int code = fs_.Create(currentFileName_, handle);
+  lastOpenError_ = code;
+  if (code == 0) return handle;
+  ReportDosError(code, kOpCreate);
+  return kNoHandle;
+}
+
+int32_t SharedFile::ReadShared(DosHandle handle, char* buffer, uint32_t count) {
+  // At least one read is made, also when RETRY_COUNT asks for none.
+  const int attempts = std::max<int>(retryCount_, 1);
+  for (int attempt = 1;; ++attempt) {
+    size_t got = 0;
+    const int code = fs_.Read(handle, buffer, count, got);
+    if (code == 0) return static_cast<int32_t>(std::min<size_t>(got, count));
+    ReportDosError(code, kOpRead);
+    if (code != kAccessDenied || attempt >= attempts) return -1;
+  }
+}
+
+bool SharedFile::WriteShared(DosHandle handle, const char* buffer, uint32_t count) {
+  size_t written = 0;
+  const int code = fs_.Write(handle, buffer, count, written);
+  // A full disk stores less without a DOS error, so it shows no line; the caller
+  // still learns of it.
+  if (code != 0 && code != kDiskFull) ReportDosError(code, kOpWrite);
+  return code == 0 && written == count;
+}
+
+bool SharedFile::SeekShared(DosHandle handle, int32_t offset, int origin) {
+  int64_t position = 0;
+  const int code = fs_.Seek(handle, offset, origin, position);
+  if (code != 0) {
+    lastPosition_ = -1;
+    ReportDosError(code, kOpLSeek);
+    return false;
+  }
+  lastPosition_ = static_cast<int32_t>(position);
+  return true;
+}
+
+void SharedFile::CloseShared(DosHandle handle) { fs_.Close(handle); }
+
+bool SharedFile::FileTimes(DosHandle handle, int action, uint16_t& time, uint16_t& date) {
+  DosFileTime stamp{time, date, -1};
+  if (!FileTimes(handle, action, stamp)) return false;
+  time = stamp.time;
+  date = stamp.date;
+  return true;
+}
+
+bool SharedFile::FileTimes(DosHandle handle, int action, DosFileTime& stamp) {
+  int code;
+  if (action == 0) {
+    DosFileTime got;
+    code = fs_.GetFileTime(handle, got);
+    if (code == 0) stamp = got;
+  } else {
+    code = fs_.SetFileTime(handle, stamp);
+  }
+  if (code != 0) ReportDosError(code, kOpTimes);
+  return code == 0;
+}
+
+bool SharedFile::FileExists(std::string_view name) {
+  if (!PrepareName(name)) return false;
+  std::vector<std::string> names;
+  return fs_.Find(currentFileName_, 63, names) == 0 && !names.empty();
+}
+
+void SharedFile::SeekToEndMarker(DosHandle handle) {
+  if (!SeekShared(handle, 0, 2)) return;
+  const int32_t last = lastPosition_ - 1;
+  if (last < 0) return;
+  const int32_t blockStart = last & ~(kMarkerBlock - 1);
+  if (!SeekShared(handle, blockStart, 0)) return;
+  char block[kMarkerBlock];
+  const int32_t got = ReadShared(handle, block, kMarkerBlock);
+  if (got < 0) {
+    // The last block is unknown: append at the end rather than over it.
+    SeekShared(handle, 0, 2);
+    return;
+  }
+  const int32_t marker =
+      static_cast<int32_t>(std::find(block, block + got, kEndMarker) - block);
+  SeekShared(handle, blockStart + marker, 0);
+}
+
+void SharedFile::ReportDosError(int code, int operation) {
+  lastDosError_ = code;
+  std::string codeText;
+  switch (code) {
+    case kNotFound: codeText = "FILE NOT FOUND"; break;
+    case kPathNotFound: codeText = "DIR NOT FOUND"; break;
+    case kAccessDenied: codeText = "ACCESS DENIED"; break;
+    default: codeText = std::to_string(code);
+  }
+  const char* opName = operation >= 0 && operation <= kOpUnlock ? kOperationNames[operation] : "";
+  console_.WriteLine(" DOS error [" + codeText + "] on file [" + currentFileName_ + "] during [" +
+                     opName + "]");
+  PauseMs(kReportPauseMs);
+}
+
+void SharedFile::PauseMs(int32_t ms) {
+  const int64_t start = MsOfDay(clock_.Now());
+  const int64_t until = start + ms;
+  for (;;) {
+    const int64_t now = MsOfDay(clock_.Now());
+    // A reading below the start means the clock passed midnight: the pause ends there.
+    if (now < start || now >= until) return;
+    clock_.Sleep(static_cast<int32_t>(std::min<int64_t>(until - now, 50)));
+  }
+}
+
+}  // namespace vnt

@@ -1,0 +1,171 @@
+#include "fileio/shared_text_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fileio/run_error.h"
+
+namespace vnt {
+namespace {
+
+constexpr size_t kNameWidth = 64;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kEndMarker = 26;
+constexpr uint16_t kNotFound = 2;
+constexpr uint16_t kReported = 65535;
+constexpr int kReadError = 100;
+constexpr int kWriteError = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+
+}  // namespace
+
+SharedTextFile::SharedTextFile(SharedFile& layer) : layer_(layer) {}
+
+SharedTextFile::~SharedTextFile() {
+  // Buffered bytes are not written here: a run that stops has nothing more to say.
+  if (handle_ != kNoHandle) layer_.CloseShared(handle_);
+}
+
+void SharedTextFile::AssignShared(std::string_view name) {
+  if (handle_ != kNoHandle) layer_.CloseShared(handle_);
+  name_ = std::string(name.substr(0, std::min(name.size(), kNameWidth)));
+  handle_ = kNoHandle;
+  mode_ = Mode::kClosed;
+  position_ = end_ = 0;
+}
+
+void SharedTextFile::SetBufferSize(size_t size) { bufferSize_ = std::max<size_t>(size, 1); }
+
+uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode) {
+  if (handle == kNoHandle) return FailedOpen();
+  handle_ = handle;
+  mode_ = mode;
+  buffer_.assign(bufferSize_, '\0');
+  position_ = end_ = 0;
+  return 0;
+}
+
+uint16_t SharedTextFile::FailedOpen() {
+  handle_ = kNoHandle;
+  mode_ = Mode::kClosed;
+  if (SharedFile::PreparedName(name_).empty()) return kBlankNameResult;
+  return layer_.LastOpenError() == kNotFound ? kNotFound : kReported;
+}
+
+uint16_t SharedTextFile::OpenRead() {
+  Close();
+  return Opened(layer_.OpenShared(name_, 0), Mode::kReading);
+}
+
+uint16_t SharedTextFile::OpenWrite() {
+  Close();
+  return Opened(layer_.CreateShared(name_), Mode::kWriting);
+}
+
+uint16_t SharedTextFile::OpenAppend() {
+  Close();
+  if (!layer_.FileExists(name_)) return Opened(layer_.CreateShared(name_), Mode::kWriting);
+  const DosHandle handle = layer_.OpenShared(name_, 2);
+  if (handle != kNoHandle) layer_.SeekToEndMarker(handle);
+  return Opened(handle, Mode::kWriting);
+}
+
+bool SharedTextFile::IsOpen() const { return mode_ != Mode::kClosed; }
+
+const std::string& SharedTextFile::Name() const { return name_; }
+
+void SharedTextFile::CheckReading() const {
+  if (mode_ == Mode::kClosed) RaiseRuntimeError(kFileNotOpen);
+  if (mode_ != Mode::kReading) RaiseRuntimeError(kNotOpenForInput);
+}
+
+void SharedTextFile::CheckWriting() const {
+  if (mode_ == Mode::kClosed) RaiseRuntimeError(kFileNotOpen);
+  if (mode_ != Mode::kWriting) RaiseRuntimeError(kNotOpenForOutput);
+}
+
+bool SharedTextFile::Fill() {
+  position_ = end_ = 0;
+  const int32_t got = layer_.ReadShared(handle_, buffer_.data(), static_cast<uint32_t>(bufferSize_));
+  // A failed read must not pass for the end of the text: a listing cut short would
+  // be written back without its tail.
+  if (got < 0) RaiseRuntimeError(kReadError);
+  end_ = static_cast<size_t>(got);
+  return end_ > 0;
+}
+
+void SharedTextFile::Empty() {
+  const size_t count = position_;
+  position_ = end_ = 0;
+  if (count == 0) return;
+  if (!layer_.WriteShared(handle_, buffer_.data(), static_cast<uint32_t>(count))) {
+    RaiseRuntimeError(kWriteError);
+  }
+}
+
+bool SharedTextFile::AtEnd() {
+  CheckReading();
+  if (position_ >= end_ && !Fill()) return true;
+  return buffer_[position_] == kEndMarker;
+}
+
+std::string SharedTextFile::ReadLine(size_t capacity) {
+  CheckReading();
+  std::string line;
+  // Take characters up to CR or the end of the text, keeping at most capacity.
+  for (;;) {
+    if (position_ >= end_ && !Fill()) return line;
+    const char* start = buffer_.data() + position_;
+    const size_t available = end_ - position_;
+    size_t n = 0;
+    while (n < available && start[n] != kCr && start[n] != kEndMarker) ++n;
+    if (line.size() < capacity) line.append(start, std::min(n, capacity - line.size()));
+    position_ += n;
+    if (n < available) break;
+  }
+  if (buffer_[position_] == kEndMarker) return line;
+  ++position_;  // the CR
+  if (position_ >= end_ && !Fill()) return line;
+  if (buffer_[position_] == kLf) ++position_;
+  return line;
+}
+
+void SharedTextFile::Write(std::string_view text) {
+  CheckWriting();
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), bufferSize_ - position_);
+    std::memcpy(buffer_.data() + position_, text.data(), n);
+    position_ += n;
+    text.remove_prefix(n);
+    if (position_ == bufferSize_) Empty();
+  }
+}
+
+void SharedTextFile::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void SharedTextFile::Flush() {
+  CheckWriting();
+  Empty();
+}
+
+void SharedTextFile::Sync() {
+  Flush();
+  if (const int code = layer_.Fs().Sync(handle_); code != 0) RaiseRuntimeError(code);
+}
+
+void SharedTextFile::Close() {
+  if (mode_ == Mode::kClosed) return;
+  if (mode_ == Mode::kWriting) Empty();
+  layer_.CloseShared(handle_);
+  handle_ = kNoHandle;
+  mode_ = Mode::kClosed;
+  position_ = end_ = 0;
+}
+
+}  // namespace vnt

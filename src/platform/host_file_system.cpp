@@ -1,0 +1,383 @@
+#include "platform/host_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vnt {
+namespace {
+
+constexpr int kInvalidFunction = 1;
+constexpr int kNoMoreFiles = 18;
+constexpr int kDiskFull = 101;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A call on a name: "not found" says 3 when it is the directory that is missing.
+int PathCode(int err, const std::string& path) {
+  if (err == ENOENT && !IsDirectory(ParentOf(path))) return 3;
+  return DosCodeFromErrno(err);
+}
+
+// The DOS words of a host time, in local time; DOS cannot go before 1980 or past 2107.
+void PackLocal(time_t seconds, uint16_t& time, uint16_t& date) {
+  tm local{};
+  localtime_r(&seconds, &local);
+  int year = local.tm_year + 1900;
+  if (year < 1980) {
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  if (year > 2107) {
+    time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    return;
+  }
+  time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+time_t UnpackLocal(uint16_t time, uint16_t date) {
+  tm local{};
+  local.tm_year = (date >> 9) + 80;
+  local.tm_mon = ((date >> 5) & 15) - 1;
+  local.tm_mday = date & 31;
+  local.tm_hour = time >> 11;
+  local.tm_min = (time >> 5) & 63;
+  local.tm_sec = (time & 31) * 2;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+bool HasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// One part (name or extension) against its pattern: "*" takes the rest, "?" one
+// character or the end.
+bool MatchPart(std::string_view pattern, std::string_view part) {
+  size_t i = 0;
+  for (char p : pattern) {
+    if (p == '*') return true;
+    if (p == '?') {
+      if (i < part.size()) ++i;
+      continue;
+    }
+    if (i >= part.size() || UpperAscii(p) != UpperAscii(part[i])) return false;
+    ++i;
+  }
+  return i == part.size();
+}
+
+void SplitExtension(std::string_view name, std::string_view& base, std::string_view& ext) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) {
+    base = name;
+    ext = {};
+  } else {
+    base = name.substr(0, dot);
+    ext = name.substr(dot + 1);
+  }
+}
+
+// The attribute bits a host entry shows as.
+int AttributesOf(const std::string& dir, const char* name) {
+  int attrs = 0;
+  if (name[0] == '.') attrs |= kAttrHidden;
+  struct stat st{};
+  const std::string path = dir == "/" ? dir + name : dir + "/" + name;
+  if (stat(path.c_str(), &st) != 0) return attrs;
+  if (S_ISDIR(st.st_mode)) {
+    attrs |= kAttrDirectory;
+  } else if (!S_ISREG(st.st_mode)) {
+    attrs |= kAttrSystem;  // devices, pipes and sockets are no files to list
+  }
+  if ((st.st_mode & S_IWUSR) == 0) attrs |= kAttrReadOnly;
+  return attrs;
+}
+
+// Normal and read-only entries always match; hidden, system and directory entries
+// only when the mask asks for them.
+bool AttributesMatch(int entry, int mask) {
+  const int special = entry & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+}  // namespace
+
+int DosCodeFromErrno(int err) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case EEXIST: case ENOTEMPTY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EXDEV: return 17;
+    case ESPIPE: return 25;
+    case EBUSY: case ETXTBSY: case EAGAIN: return 32;
+    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
+    case EROFS: return 150;
+    case ENXIO: case ENODEV: return 152;
+    case EIO: return 162;
+    case EINVAL: case ENOSYS: case EOPNOTSUPP: return kInvalidFunction;
+    default: return 31;  // general failure
+  }
+}
+
+bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string_view patternBase, patternExt, nameBase, nameExt;
+  SplitExtension(pattern, patternBase, patternExt);
+  SplitExtension(name, nameBase, nameExt);
+  return MatchPart(patternBase, nameBase) && MatchPart(patternExt, nameExt);
+}
+
+HostFileSystem::HostFileSystem(EnvLookup env) : resolver_(std::move(env)) {}
+
+int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  int flags = O_CLOEXEC;
+  switch (access & 3) {
+    case 0: flags |= O_RDONLY; break;
+    case 1: flags |= O_WRONLY; break;
+    case 2: flags |= O_RDWR; break;
+    default: return 12;  // bad file access code
+  }
+  int fd;
+  do {
+    fd = open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathCode(errno, path);
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return 5;  // DOS opens no directory as a file
+  }
+  handle = fd;
+  return 0;
+}
+
+int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathCode(errno, path);
+  handle = fd;
+  return 0;
+}
+
+int HostFileSystem::Read(DosHandle handle, char* buffer, size_t count, size_t& got) {
+  got = 0;
+  ssize_t n;
+  do {
+    n = read(handle, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return DosCodeFromErrno(errno);
+  got = static_cast<size_t>(n);
+  return 0;
+}
+
+int HostFileSystem::Write(DosHandle handle, const char* buffer, size_t count, size_t& written) {
+  written = 0;
+  while (written < count) {
+    const ssize_t n = write(handle, buffer + written, count - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosCodeFromErrno(errno);
+    }
+    if (n == 0) return kDiskFull;
+    written += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int HostFileSystem::Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) {
+  int whence;
+  switch (origin) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: return kInvalidFunction;
+  }
+  const off_t result = lseek(handle, static_cast<off_t>(offset), whence);
+  if (result < 0) return DosCodeFromErrno(errno);
+  position = result;
+  return 0;
+}
+
+int HostFileSystem::SetLengthHere(DosHandle handle) {
+  const off_t here = lseek(handle, 0, SEEK_CUR);
+  if (here < 0) return DosCodeFromErrno(errno);
+  int rc;
+  do {
+    rc = ftruncate(handle, here);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : DosCodeFromErrno(errno);
+}
+
+int HostFileSystem::Close(DosHandle handle) {
+  // Linux frees the descriptor even when close reports EINTR, so it is not retried.
+  if (close(handle) != 0 && errno != EINTR) return DosCodeFromErrno(errno);
+  return 0;
+}
+
+int HostFileSystem::GetFileTime(DosHandle handle, DosFileTime& stamp) {
+  struct stat st{};
+  if (fstat(handle, &st) != 0) return DosCodeFromErrno(errno);
+  PackLocal(st.st_mtim.tv_sec, stamp.time, stamp.date);
+  stamp.hostNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return 0;
+}
+
+int HostFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // DOS keeps only the time of the last write
+  if (stamp.hostNs != -1) {
+    times[1].tv_sec = static_cast<time_t>(stamp.hostNs / 1000000000);
+    times[1].tv_nsec = static_cast<long>(stamp.hostNs % 1000000000);
+    if (times[1].tv_nsec < 0) {
+      times[1].tv_nsec += 1000000000;
+      --times[1].tv_sec;
+    }
+  } else {
+    times[1].tv_sec = UnpackLocal(stamp.time, stamp.date);
+    times[1].tv_nsec = 0;
+  }
+  return futimens(handle, times) == 0 ? 0 : DosCodeFromErrno(errno);
+}
+
+int HostFileSystem::Sync(DosHandle handle) {
+  if (fsync(handle) == 0) return 0;
+  if (errno == EINVAL || errno == EROFS) return 0;  // a pipe or device has nothing to sync
+  return DosCodeFromErrno(errno);
+}
+
+int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
+  copied = 0;
+  ssize_t n;
+  do {
+    n = copy_file_range(in, nullptr, out, nullptr, count, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n >= 0) {
+    copied = static_cast<size_t>(n);
+    return 0;
+  }
+  switch (errno) {
+    case EXDEV: case ENOSYS: case EOPNOTSUPP: case EINVAL: case EPERM: return kInvalidFunction;
+    default: return DosCodeFromErrno(errno);
+  }
+}
+
+int HostFileSystem::Delete(const std::string& name) {
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  if (IsDirectory(path)) return 5;
+  return unlink(path.c_str()) == 0 ? 0 : PathCode(errno, path);
+}
+
+int HostFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::string source, target;
+  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return PathCode(errno, errno == ENOENT ? source : target);
+  // The file system cannot refuse to replace in one step: look first.
+  struct stat st{};
+  if (lstat(target.c_str(), &st) == 0) return 5;
+  return rename(source.c_str(), target.c_str()) == 0 ? 0 : PathCode(errno, source);
+}
+
+int HostFileSystem::Replace(const std::string& from, const std::string& to) {
+  std::string source, target;
+  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  return rename(source.c_str(), target.c_str()) == 0 ? 0 : PathCode(errno, source);
+}
+
+int HostFileSystem::Link(const std::string& from, const std::string& to) {
+  std::string source, target;
+  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  if (link(source.c_str(), target.c_str()) == 0) return 0;
+  switch (errno) {
+    case EPERM: case ENOTSUP: case EXDEV: case EMLINK: case ENOSYS: return kInvalidFunction;
+    default: return PathCode(errno, source);
+  }
+}
+
+int HostFileSystem::SyncDirectoryOf(const std::string& name) {
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  const int fd = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PathCode(errno, ParentOf(path));
+  const int rc = fsync(fd) == 0 || errno == EINVAL ? 0 : DosCodeFromErrno(errno);
+  close(fd);
+  return rc;
+}
+
+int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector<std::string>& names) {
+  names.clear();
+  const size_t split = pattern.find_last_of("\\/:");
+  const std::string dirName = split == std::string::npos ? "" : pattern.substr(0, split + 1);
+  const std::string mask = split == std::string::npos ? pattern : pattern.substr(split + 1);
+  std::string dir;
+  if (int code = resolver_.Resolve(dirName, dir); code != 0) return code;
+  if (!IsDirectory(dir)) return 3;
+  if (mask.empty()) return kNoMoreFiles;
+
+  if (!HasWildcards(mask)) {
+    // One name: look it up instead of reading the whole directory.
+    std::string path;
+    resolver_.Resolve(pattern, path);
+    struct stat st{};
+    const std::string found = path.substr(path.find_last_of('/') + 1);
+    if (lstat(path.c_str(), &st) != 0 || found == "." || found == "..") return 2;
+    if (!AttributesMatch(AttributesOf(dir, found.c_str()), attributes)) return 2;
+    std::string shown = found;
+    std::transform(shown.begin(), shown.end(), shown.begin(), UpperAscii);
+    names.push_back(shown);
+    return 0;
+  }
+
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return DosCodeFromErrno(errno);
+  while (const dirent* e = readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (!DosWildcardMatch(mask, entry)) continue;
+    if (!AttributesMatch(AttributesOf(dir, e->d_name), attributes)) continue;
+    std::string shown(entry);
+    std::transform(shown.begin(), shown.end(), shown.begin(), UpperAscii);
+    names.push_back(shown);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names.empty() ? kNoMoreFiles : 0;
+}
+
+}  // namespace vnt

@@ -1,0 +1,340 @@
+#include "support/fake_file_system.h"
+
+#include <algorithm>
+
+#include "platform/host_file_system.h"
+
+namespace vnt::test {
+namespace {
+
+constexpr int kBadHandle = 6;
+
+bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string FakeFileSystem::Key(const std::string& name) {
+  std::string key = Upper(name);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  while (key.size() > 1 && key.back() == '\\' && key[key.size() - 2] != ':') key.pop_back();
+  return key;
+}
+
+std::string FakeFileSystem::ParentKey(const std::string& key) {
+  const size_t split = key.find_last_of("\\:");
+  if (split == std::string::npos) return "";
+  if (key[split] == ':' || split == 0 || key[split - 1] == ':') return key.substr(0, split + 1);
+  return key.substr(0, split);
+}
+
+bool FakeFileSystem::DirectoryExists(const std::string& key) const {
+  // The working directory and every drive's root always exist.
+  if (key.empty() || key == "\\" || (key.size() <= 3 && key[1] == ':')) return true;
+  return directories_.count(key) != 0;
+}
+
+void FakeFileSystem::AddDirectory(const std::string& name) {
+  for (std::string key = Key(name); !DirectoryExists(key); key = ParentKey(key)) {
+    directories_.insert(key);
+  }
+}
+
+void FakeFileSystem::AddFile(const std::string& name, const std::string& bytes, DosFileTime stamp,
+                             int attributes) {
+  const std::string key = Key(name);
+  AddDirectory(ParentKey(key));
+  auto file = std::make_shared<File>();
+  file->spelled = name;
+  file->data = bytes;
+  file->stamp = stamp;
+  file->attributes = attributes;
+  files_[key] = file;
+}
+
+bool FakeFileSystem::Exists(const std::string& name) const { return files_.count(Key(name)) != 0; }
+
+std::string FakeFileSystem::Contents(const std::string& name) const {
+  auto it = files_.find(Key(name));
+  return it == files_.end() ? std::string() : it->second->data;
+}
+
+DosFileTime FakeFileSystem::TimeOf(const std::string& name) const {
+  auto it = files_.find(Key(name));
+  return it == files_.end() ? DosFileTime{} : it->second->stamp;
+}
+
+std::vector<std::string> FakeFileSystem::FileNames() const {
+  std::vector<std::string> names;
+  for (const auto& [key, file] : files_) names.push_back(file->spelled);
+  return names;
+}
+
+void FakeFileSystem::FailNth(FsOp op, int nth, int code, int times) {
+  Fault f;
+  f.op = op;
+  f.first = nth;
+  f.last = times < 0 ? -1 : nth + times - 1;
+  f.code = code;
+  faults_.push_back(f);
+}
+
+void FakeFileSystem::FailFile(FsOp op, const std::string& name, int code, int times) {
+  Fault f;
+  f.op = op;
+  f.key = Key(name);
+  f.remaining = times;
+  f.code = code;
+  faults_.push_back(f);
+}
+
+void FakeFileSystem::ShortWriteNth(int nth, size_t keep) {
+  Fault f;
+  f.op = FsOp::kWrite;
+  f.first = f.last = nth;
+  f.shortWrite = true;
+  f.keep = keep;
+  faults_.push_back(f);
+}
+
+int FakeFileSystem::Enter(FsOp op, const std::string& entry, const std::string& key,
+                          const Fault** fired) {
+  const int n = ++calls_[static_cast<int>(op)];
+  log.push_back(entry);
+  for (Fault& f : faults_) {
+    if (f.op != op) continue;
+    if (f.key.empty()) {
+      if (n < f.first || (f.last != -1 && n > f.last)) continue;
+    } else {
+      if (f.key != key || f.remaining == 0) continue;
+      if (f.remaining > 0) --f.remaining;
+    }
+    if (fired != nullptr) *fired = &f;
+    return f.shortWrite ? 0 : f.code;
+  }
+  return 0;
+}
+
+FakeFileSystem::Handle* FakeFileSystem::HandleOf(DosHandle handle) {
+  auto it = handles_.find(handle);
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+int FakeFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
+  handle = kNoHandle;
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kOpen, "open " + name, key)) return code;
+  if (access < 0 || access > 2) return 12;
+  auto it = files_.find(key);
+  if (it == files_.end()) return DirectoryExists(key) ? 5 : Missing(key);
+  handle = nextHandle_++;
+  handles_[handle] = Handle{it->second, name, key, access, 0};
+  return 0;
+}
+
+int FakeFileSystem::Create(const std::string& name, DosHandle& handle) {
+  handle = kNoHandle;
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kCreate, "create " + name, key)) return code;
+  if (!DirectoryExists(ParentKey(key))) return 3;
+  if (DirectoryExists(key)) return 5;
+  auto& file = files_[key];
+  if (!file) {
+    file = std::make_shared<File>();
+    file->spelled = name;
+  }
+  file->data.clear();
+  handle = nextHandle_++;
+  handles_[handle] = Handle{file, name, key, 2, 0};
+  return 0;
+}
+
+int FakeFileSystem::Read(DosHandle handle, char* buffer, size_t count, size_t& got) {
+  got = 0;
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kRead, "read " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (h == nullptr || h->access == 1) return h ? 5 : kBadHandle;
+  const std::string& data = h->file->data;
+  if (h->position < static_cast<int64_t>(data.size())) {
+    got = std::min(count, data.size() - static_cast<size_t>(h->position));
+    std::copy_n(data.data() + h->position, got, buffer);
+    h->position += static_cast<int64_t>(got);
+  }
+  return 0;
+}
+
+int FakeFileSystem::Write(DosHandle handle, const char* buffer, size_t count, size_t& written) {
+  written = 0;
+  Handle* h = HandleOf(handle);
+  const Fault* fired = nullptr;
+  if (int code = Enter(FsOp::kWrite, "write " + (h ? h->name : "?"), h ? h->key : "", &fired)) {
+    return code;
+  }
+  if (h == nullptr || h->access == 0) return h ? 5 : kBadHandle;
+  const size_t n = fired != nullptr ? std::min(count, fired->keep) : count;
+  std::string& data = h->file->data;
+  if (data.size() < static_cast<size_t>(h->position) + n) data.resize(h->position + n, '\0');
+  std::copy_n(buffer, n, data.begin() + h->position);
+  h->position += static_cast<int64_t>(n);
+  written = n;
+  return 0;
+}
+
+int FakeFileSystem::Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kSeek, "seek " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (h == nullptr) return kBadHandle;
+  int64_t base = 0;
+  if (origin == 1) base = h->position;
+  else if (origin == 2) base = static_cast<int64_t>(h->file->data.size());
+  else if (origin != 0) return 1;
+  if (base + offset < 0) return 25;
+  h->position = base + offset;
+  position = h->position;
+  return 0;
+}
+
+int FakeFileSystem::SetLengthHere(DosHandle handle) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kSetLength, "setlength " + (h ? h->name : "?"), h ? h->key : "")) {
+    return code;
+  }
+  if (h == nullptr) return kBadHandle;
+  if (h->access == 0) return 5;
+  h->file->data.resize(static_cast<size_t>(h->position), '\0');
+  return 0;
+}
+
+int FakeFileSystem::Close(DosHandle handle) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kClose, "close " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (h == nullptr) return kBadHandle;
+  handles_.erase(handle);
+  return 0;
+}
+
+int FakeFileSystem::GetFileTime(DosHandle handle, DosFileTime& stamp) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kTimes, "gettime " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (h == nullptr) return kBadHandle;
+  stamp = h->file->stamp;
+  return 0;
+}
+
+int FakeFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kTimes, "settime " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (h == nullptr) return kBadHandle;
+  h->file->stamp = stamp;
+  return 0;
+}
+
+int FakeFileSystem::Sync(DosHandle handle) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kSync, "sync " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  return h == nullptr ? kBadHandle : 0;
+}
+
+int FakeFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
+  copied = 0;
+  Handle* from = HandleOf(in);
+  Handle* to = HandleOf(out);
+  const std::string entry = "copy " + (from ? from->name : "?") + " " + (to ? to->name : "?");
+  if (int code = Enter(FsOp::kCopy, entry, from ? from->key : "")) return code;
+  if (!copyRangeSupported) return 1;
+  if (from == nullptr || to == nullptr) return kBadHandle;
+  const std::string& data = from->file->data;
+  const size_t start = static_cast<size_t>(std::min<int64_t>(from->position, data.size()));
+  const std::string piece = data.substr(start, count);
+  std::string& target = to->file->data;
+  if (target.size() < to->position + piece.size()) target.resize(to->position + piece.size(), '\0');
+  std::copy(piece.begin(), piece.end(), target.begin() + to->position);
+  from->position += static_cast<int64_t>(piece.size());
+  to->position += static_cast<int64_t>(piece.size());
+  copied = piece.size();
+  return 0;
+}
+
+int FakeFileSystem::Delete(const std::string& name) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kDelete, "delete " + name, key)) return code;
+  if (files_.erase(key) == 0) return DirectoryExists(key) ? 5 : Missing(key);
+  return 0;
+}
+
+int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::string source = Key(from), target = Key(to);
+  if (int code = Enter(FsOp::kRename, "rename " + from + " " + to, source)) return code;
+  auto it = files_.find(source);
+  if (it == files_.end()) return Missing(source);
+  if (files_.count(target) != 0 || DirectoryExists(target)) return 5;
+  if (!DirectoryExists(ParentKey(target))) return 3;
+  auto file = it->second;
+  files_.erase(it);
+  file->spelled = to;
+  files_[target] = file;
+  return 0;
+}
+
+int FakeFileSystem::Replace(const std::string& from, const std::string& to) {
+  const std::string source = Key(from), target = Key(to);
+  if (int code = Enter(FsOp::kReplace, "replace " + from + " " + to, source)) return code;
+  auto it = files_.find(source);
+  if (it == files_.end()) return Missing(source);
+  if (DirectoryExists(target)) return 5;
+  if (!DirectoryExists(ParentKey(target))) return 3;
+  auto file = it->second;
+  files_.erase(it);
+  file->spelled = to;
+  files_[target] = file;
+  return 0;
+}
+
+int FakeFileSystem::Link(const std::string& from, const std::string& to) {
+  const std::string source = Key(from), target = Key(to);
+  if (int code = Enter(FsOp::kLink, "link " + from + " " + to, source)) return code;
+  if (!linksSupported) return 1;
+  auto it = files_.find(source);
+  if (it == files_.end()) return Missing(source);
+  if (files_.count(target) != 0 || DirectoryExists(target)) return 5;
+  if (!DirectoryExists(ParentKey(target))) return 3;
+  files_[target] = it->second;
+  return 0;
+}
+
+int FakeFileSystem::SyncDirectoryOf(const std::string& name) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kSyncDir, "syncdir " + name, key)) return code;
+  return DirectoryExists(ParentKey(key)) ? 0 : 3;
+}
+
+int FakeFileSystem::Find(const std::string& pattern, int attributes, std::vector<std::string>& names) {
+  names.clear();
+  const std::string key = Key(pattern);
+  if (int code = Enter(FsOp::kFind, "find " + pattern, key)) return code;
+  const std::string dir = ParentKey(key);
+  if (!DirectoryExists(dir)) return 3;
+  const size_t split = key.find_last_of("\\:");
+  const std::string mask = split == std::string::npos ? key : key.substr(split + 1);
+  auto consider = [&](const std::string& entryKey, int attrs) {
+    if (ParentKey(entryKey) != dir) return;
+    const size_t cut = entryKey.find_last_of("\\:");
+    const std::string last = cut == std::string::npos ? entryKey : entryKey.substr(cut + 1);
+    if (!DosWildcardMatch(mask, last)) return;
+    if ((attrs & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~attributes) != 0) return;
+    names.push_back(last);
+  };
+  for (const auto& [fileKey, file] : files_) consider(fileKey, file->attributes);
+  for (const std::string& dirKey : directories_) consider(dirKey, kAttrDirectory);
+  std::sort(names.begin(), names.end());
+  if (!names.empty()) return 0;
+  return HasWildcards(mask) ? 18 : 2;
+}
+
+}  // namespace vnt::test

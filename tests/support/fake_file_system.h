@@ -1,0 +1,127 @@
+#pragma once
+// An in-memory FileSystem for unit tests. Names are DOS names compared without
+// regard to letter case ("/" counts as "\"); a file's directory must exist (it does
+// when a file was added under it or it was added itself). Every call is logged and
+// counted, and calls can be made to fail with a chosen DOS code.
+//
+//   FakeFileSystem fs;
+//   fs.AddFile("C:\\PCB\\DIR1", "line\r\n");
+//   fs.FailNth(FsOp::kOpen, 1, 32, 3);   // the first three opens: sharing violation
+//   fs.ShortWriteNth(2, 10);             // the second write stores 10 bytes and says 0
+//   ... fs.Contents("c:\\pcb\\dir1"), fs.log, fs.Calls(FsOp::kRead)
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vnt::test {
+
+/// The kinds of calls, for counting and for faults. kTimes covers getting and setting.
+enum class FsOp {
+  kOpen, kCreate, kRead, kWrite, kSeek, kSetLength, kClose, kTimes, kSync, kCopy,
+  kDelete, kRename, kReplace, kLink, kSyncDir, kFind,
+};
+
+class FakeFileSystem : public FileSystem {
+ public:
+  /// Adds (or overwrites) a file, creating its directories.
+  void AddFile(const std::string& name, const std::string& bytes, DosFileTime stamp = {},
+               int attributes = kAttrArchive);
+  /// Adds a directory and its parents.
+  void AddDirectory(const std::string& name);
+  bool Exists(const std::string& name) const;
+  /// The bytes of a file; empty when it does not exist.
+  std::string Contents(const std::string& name) const;
+  /// The stamp of a file (default when it does not exist).
+  DosFileTime TimeOf(const std::string& name) const;
+  /// The names of all files, as first spelled, in order of their upper-cased names.
+  std::vector<std::string> FileNames() const;
+
+  /// Calls nth .. nth+times-1 of the kind (counted from 1 since construction) fail
+  /// with code; times -1 fails every call from nth on.
+  void FailNth(FsOp op, int nth, int code, int times = 1);
+  /// Every call of the kind on this file (by name, or by a handle opened on it) fails
+  /// with code, the next `times` of them (-1: all).
+  void FailFile(FsOp op, const std::string& name, int code, int times = -1);
+  /// Write number nth succeeds but stores only `keep` bytes, as a full disk does.
+  void ShortWriteNth(int nth, size_t keep);
+
+  /// Calls of the kind so far.
+  int Calls(FsOp op) const { return calls_[static_cast<int>(op)]; }
+  /// Handles open now.
+  int OpenHandles() const { return static_cast<int>(handles_.size()); }
+
+  bool linksSupported = true;      ///< false: Link gives 1, as on file systems without links
+  bool copyRangeSupported = true;  ///< false: CopyRange gives 1
+  /// Every call, in order: "open NAME", "create NAME", "read NAME", "write NAME",
+  /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
+  /// "sync NAME", "copy IN OUT", "delete NAME", "rename FROM TO", "replace FROM TO",
+  /// "link FROM TO", "syncdir NAME", "find PATTERN". Handle calls name the file as opened.
+  std::vector<std::string> log;
+
+  int Open(const std::string& name, int access, DosHandle& handle) override;
+  int Create(const std::string& name, DosHandle& handle) override;
+  int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
+  int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
+  int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override;
+  int SetLengthHere(DosHandle handle) override;
+  int Close(DosHandle handle) override;
+  int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
+  int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
+  int Sync(DosHandle handle) override;
+  int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
+  int Delete(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Replace(const std::string& from, const std::string& to) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int SyncDirectoryOf(const std::string& name) override;
+  int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+
+ private:
+  struct File {
+    std::string spelled;  // the name as first given
+    std::string data;
+    DosFileTime stamp;
+    int attributes = kAttrArchive;
+  };
+  struct Handle {
+    std::shared_ptr<File> file;
+    std::string name;  // as opened
+    std::string key;
+    int access = 2;
+    int64_t position = 0;
+  };
+  struct Fault {
+    FsOp op = FsOp::kOpen;
+    int first = 1;       // for counted faults
+    int last = 1;        // -1: no end
+    std::string key;     // for faults by file
+    int remaining = -1;  // for faults by file
+    int code = 0;
+    bool shortWrite = false;
+    size_t keep = 0;
+  };
+
+  static std::string Key(const std::string& name);
+  static std::string ParentKey(const std::string& key);
+  bool DirectoryExists(const std::string& key) const;
+  // Counts the call, logs it and gives the DOS code of a fault that fires (0 none).
+  int Enter(FsOp op, const std::string& entry, const std::string& key, const Fault** fired = nullptr);
+  Handle* HandleOf(DosHandle handle);
+  int Missing(const std::string& key) const { return DirectoryExists(ParentKey(key)) ? 2 : 3; }
+
+  std::map<std::string, std::shared_ptr<File>> files_;
+  std::set<std::string> directories_;
+  std::map<DosHandle, Handle> handles_;
+  DosHandle nextHandle_ = 5;
+  int calls_[16] = {};
+  std::vector<Fault> faults_;
+};
+
+}  // namespace vnt::test
