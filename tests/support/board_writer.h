@@ -9,7 +9,7 @@
 //   TempDir dir;
 //   Board board(dir.path());
 //   Area& utils = board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\UTILS", "Utilities");
-//   utils.Heading("Name          Size    Date    Description");
+//   utils.Heading("=====[ Utilities ]=====");   // see the note on headings below
 //   utils.Add({.name = "OLD.ZIP", .size = 1234, .daysOld = 800, .description = "Old one",
 //              .continuations = {"second line", ""}});   // "" is a bar-only line
 //   utils.Add({.name = "GONE.ZIP", .size = 10, .mark = "DELETED "});
@@ -17,13 +17,18 @@
 //   sup.AddArea("C:\\PCB\\SUPPORT\\DIR1", "C:\\FILES\\SUPPORT", "Support files").Add(...);
 //   board.config.confs = {"SUPPORT"};
 //   board.Write();            // then run vnt with {"VNT_DRIVE_C", dir.path()} and
-//                             // board.ConfigPath() as its first argument
+//                             // board.configPath as its first argument
 //
 // Names given to the board are DOS names ("C:\PCB\DIR1"); HostPath turns one into the
 // file the run will use. Dates are given as days before today so fixtures never go stale
-// (a test that runs across midnight may see ages one day larger).
+// (a test that runs across midnight may see ages one day larger). The main board's upload
+// area is there by default (C:\PCB\UPLOAD, C:\FILES\UPLOAD). A heading line that begins
+// with a capital letter, a digit or one of !#$%&()*^ is an entry line to the run, and is
+// judged like one; begin headings with a blank, "=" or "-". The Add... functions return
+// references that stay valid while more are added.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -101,7 +106,7 @@ struct Area {
 struct Conference {
   std::string name;        ///< first word of the block's line 1
   std::string dirList;     ///< block line 31: DOS name of its DIR-list file
-  std::vector<Area> areas;  ///< its DIR-list records, in order
+  std::deque<Area> areas;  ///< its DIR-list records, in order
   Area upload;             ///< block lines 15 and 16; no upload area when its dirFile is empty
   bool writeDirList = true;  ///< false leaves the DIR-list file missing
 
@@ -144,8 +149,8 @@ class Board {
   // The main board's block of the conference file.
   std::string mainDirList = "C:\\PCB\\DIR.LST";   ///< line 31
   Area mainUpload;                                ///< lines 15 (dirFile) and 16 (downloadPath)
-  std::vector<Area> mainAreas;
-  std::vector<Conference> conferences;
+  std::deque<Area> mainAreas;
+  std::deque<Conference> conferences;
 
   /// More files to write: DOS name and bytes.
   std::map<std::string, std::string> extraFiles;
@@ -178,8 +183,8 @@ class Board {
 std::string PcboardDatText(const std::string& callerLogFile, const std::string& confFile,
                            const std::string& callerLogSuffix, const std::string& title);
 /// A block of the conference file (33 lines, CR LF ended): line 1 starts with name,
-/// 15 uploadDir, 16 uploadPath, 31 dirList; the other lines are filler that never
-/// begins with a conference's name.
+/// 15 uploadDir, 16 uploadPath, 31 dirList; the other lines are filler whose first
+/// words are "0", "-1" and "C:\PCB\MSGS\" paths, never a conference's name.
 std::string ConferenceBlockText(const std::string& name, const std::string& uploadDir,
                                 const std::string& uploadPath, const std::string& dirList);
 /// Lines in a conference block.
