@@ -1,0 +1,269 @@
+#include "fileio/shared_text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileio/run_error.h"
+#include "support/fake_clock.h"
+#include "support/fake_file_system.h"
+#include "support/recording_console.h"
+
+namespace vnt {
+namespace {
+
+using test::FakeClock;
+using test::FakeFileSystem;
+using test::FsOp;
+using test::RecordingConsole;
+
+struct Layer {
+  Layer() : files(fs, clock, console, nullptr) {}
+  FakeFileSystem fs;
+  FakeClock clock;
+  RecordingConsole console;
+  SharedFile files;
+};
+
+std::vector<std::string> ReadAll(SharedTextFile& file, size_t capacity) {
+  std::vector<std::string> lines;
+  while (!file.AtEnd()) lines.push_back(file.ReadLine(capacity));
+  return lines;
+}
+
+int RuntimeCode(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RuntimeError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+TEST(SharedTextFileTest, LineRules) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    std::string bytes;
+    size_t capacity;
+    Lines lines;
+  } cases[] = {
+      {"one\r\ntwo\r\n", 100, {"one", "two"}},
+      {"one\rtwo\r", 100, {"one", "two"}},
+      {"one\r\r\ntwo", 100, {"one", "", "two"}},  // one LF after the CR is skipped, no more
+      {"one\r\n\ntwo", 100, {"one", "\ntwo"}},
+      {"a\nb\nc\r\n", 100, {"a\nb\nc"}},          // a lone LF is an ordinary character
+      {"last line", 100, {"last line"}},
+      {"one\r\n\x1Ahidden\r\n", 100, {"one"}},    // Ctrl-Z ends the text
+      {"on\x1A" "e\r\n", 100, {"on"}},
+      {"abcdefgh\r\nij\r\n", 3, {"abc", "ij"}},   // the rest of a long line is skipped
+      {"abcdefgh\r\n", 8, {"abcdefgh"}},
+      {"", 100, {}},
+      {"\r\n\r\n", 100, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    for (size_t block : {size_t{1}, size_t{2}, size_t{128}}) {  // lines across block borders
+      Layer layer;
+      layer.fs.AddFile("LIST", c.bytes);
+      SharedTextFile file(layer.files);
+      file.AssignShared("LIST");
+      file.SetBufferSize(block);
+      ASSERT_EQ(file.OpenRead(), 0);
+      EXPECT_EQ(ReadAll(file, c.capacity), c.lines) << "bytes [" << c.bytes << "] block " << block;
+    }
+  }
+}
+
+TEST(SharedTextFileTest, OpenResults) {
+  Layer layer;
+  layer.fs.AddFile("C:\\PCB\\HERE", "x\r\n");
+  SharedTextFile file(layer.files);
+  const struct {
+    const char* name;
+    char how;  // r read, w write, a append
+    uint16_t result;
+    size_t lines;  // DOS error lines shown
+  } cases[] = {
+      {"C:\\PCB\\HERE", 'r', 0, 0},   {"C:\\PCB\\HERE   ", 'r', 0, 0},
+      {"C:\\PCB\\NONE", 'r', 2, 0},   {"C:\\NODIR\\X", 'r', 65535, 1},
+      {"   ", 'r', kBlankNameResult, 0}, {"  ", 'w', kBlankNameResult, 0},
+      {"", 'a', kBlankNameResult, 0}, {"C:\\PCB\\NEW", 'w', 0, 0},
+      {"C:\\NODIR\\X", 'w', 65535, 1}, {"C:\\PCB\\NEWLOG", 'a', 0, 0},
+  };
+  for (const auto& c : cases) {
+    layer.console.lines.clear();
+    file.AssignShared(c.name);
+    const uint16_t result = c.how == 'r' ? file.OpenRead() : c.how == 'w' ? file.OpenWrite() : file.OpenAppend();
+    EXPECT_EQ(result, c.result) << c.how << " [" << c.name << "]";
+    EXPECT_EQ(file.IsOpen(), c.result == 0) << c.how << " [" << c.name << "]";
+    EXPECT_EQ(layer.console.lines.size(), c.lines) << c.how << " [" << c.name << "]";
+    file.Close();
+  }
+  EXPECT_TRUE(layer.fs.Exists("C:\\PCB\\NEW"));
+  EXPECT_TRUE(layer.fs.Exists("C:\\PCB\\NEWLOG"));
+  EXPECT_EQ(layer.fs.OpenHandles(), 0);
+}
+
+TEST(SharedTextFileTest, SharingViolationOnOpenGivesReportedFailure) {
+  Layer layer;
+  layer.fs.AddFile("A:\\LIST", "");
+  layer.fs.FailNth(FsOp::kOpen, 1, 152, -1);
+  SharedTextFile file(layer.files);
+  file.AssignShared("A:\\LIST");
+  EXPECT_EQ(file.OpenRead(), 65535);
+  EXPECT_EQ(layer.console.lines,
+            std::vector<std::string>(5, " DOS error [152] on file [A:\\LIST] during [OPEN]"));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(SharedTextFileTest, AppendWritesOverATrailingCtrlZ) {
+  std::string threeHundred(300, 'x');
+  threeHundred[299] = 26;
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {threeHundred, threeHundred.substr(0, 299) + "new\r\n"},
+      {"old\r\n", "old\r\nnew\r\n"},
+      {"old\r\n\x1A\x1A", "old\r\nnew\r\n"},  // the first mark is overwritten, the length stays
+      {"", "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    Layer layer;
+    layer.fs.AddFile("CALLER", c.before);
+    SharedTextFile file(layer.files);
+    file.AssignShared("CALLER");
+    ASSERT_EQ(file.OpenAppend(), 0);
+    file.WriteLine("new");
+    file.Close();
+    const std::string got = layer.fs.Contents("CALLER");
+    EXPECT_EQ(got.substr(0, c.after.size()), c.after) << "size " << c.before.size();
+    EXPECT_EQ(got.size(), std::max(c.before.size(), c.after.size())) << "size " << c.before.size();
+  }
+}
+
+TEST(SharedTextFileTest, WrittenTextReachesTheDiskAtFlushAndClose) {
+  Layer layer;
+  SharedTextFile file(layer.files);
+  file.AssignShared("REPORT");
+  ASSERT_EQ(file.OpenWrite(), 0);
+  file.WriteLine("one");
+  file.WriteLine("two");
+  file.Write("thr");
+  file.Write("ee");
+  file.WriteLine("");
+  EXPECT_EQ(layer.fs.Contents("REPORT"), "");
+  file.Flush();
+  EXPECT_EQ(layer.fs.Contents("REPORT"), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_TRUE(file.IsOpen());
+  file.WriteLine("four");
+  file.Close();
+  EXPECT_EQ(layer.fs.Contents("REPORT"), "one\r\ntwo\r\nthree\r\nfour\r\n");
+  EXPECT_EQ(layer.fs.OpenHandles(), 0);
+}
+
+TEST(SharedTextFileTest, FullBuffersAreWrittenAsTheyFill) {
+  Layer layer;
+  SharedTextFile file(layer.files);
+  file.AssignShared("OUT");
+  file.SetBufferSize(4);
+  ASSERT_EQ(file.OpenWrite(), 0);
+  file.Write("abcdefghij");
+  EXPECT_EQ(layer.fs.Contents("OUT"), "abcdefgh");
+  EXPECT_EQ(layer.fs.Calls(FsOp::kWrite), 2);
+  file.Close();
+  EXPECT_EQ(layer.fs.Contents("OUT"), "abcdefghij");
+}
+
+TEST(SharedTextFileTest, SyncFlushesThenSyncs) {
+  Layer layer;
+  SharedTextFile file(layer.files);
+  file.AssignShared("DIR1.$$$");
+  ASSERT_EQ(file.OpenWrite(), 0);
+  file.WriteLine("entry");
+  file.Sync();
+  EXPECT_EQ(layer.fs.Contents("DIR1.$$$"), "entry\r\n");
+  ASSERT_GE(layer.fs.log.size(), 2u);
+  EXPECT_EQ(layer.fs.log[layer.fs.log.size() - 2], "write DIR1.$$$");
+  EXPECT_EQ(layer.fs.log.back(), "sync DIR1.$$$");
+
+  layer.fs.FailNth(FsOp::kSync, 2, 162);
+  EXPECT_EQ(RuntimeCode([&] { file.Sync(); }), 162);
+}
+
+TEST(SharedTextFileTest, FailedTransfersAreRunTimeErrors) {
+  {  // a full disk: short write
+    Layer layer;
+    SharedTextFile file(layer.files);
+    file.AssignShared("DIR1.$$$");
+    file.OpenWrite();
+    file.WriteLine("entry");
+    layer.fs.ShortWriteNth(1, 3);
+    EXPECT_EQ(RuntimeCode([&] { file.Flush(); }), 101);
+    EXPECT_TRUE(layer.console.lines.empty());
+  }
+  {  // a write refused by the system: its line, then the run-time error
+    Layer layer;
+    SharedTextFile file(layer.files);
+    file.AssignShared("OUT");
+    file.OpenWrite();
+    file.WriteLine("entry");
+    layer.fs.FailNth(FsOp::kWrite, 1, 5);
+    EXPECT_EQ(RuntimeCode([&] { file.Close(); }), 101);
+    EXPECT_EQ(layer.console.lines.size(), 1u);
+  }
+  {  // a failed fill is no end of text
+    Layer layer;
+    layer.fs.AddFile("LIST", "one\r\ntwo\r\n");
+    SharedTextFile file(layer.files);
+    file.AssignShared("LIST");
+    file.SetBufferSize(5);
+    file.OpenRead();
+    EXPECT_EQ(file.ReadLine(100), "one");
+    layer.fs.FailNth(FsOp::kRead, 2, 6);
+    EXPECT_EQ(RuntimeCode([&] { file.AtEnd(); }), 100);
+  }
+}
+
+TEST(SharedTextFileTest, WrongModeIsARunTimeError) {
+  Layer layer;
+  layer.fs.AddFile("IN", "x\r\n");
+  SharedTextFile closed(layer.files), reading(layer.files), writing(layer.files);
+  closed.AssignShared("IN");
+  reading.AssignShared("IN");
+  reading.OpenRead();
+  writing.AssignShared("OUT");
+  writing.OpenWrite();
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    int code;
+  } cases[] = {
+      {"read closed", [&] { closed.ReadLine(10); }, 103},
+      {"end closed", [&] { closed.AtEnd(); }, 103},
+      {"write closed", [&] { closed.WriteLine("x"); }, 103},
+      {"flush closed", [&] { closed.Flush(); }, 103},
+      {"write reading", [&] { reading.Write("x"); }, 105},
+      {"flush reading", [&] { reading.Flush(); }, 105},
+      {"read writing", [&] { writing.ReadLine(10); }, 104},
+      {"end writing", [&] { writing.AtEnd(); }, 104},
+      {"close closed", [&] { closed.Close(); }, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RuntimeCode(c.step), c.code) << c.what;
+}
+
+TEST(SharedTextFileTest, ReopenClosesFirstAndWritesWhatWasBuffered) {
+  Layer layer;
+  SharedTextFile file(layer.files);
+  file.AssignShared("LOG");
+  file.OpenWrite();
+  file.WriteLine("kept");
+  ASSERT_EQ(file.OpenRead(), 0);
+  EXPECT_EQ(ReadAll(file, 100), std::vector<std::string>{"kept"});
+  file.Close();
+  EXPECT_EQ(layer.fs.OpenHandles(), 0);
+}
+
+}  // namespace
+}  // namespace vnt
