@@ -37,6 +37,13 @@ int PathCode(int err, const std::string& path) {
   return DosCodeFromErrno(err);
 }
 
+// A call on two names: a missing source is "not found", a missing target directory 3.
+int TwoNameCode(int err, const std::string& source, const std::string& target) {
+  struct stat st{};
+  if (err == ENOENT && lstat(source.c_str(), &st) != 0) return PathCode(err, source);
+  return PathCode(err, target);
+}
+
 // The DOS words of a host time, in local time; DOS cannot go before 1980 or past 2107.
 void PackLocal(time_t seconds, uint16_t& time, uint16_t& date) {
   tm local{};
@@ -305,18 +312,18 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return PathCode(errno, errno == ENOENT ? source : target);
+  if (errno != EINVAL && errno != ENOSYS) return TwoNameCode(errno, source, target);
   // The file system cannot refuse to replace in one step: look first.
   struct stat st{};
   if (lstat(target.c_str(), &st) == 0) return 5;
-  return rename(source.c_str(), target.c_str()) == 0 ? 0 : PathCode(errno, source);
+  return rename(source.c_str(), target.c_str()) == 0 ? 0 : TwoNameCode(errno, source, target);
 }
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  return rename(source.c_str(), target.c_str()) == 0 ? 0 : PathCode(errno, source);
+  return rename(source.c_str(), target.c_str()) == 0 ? 0 : TwoNameCode(errno, source, target);
 }
 
 int HostFileSystem::Link(const std::string& from, const std::string& to) {
@@ -326,7 +333,7 @@ int HostFileSystem::Link(const std::string& from, const std::string& to) {
   if (link(source.c_str(), target.c_str()) == 0) return 0;
   switch (errno) {
     case EPERM: case ENOTSUP: case EXDEV: case EMLINK: case ENOSYS: return kInvalidFunction;
-    default: return PathCode(errno, source);
+    default: return TwoNameCode(errno, source, target);
   }
 }
 

@@ -1,0 +1,248 @@
+#include "platform/host_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace vnt {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// A board on drive C: inside a temporary directory.
+struct Board {
+  Board()
+      : fs([this](const std::string& name) -> std::optional<std::string> {
+          if (name == "VNT_DRIVE_C") return dir.path().string();
+          return std::nullopt;
+        }) {}
+  TempDir dir;
+  HostFileSystem fs;
+};
+
+TEST(HostFileSystemTest, ErrnoBecomesDosCodes) {
+  const std::map<int, int> cases = {
+      {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},  {EMFILE, 4},
+      {ENFILE, 4},   {EBADF, 6},   {EBUSY, 32},   {ETXTBSY, 32}, {EAGAIN, 32}, {EROFS, 150},
+      {ENXIO, 152},  {ENODEV, 152}, {EIO, 162},   {ENOSPC, 101}, {EDQUOT, 101}, {EXDEV, 17},
+  };
+  for (const auto& [err, code] : cases) EXPECT_EQ(DosCodeFromErrno(err), code) << "errno " << err;
+}
+
+TEST(HostFileSystemTest, OpenResults) {
+  Board b;
+  WriteFile(b.dir / "PCB/dir1", "text");
+  std::filesystem::create_directories(b.dir / "PCB/sub");
+  const struct {
+    const char* name;
+    int access;
+    int code;
+  } cases[] = {
+      {"C:\\PCB\\DIR1", 0, 0}, {"C:\\PCB\\DIR1", 2, 0}, {"C:\\PCB\\NONE", 0, 2},
+      {"C:\\NODIR\\DIR1", 0, 3}, {"C:\\PCB\\DIR1\\X", 0, 3}, {"C:\\PCB\\SUB", 0, 5},
+      {"Q:\\PCB\\DIR1", 0, 3}, {"C:\\PCB\\DIR1", 7, 12},
+  };
+  for (const auto& c : cases) {
+    DosHandle h = 12345;
+    EXPECT_EQ(b.fs.Open(c.name, c.access, h), c.code) << c.name << " access " << c.access;
+    if (c.code == 0) {
+      EXPECT_GE(h, 0);
+      EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0);
+      EXPECT_EQ(b.fs.Close(h), 0);
+    } else {
+      EXPECT_EQ(h, kNoHandle) << c.name;
+    }
+  }
+}
+
+TEST(HostFileSystemTest, CreateWriteSeekReadAndCut) {
+  Board b;
+  std::filesystem::create_directories(b.dir / "pcb");
+  DosHandle h;
+  ASSERT_EQ(b.fs.Create("C:\\PCB\\DIR1.$$$", h), 0);
+  size_t n = 0;
+  EXPECT_EQ(b.fs.Write(h, "hello world", 11, n), 0);
+  EXPECT_EQ(n, 11u);
+  int64_t pos = -1;
+  EXPECT_EQ(b.fs.Seek(h, -5, 2, pos), 0);
+  EXPECT_EQ(pos, 6);
+  char buffer[16];
+  EXPECT_EQ(b.fs.Read(h, buffer, sizeof buffer, n), 0);
+  EXPECT_EQ(std::string(buffer, n), "world");
+  EXPECT_EQ(b.fs.Read(h, buffer, sizeof buffer, n), 0);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(b.fs.Seek(h, 5, 0, pos), 0);
+  EXPECT_EQ(b.fs.SetLengthHere(h), 0);
+  EXPECT_EQ(b.fs.Sync(h), 0);
+  EXPECT_EQ(b.fs.Close(h), 0);
+  EXPECT_EQ(ReadFile(b.dir / "pcb/DIR1.$$$"), "hello");
+
+  ASSERT_EQ(b.fs.Create("c:\\pcb\\dir1.$$$", h), 0);  // an existing file is cut to nothing
+  b.fs.Close(h);
+  EXPECT_EQ(ReadFile(b.dir / "pcb/DIR1.$$$"), "");
+  EXPECT_EQ(b.fs.Create("C:\\NODIR\\X", h), 3);
+  EXPECT_EQ(b.fs.Close(h), 6);
+}
+
+TEST(HostFileSystemTest, WriteOnAFullDiskIsDiskFull) {
+  HostFileSystem fs;
+  DosHandle h;
+  ASSERT_EQ(fs.Open("/dev/full", 1, h), 0);
+  size_t n = 99;
+  EXPECT_EQ(fs.Write(h, "x", 1, n), 101);
+  EXPECT_EQ(n, 0u);
+  fs.Close(h);
+}
+
+TEST(HostFileSystemTest, RenameReplaceLinkDelete) {
+  Board b;
+  WriteFile(b.dir / "a", "A");
+  WriteFile(b.dir / "b", "B");
+  EXPECT_EQ(b.fs.Rename("C:\\A", "C:\\B"), 5);  // DOS rename never replaces
+  EXPECT_EQ(ReadFile(b.dir / "a"), "A");
+  EXPECT_EQ(ReadFile(b.dir / "b"), "B");
+  EXPECT_EQ(b.fs.Rename("C:\\NONE", "C:\\C"), 2);
+  EXPECT_EQ(b.fs.Rename("C:\\A", "C:\\NODIR\\A"), 3);
+  EXPECT_EQ(b.fs.Rename("C:\\A", "C:\\C"), 0);
+  EXPECT_EQ(ReadFile(b.dir / "C"), "A");
+
+  EXPECT_EQ(b.fs.Replace("C:\\C", "C:\\B"), 0);
+  EXPECT_EQ(ReadFile(b.dir / "b"), "A");
+  EXPECT_FALSE(std::filesystem::exists(b.dir / "C"));
+
+  EXPECT_EQ(b.fs.Link("C:\\B", "C:\\B.BAK"), 0);
+  EXPECT_EQ(ReadFile(b.dir / "B.BAK"), "A");
+  EXPECT_EQ(b.fs.Link("C:\\B", "C:\\B.BAK"), 5);
+  EXPECT_EQ(b.fs.SyncDirectoryOf("C:\\B.BAK"), 0);
+
+  EXPECT_EQ(b.fs.Delete("C:\\B"), 0);
+  EXPECT_EQ(b.fs.Delete("C:\\B"), 2);
+  EXPECT_EQ(b.fs.Delete("C:\\NODIR\\B"), 3);
+  std::filesystem::create_directories(b.dir / "sub");
+  EXPECT_EQ(b.fs.Delete("C:\\SUB"), 5);
+  EXPECT_EQ(ReadFile(b.dir / "B.BAK"), "A");
+}
+
+TEST(HostFileSystemTest, RenameAcrossFileSystemsIsAcrossDrives) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  Board b;
+  TempDir other;  // usually on the same file system; /dev/shm is not
+  const std::string shm = "/dev/shm/vnt-test-" + std::to_string(getpid());
+  WriteFile(b.dir / "a", "A");
+  struct stat here{}, there{};
+  stat(b.dir.path().c_str(), &here);
+  stat("/dev/shm", &there);
+  if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is on the same file system";
+  EXPECT_EQ(b.fs.Rename("C:\\A", shm), 17);
+  EXPECT_EQ(b.fs.Replace("C:\\A", shm), 17);
+  EXPECT_EQ(b.fs.Link("C:\\A", shm), 1);
+  EXPECT_EQ(ReadFile(b.dir / "a"), "A");
+}
+
+TEST(HostFileSystemTest, FindFollowsDosRules) {
+  Board b;
+  for (const char* name : {"files/game.zip", "files/README", "files/Read.me", "files/file.txt",
+                           "files/file1.txt", "files/.hidden", "files/sub/x"}) {
+    WriteFile(b.dir / name, "");
+  }
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* pattern;
+    int attributes;
+    int code;
+    Names names;
+  } cases[] = {
+      {"C:\\FILES\\*.*", 0, 0, {"FILE.TXT", "FILE1.TXT", "GAME.ZIP", "READ.ME", "README"}},
+      {"C:\\FILES\\*.*", kAttrDirectory, 0, {"FILE.TXT", "FILE1.TXT", "GAME.ZIP", "READ.ME", "README", "SUB"}},
+      {"C:\\FILES\\*.*", kAttrHidden, 0, {".HIDDEN", "FILE.TXT", "FILE1.TXT", "GAME.ZIP", "READ.ME", "README"}},
+      {"C:\\FILES\\*", 0, 0, {"README"}},
+      {"C:\\FILES\\FILE?.TXT", 0, 0, {"FILE.TXT", "FILE1.TXT"}},
+      {"C:\\FILES\\*.TXT", 0, 0, {"FILE.TXT", "FILE1.TXT"}},
+      {"c:\\files\\game.zip", 63, 0, {"GAME.ZIP"}},
+      {"C:\\FILES\\SUB", 63, 0, {"SUB"}},
+      {"C:\\FILES\\SUB", 0, 2, {}},
+      {"C:\\FILES\\NONE.ZIP", 63, 2, {}},
+      {"C:\\FILES\\*.EXE", 63, 18, {}},
+      {"C:\\NODIR\\*.*", 63, 3, {}},
+      {"Q:\\*.*", 63, 3, {}},
+  };
+  for (const auto& c : cases) {
+    Names names = {"stale"};
+    EXPECT_EQ(b.fs.Find(c.pattern, c.attributes, names), c.code) << c.pattern << " mask " << c.attributes;
+    EXPECT_EQ(names, c.names) << c.pattern << " mask " << c.attributes;
+  }
+}
+
+TEST(HostFileSystemTest, WildcardMatching) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README", true},    {"*.*", "A.B", true},         {"*", "README", true},
+      {"*", "A.B", false},        {"*.ZIP", "game.zip", true},  {"G*.ZIP", "GAME.ZIP", true},
+      {"G*X.ZIP", "GAME.ZIP", true},  // the rest of a part after "*" is not looked at
+      {"FILE?.TXT", "FILE.TXT", true}, {"FILE?.TXT", "FILE12.TXT", false},
+      {"?.?", "A", true},         {"GAME.ZIP", "GAME.ZIP", true}, {"GAME.ZIP", "GAME.ZIPX", false},
+      {"GAME", "GAME.ZIP", false}, {"*.", "README", true},      {"*.", "A.B", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(HostFileSystemTest, FileTimesPackedAndPrecise) {
+  Board b;
+  DosHandle h;
+  ASSERT_EQ(b.fs.Create("C:\\STAMPED", h), 0);
+  // 1994-09-05 13:45:30 local time, as DOS packs it.
+  const uint16_t time = (13 << 11) | (45 << 5) | 15;
+  const uint16_t date = ((1994 - 1980) << 9) | (9 << 5) | 5;
+  EXPECT_EQ(b.fs.SetFileTime(h, DosFileTime{time, date, -1}), 0);
+  DosFileTime got;
+  EXPECT_EQ(b.fs.GetFileTime(h, got), 0);
+  EXPECT_EQ(got.time, time);
+  EXPECT_EQ(got.date, date);
+
+  const int64_t precise = 1700000000123456789;
+  EXPECT_EQ(b.fs.SetFileTime(h, DosFileTime{0, 0, precise}), 0);
+  EXPECT_EQ(b.fs.GetFileTime(h, got), 0);
+  EXPECT_EQ(got.hostNs, precise);
+  b.fs.Close(h);
+  struct stat st{};
+  stat((b.dir / "STAMPED").c_str(), &st);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+}
+
+TEST(HostFileSystemTest, CopyRangeCopiesFromTheCurrentPositions) {
+  Board b;
+  WriteFile(b.dir / "src", "0123456789");
+  DosHandle in, out;
+  ASSERT_EQ(b.fs.Open("C:\\SRC", 0, in), 0);
+  ASSERT_EQ(b.fs.Create("C:\\DST", out), 0);
+  int64_t pos;
+  b.fs.Seek(in, 2, 0, pos);
+  size_t copied = 0, total = 0;
+  int code;
+  while ((code = b.fs.CopyRange(in, out, 100, copied)) == 0 && copied > 0) total += copied;
+  if (code == 1) GTEST_SKIP() << "no kernel copy here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(total, 8u);
+  b.fs.Close(in);
+  b.fs.Close(out);
+  EXPECT_EQ(ReadFile(b.dir / "DST"), "23456789");
+}
+
+}  // namespace
+}  // namespace vnt

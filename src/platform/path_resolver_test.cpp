@@ -1,0 +1,88 @@
+#include "platform/path_resolver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace vnt {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+EnvLookup FixedEnvironment(std::map<std::string, std::string> vars) {
+  return [vars](const std::string& name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  WriteFile(dir / "c/PCB/dir1", "");
+  WriteFile(dir / "c/PCB/Both", "");
+  WriteFile(dir / "c/PCB/BOTH", "");
+  WriteFile(dir / "d/files/Game.Zip", "");
+  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}, {"VNT_DRIVE_D", root + "/d/"}}));
+  const struct {
+    std::string dos;
+    int code;
+    std::string host;
+  } cases[] = {
+      {"C:\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
+      {"c:\\pcb\\Dir1", 0, root + "/c/PCB/dir1"},
+      {"C:/PCB/DIR1", 0, root + "/c/PCB/dir1"},
+      {"\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},     // the current drive is C:
+      {"C:PCB\\DIR1", 0, root + "/c/PCB/dir1"},
+      {"C:\\PCB\\Both", 0, root + "/c/PCB/Both"},   // an exact match wins
+      {"C:\\PCB\\BOTH", 0, root + "/c/PCB/BOTH"},
+      {"C:\\PCB\\DIR1.$$$", 0, root + "/c/PCB/DIR1.$$$"},  // created as spelled
+      {"C:\\pcb\\NEW\\X", 0, root + "/c/PCB/NEW/X"},
+      {"D:\\FILES\\GAME.ZIP", 0, root + "/d/files/Game.Zip"},
+      {"d:\\files\\", 0, root + "/d/files"},
+      {"C:\\", 0, root + "/c"},
+      {"E:\\FILES\\GAME.ZIP", 3, ""},
+      {root + "/C/pcb/DIR1", 0, root + "/c/PCB/dir1"},  // a host path, letter case still found
+  };
+  for (const auto& c : cases) {
+    std::string host;
+    EXPECT_EQ(resolver.Resolve(c.dos, host), c.code) << c.dos;
+    if (c.code == 0) EXPECT_EQ(host, c.host) << c.dos;
+  }
+}
+
+TEST(PathResolverTest, WithoutDriveCTheRootIsTheHostRoot) {
+  const PathResolver resolver(FixedEnvironment({}));
+  std::string host;
+  EXPECT_EQ(resolver.Resolve("\\TMP", host), 0);
+  EXPECT_EQ(host, "/tmp");
+  EXPECT_EQ(resolver.Resolve("C:\\TMP", host), 3);
+  EXPECT_EQ(resolver.Resolve("/TMP", host), 0);
+  EXPECT_EQ(host, "/tmp");
+}
+
+TEST(PathResolverTest, NamesWithoutADriveAreRelativeToTheWorkingDirectory) {
+  TempDir dir;
+  WriteFile(dir / "Conf/dir1", "");
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const PathResolver resolver(FixedEnvironment({}));
+  std::string host;
+  EXPECT_EQ(resolver.Resolve("CONF\\DIR1", host), 0);
+  EXPECT_EQ(host, "Conf/dir1");
+  EXPECT_EQ(resolver.Resolve("NEWFILE", host), 0);
+  EXPECT_EQ(host, "NEWFILE");
+  EXPECT_EQ(resolver.Resolve("", host), 0);
+  EXPECT_EQ(host, ".");
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+}  // namespace
+}  // namespace vnt
