@@ -1,0 +1,228 @@
+#include "actions/file_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actions/actions.h"
+#include "support/listing_fixture.h"
+
+namespace vnt::test {
+namespace {
+
+TEST(JoinPath, PutsABackslashOnlyWhereNeeded) {
+  const struct {
+    const char* directory;
+    const char* joined;
+  } cases[] = {
+      {"D:\\OFFLINE\\", "D:\\OFFLINE\\GAME.ZIP"},
+      {"D:\\OFFLINE", "D:\\OFFLINE\\GAME.ZIP"},
+      {"D:", "D:GAME.ZIP"},
+      {"/srv/bbs/offline/", "/srv/bbs/offline/GAME.ZIP"},
+      {"", "GAME.ZIP"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinPath(c.directory, "GAME.ZIP"), c.joined) << c.directory;
+}
+
+TEST(SafeFileName, RefusesNamesThatLeaveTheirDirectory) {
+  const struct {
+    const char* name;
+    bool safe;
+  } cases[] = {
+      {"GAME.ZIP", true}, {"FIXT&D.LBR", true}, {"..", false},        {".", false},
+      {"..\\X", false},   {"A/B", false},       {"C:AUTOEXEC.B", false}, {"...", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << c.name;
+}
+
+const std::string kGame = "GAME.ZIP         1025  01-02-90  A game";
+const char* kSource = "C:\\DL1\\GAME.ZIP";
+const char* kTarget = "C:\\OFFLINE\\GAME.ZIP";
+
+std::string Bytes(size_t n) {
+  std::string bytes(n, '\0');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  return bytes;
+}
+
+class FileOpsTest : public ::testing::Test {
+ protected:
+  FileOpsTest() {
+    stamp.time = (9 << 11) | (5 << 5) | 1;
+    stamp.date = (10 << 9) | (1 << 5) | 2;
+    stamp.hostNs = 631'264'503'123'456'789;
+  }
+  // Runs an action on the one-entry listing kGame; gives the exit code the run
+  // stopped with (as TestRun::Halts), or -1.
+  int ActOnGame(Action action, const std::string& line = kGame) {
+    return f.Halts([&] { f.Act(action, line + "\r\n"); });
+  }
+  bool ConsoleShows(const std::string& text) {
+    for (const std::string& line : f.display.lines) {
+      if (line == text) return true;
+    }
+    return false;
+  }
+  ListingFixture f;
+  DosFileTime stamp;
+};
+
+TEST_F(FileOpsTest, MoveCopiesBytesAndStampThenDeletesTheSource) {
+  for (bool kernelCopy : {true, false}) {
+    for (size_t size : {size_t{0}, size_t{1024}, size_t{1025}, size_t{3} << 20}) {
+      SCOPED_TRACE(testing::Message() << size << (kernelCopy ? " kernel copy" : " buffered"));
+      ListingFixture g;
+      g.run.options.move = true;
+      g.fs.copyRangeSupported = kernelCopy;
+      g.fs.AddFile(kSource, Bytes(size), stamp);
+      g.fs.AddFile(kTarget, "an older copy");
+      EXPECT_EQ(g.Halts([&] { g.Act(MoveEntry, kGame + "\r\n"); }), -1);
+      EXPECT_FALSE(g.fs.Exists(kSource));
+      EXPECT_EQ(g.fs.Contents(kTarget), Bytes(size));
+      EXPECT_EQ(g.fs.TimeOf(kTarget).hostNs, stamp.hostNs);
+      EXPECT_EQ(g.fs.TimeOf(kTarget).date, stamp.date);
+    }
+  }
+}
+
+TEST_F(FileOpsTest, MoveWithoutTrailingBackslashJoinsWithOne) {
+  f.run.options.move = true;
+  f.run.settings.offlineDir = "C:\\OFFLINE";
+  f.fs.AddFile(kSource, "data");
+  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_EQ(f.fs.Contents(kTarget), "data");
+}
+
+TEST_F(FileOpsTest, MoveIntoItsOwnDirectoryLeavesTheFile) {
+  f.run.options.move = true;
+  f.run.settings.offlineDir = "c:\\dl1\\";
+  f.fs.AddFile(kSource, "data");
+  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_EQ(f.fs.Contents(kSource), "data");
+}
+
+TEST_F(FileOpsTest, MoveWhoseSourceCannotBeDeletedGoesOn) {
+  f.run.options.move = true;
+  f.fs.AddFile(kSource, "data");
+  f.fs.FailFile(FsOp::kDelete, kSource, 5);
+  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_TRUE(ConsoleShows("Could not delete file : C:\\DL1\\GAME.ZIP"));
+  EXPECT_EQ(f.fs.Contents(kSource), "data");
+  EXPECT_EQ(f.fs.Contents(kTarget), "data");
+}
+
+TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
+  const struct {
+    const char* label;
+    FsOp op;
+    const char* file;
+    int code;
+    bool kernelCopy;
+  } cases[] = {
+      {"disk full in the kernel copy", FsOp::kCopy, kSource, 101, true},
+      {"disk full", FsOp::kWrite, kTarget, 101, false},
+      {"read error", FsOp::kRead, kSource, 162, false},
+      {"sync", FsOp::kSync, kTarget, 162, true},
+      {"target cannot be created", FsOp::kCreate, kTarget, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ListingFixture g;
+    g.run.options.move = true;
+    g.fs.copyRangeSupported = c.kernelCopy;
+    g.fs.AddFile(kSource, Bytes(300000));
+    g.fs.FailFile(c.op, c.file, c.code);
+    EXPECT_EQ(g.Halts([&] { g.Act(MoveEntry, kGame + "\r\n"); }), 1000 + c.code);
+    EXPECT_EQ(g.fs.Contents(kSource), Bytes(300000));
+    EXPECT_FALSE(g.fs.Exists(kTarget));
+    EXPECT_EQ(g.fs.OpenHandles(), 2);  // the listing and its temporary file
+  }
+}
+
+TEST_F(FileOpsTest, ShortWriteOfTheCopyIsCaught) {
+  f.run.options.move = true;
+  f.fs.copyRangeSupported = false;
+  f.fs.AddFile(kSource, Bytes(300000));
+  f.fs.ShortWriteNth(f.fs.Calls(FsOp::kWrite) + 1, 10);
+  EXPECT_EQ(ActOnGame(MoveEntry), 1101);
+  EXPECT_EQ(f.fs.Contents(kSource), Bytes(300000));
+  EXPECT_FALSE(f.fs.Exists(kTarget));
+}
+
+TEST_F(FileOpsTest, MissingOfflineDirectoryEndsTheRunAtTheFirstMove) {
+  f.run.options.move = true;
+  f.run.settings.offlineDir = "C:\\NOWHERE\\";
+  f.fs.AddFile(kSource, "data");
+  EXPECT_EQ(ActOnGame(MoveEntry), 1003);
+  EXPECT_EQ(f.fs.Contents(kSource), "data");
+}
+
+TEST_F(FileOpsTest, StampThatCannotBeReadIsReportedAndTheMoveGoesOn) {
+  f.run.options.move = true;
+  f.fs.AddFile(kSource, "data");
+  f.fs.FailFile(FsOp::kTimes, kSource, 5);
+  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_TRUE(ConsoleShows(" DOS error [ACCESS DENIED] on file [C:\\DL1\\GAME.ZIP] during [TIMES]"));
+  EXPECT_EQ(f.fs.Contents(kTarget), "data");
+  EXPECT_FALSE(f.fs.Exists(kSource));
+}
+
+TEST_F(FileOpsTest, RemoveDeletesAndAFailedDeleteEndsTheRun) {
+  f.run.options.remove = true;
+  f.fs.AddFile(kSource, "data");
+  EXPECT_EQ(ActOnGame(RemoveEntry), -1);
+  EXPECT_FALSE(f.fs.Exists(kSource));
+
+  ListingFixture g;
+  g.run.options.remove = true;
+  g.fs.AddFile(kSource, "data");
+  g.fs.FailFile(FsOp::kDelete, kSource, 5);
+  EXPECT_EQ(g.Halts([&] { g.Act(RemoveEntry, kGame + "\r\n"); }), 1005);
+  EXPECT_EQ(g.fs.Contents(kSource), "data");
+}
+
+TEST_F(FileOpsTest, TruncateCutsToZeroAndAFailedOpenIs103) {
+  f.run.options.trunc = true;
+  f.fs.AddFile(kSource, Bytes(1000));
+  EXPECT_EQ(ActOnGame(TruncateEntry), -1);
+  EXPECT_TRUE(f.fs.Exists(kSource));
+  EXPECT_EQ(f.fs.Contents(kSource), "");
+
+  ListingFixture g;
+  g.run.options.trunc = true;
+  g.fs.AddFile(kSource, Bytes(1000));
+  g.fs.FailFile(FsOp::kOpen, kSource, 5);
+  EXPECT_EQ(g.Halts([&] { g.Act(TruncateEntry, kGame + "\r\n"); }), 1103);
+  EXPECT_EQ(g.fs.Contents(kSource), Bytes(1000));
+}
+
+TEST_F(FileOpsTest, MissingFileIsLeftAloneWithoutAWord) {
+  for (auto action : {MoveEntry, RemoveEntry, TruncateEntry}) {
+    ListingFixture g;
+    g.run.options.move = action == MoveEntry;
+    g.run.options.remove = action == RemoveEntry;
+    g.run.options.trunc = action == TruncateEntry;
+    EXPECT_EQ(g.Halts([&] { g.Act(action, kGame + "\r\n"); }), -1);
+    EXPECT_EQ(g.display.lines.size(), 1u);  // the action's own log line only
+    EXPECT_FALSE(g.fs.Exists(kTarget));
+  }
+}
+
+TEST_F(FileOpsTest, UnsafeNameTouchesNoFileButTheListingChanges) {
+  const std::string line = "A\\..\\..\\X      1025  01-02-90  Climbs out of C:\\DL1";
+  for (auto action : {MoveEntry, RemoveEntry, TruncateEntry}) {
+    ListingFixture g;
+    g.run.options.move = action == MoveEntry;
+    g.run.options.remove = action == RemoveEntry;
+    g.run.options.trunc = action == TruncateEntry;
+    g.fs.AddFile("C:\\X", "keep me");
+    EXPECT_EQ(g.Halts([&] { g.Act(action, line + "\r\n"); }), -1);
+    EXPECT_EQ(g.display.lines.back(), "Unsafe file name skipped : A\\..\\..\\X");
+    EXPECT_EQ(g.fs.Contents("C:\\X"), "keep me");
+    EXPECT_EQ(g.run.counters.pendingChanges, 1);
+  }
+}
+
+}  // namespace
+}  // namespace vnt::test

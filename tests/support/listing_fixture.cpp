@@ -1,0 +1,85 @@
+#include "support/listing_fixture.h"
+
+#include "fileio/run_error.h"
+#include "util/text.h"
+
+namespace vnt::test {
+
+ListingFixture::ListingFixture()
+    : console(display, clock),
+      windows(console),
+      files(fs, clock, console, "1"),
+      run(Services{fs, clock, console, windows, files, errorBox}) {
+  windows.InitWindows();
+  run.table.mainAreas.push_back(Area{kListing, kDownloadDir, "Area one"});
+  run.listing.IsMainBoard = true;
+  run.listing.Slot = 1;
+  run.settings.pipe = 32;
+  run.settings.pipeIndent = std::string(31, ' ');
+  run.settings.offlineDir = "C:\\OFFLINE\\";
+  fs.AddDirectory("C:\\OFFLINE");
+  fs.AddDirectory("C:\\DL1");
+  fs.AddDirectory("C:\\PCB");
+  // The progress window, so that the log scrolls inside it as in a run.
+  windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, false);
+}
+
+ActionOutcome ListingFixture::Act(Action action, const std::string& listing,
+                                  int16_t ageDays) {
+  if (run.options.report && !run.report.IsOpen()) OpenReport();
+  fs.AddFile(kListing, listing);
+  OpenListing& open = run.listing;
+  open.Input.AssignShared(kListing);
+  open.Input.OpenRead();
+  open.Output.AssignShared(kTemp);
+  open.Output.OpenWrite();
+  open.CurrentLine = open.Input.ReadLine(100);
+  run.entry.Name = Cut(ExtractWords(1, 1, open.CurrentLine), 12);
+  run.entry.DateField = Cut(ExtractWords(3, 1, open.CurrentLine), 8);
+  run.entry.AgeDays = ageDays;
+  action(run);
+  ActionOutcome outcome;
+  outcome.next = open.CurrentLine;
+  open.Input.Close();
+  open.Output.Close();
+  outcome.temp = fs.Contents(kTemp);
+  if (run.options.report) outcome.report = CloseReport();
+  return outcome;
+}
+
+void ListingFixture::OpenReport() {
+  run.report.AssignShared(kReport);
+  run.report.OpenWrite();
+}
+
+std::string ListingFixture::CloseReport() {
+  if (run.report.IsOpen()) run.report.Close();
+  return fs.Contents(kReport);
+}
+
+int ListingFixture::Halts(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunHalt& halt) {
+    return halt.exitCode;
+  } catch (const RuntimeError& error) {
+    return 1000 + error.code;
+  }
+  return -1;
+}
+
+std::string ListingFixture::ScreenText(int column, int row, int count) {
+  std::string text;
+  for (int i = 0; i < count && column + i <= kScreenColumns; ++i) {
+    text += static_cast<char>(console.Screen().At(column + i, row).ch);
+  }
+  return text;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace vnt::test

@@ -1,0 +1,62 @@
+#pragma once
+// A run set up to hand one listing to the actions: the listing and its temporary
+// file open on the fake file system, the progress window up, one main-board area.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/fake_clock.h"
+#include "support/fake_file_system.h"
+#include "support/recording_display.h"
+
+namespace vnt::test {
+
+/// One of the actions.
+using Action = void (*)(Run&);
+
+/// What an action left behind.
+struct ActionOutcome {
+  std::string temp;    ///< the temporary file's bytes
+  std::string report;  ///< the report's bytes (empty without /REPORT)
+  std::string next;    ///< CurrentLine on return
+};
+
+class ListingFixture {
+ public:
+  static constexpr const char* kListing = "C:\\PCB\\DIR1";
+  static constexpr const char* kTemp = "C:\\PCB\\DIR1.$$$";
+  static constexpr const char* kReport = "C:\\PCB\\REPORT.TXT";
+  static constexpr const char* kDownloadDir = "C:\\DL1\\";
+
+  ListingFixture();
+
+  /// Opens listing (its first line must be an entry line) and, under /REPORT, the
+  /// report; fills DirEntry from the first line, runs action, closes the files and
+  /// gives what it wrote. ageDays goes to AgeDays.
+  ActionOutcome Act(Action action, const std::string& listing, int16_t ageDays = 800);
+  /// Opens the report for writing, as the configuration step does.
+  void OpenReport();
+  /// The report's bytes after closing it.
+  std::string CloseReport();
+
+  /// Runs step; gives RunHalt's exit code, 1000 + a run-time error's code, or -1.
+  int Halts(const std::function<void()>& step);
+  /// count characters of screen memory from (column, row).
+  std::string ScreenText(int column, int row, int count);
+
+  FakeFileSystem fs;
+  FakeClock clock;
+  RecordingDisplay display;
+  Console console;
+  Windows windows;
+  SharedFile files;
+  ErrorBox errorBox;
+  Run run;
+};
+
+/// Lines joined, each followed by CR LF.
+std::string Lines(const std::vector<std::string>& lines);
+
+}  // namespace vnt::test
