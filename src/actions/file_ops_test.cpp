@@ -46,6 +46,13 @@ std::string Bytes(size_t n) {
   return bytes;
 }
 
+// The switch that selects the action.
+void SwitchFor(vnt::Run& run, Action action) {
+  run.options.move = action == MoveEntry;
+  run.options.remove = action == RemoveEntry;
+  run.options.trunc = action == TruncateEntry;
+}
+
 class FileOpsTest : public ::testing::Test {
  protected:
   FileOpsTest() {
@@ -200,9 +207,7 @@ TEST_F(FileOpsTest, TruncateCutsToZeroAndAFailedOpenIs103) {
 TEST_F(FileOpsTest, MissingFileIsLeftAloneWithoutAWord) {
   for (auto action : {MoveEntry, RemoveEntry, TruncateEntry}) {
     ListingFixture g;
-    g.run.options.move = action == MoveEntry;
-    g.run.options.remove = action == RemoveEntry;
-    g.run.options.trunc = action == TruncateEntry;
+    SwitchFor(g.run, action);
     EXPECT_EQ(g.Halts([&] { g.Act(action, kGame + "\r\n"); }), -1);
     EXPECT_EQ(g.display.lines.size(), 1u);  // the action's own log line only
     EXPECT_FALSE(g.fs.Exists(kTarget));
@@ -213,9 +218,7 @@ TEST_F(FileOpsTest, UnsafeNameTouchesNoFileButTheListingChanges) {
   const std::string line = "A\\..\\..\\X      1025  01-02-90  Climbs out of C:\\DL1";
   for (auto action : {MoveEntry, RemoveEntry, TruncateEntry}) {
     ListingFixture g;
-    g.run.options.move = action == MoveEntry;
-    g.run.options.remove = action == RemoveEntry;
-    g.run.options.trunc = action == TruncateEntry;
+    SwitchFor(g.run, action);
     g.fs.AddFile("C:\\X", "keep me");
     EXPECT_EQ(g.Halts([&] { g.Act(action, line + "\r\n"); }), -1);
     EXPECT_EQ(g.display.lines.back(), "Unsafe file name skipped : A\\..\\..\\X");
