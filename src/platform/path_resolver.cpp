@@ -1,11 +1,11 @@
 #include "platform/path_resolver.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
+#include <time.h>
+
 #include <cstdlib>
-#include <vector>
 
 namespace vnt {
 namespace {
@@ -16,6 +16,17 @@ bool Exists(const std::string& path) {
   struct stat st{};
   return lstat(path.c_str(), &st) == 0;
 }
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) c = UpperAscii(c);
+  return text;
+}
+
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// A directory changed this long before it was read cannot change again without its
+// time moving on, even on file systems with coarse time stamps.
+constexpr int64_t kSettledNs = 1000000000;
 
 std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -33,22 +44,49 @@ EnvLookup ProcessEnvironment() {
   };
 }
 
-std::optional<std::string> FindEntryIgnoringCase(const std::string& dir, const std::string& name) {
+PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
+
+std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const std::string& name) const {
   const std::string where = dir.empty() ? "." : dir;
   if (Exists(Join(where, name))) return name;
+  struct stat st{};
+  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+
+  const std::string key = UpperAscii(name);
+  auto it = listings_.find(where);
+  if (it != listings_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino) {
+    const Listing& known = it->second;
+    auto hit = known.byUpper.find(key);
+    // A name found before is checked, so a stale listing never gives a missing entry.
+    if (hit != known.byUpper.end() && Exists(Join(where, hit->second))) return hit->second;
+    if (hit == known.byUpper.end() && known.complete && known.modifiedNs == Nanoseconds(st.st_mtim)) {
+      return std::nullopt;
+    }
+  }
+
   DIR* d = opendir(where.c_str());
   if (d == nullptr) return std::nullopt;
-  std::optional<std::string> best;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  Listing listing;
+  listing.device = st.st_dev;
+  listing.inode = st.st_ino;
+  listing.modifiedNs = Nanoseconds(st.st_mtim);
+  listing.complete = Nanoseconds(now) - listing.modifiedNs > kSettledNs;
   while (const dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
     // Of several spellings that differ only in case, the smallest wins, so that the
     // choice does not depend on the order of the directory.
-    if (strcasecmp(e->d_name, name.c_str()) == 0 && (!best || *best > e->d_name)) best = e->d_name;
+    auto [slot, added] = listing.byUpper.try_emplace(UpperAscii(entry), entry);
+    if (!added && entry < slot->second) slot->second = entry;
   }
   closedir(d);
-  return best;
+  std::optional<std::string> found;
+  if (auto hit = listing.byUpper.find(key); hit != listing.byUpper.end()) found = hit->second;
+  listings_[where] = std::move(listing);
+  return found;
 }
-
-PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
 
 int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const {
   std::string name(dosName);
@@ -84,7 +122,7 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     pos = slash + 1;
     if (component.empty()) continue;
     if (matching && component != "." && component != "..") {
-      if (std::optional<std::string> found = FindEntryIgnoringCase(path, component)) {
+      if (std::optional<std::string> found = FindEntry(path, component)) {
         component = *found;
       } else {
         matching = false;

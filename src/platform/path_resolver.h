@@ -2,10 +2,14 @@
 // DOS names to host paths: drive letters through VNT_DRIVE_X, "\" to "/", and
 // every existing component found without regard to letter case.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vnt {
 
@@ -23,11 +27,24 @@ class PathResolver {
   int Resolve(std::string_view dosName, std::string& hostPath) const;
 
  private:
-  EnvLookup env_;
-};
+  // What a directory held when it was last read: the first spelling, in byte order,
+  // of each name upper-cased.
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t modifiedNs = 0;
+    bool complete = false;  // no change can have slipped past modifiedNs
+    std::unordered_map<std::string, std::string> byUpper;
+  };
 
-/// The entry of directory `dir` whose name equals `name` regardless of ASCII letter
-/// case; an exact match wins. nullopt when there is none or the directory is missing.
-std::optional<std::string> FindEntryIgnoringCase(const std::string& dir, const std::string& name);
+  // The entry of `dir` that equals `name` regardless of ASCII letter case; an exact
+  // match wins. nullopt when there is none or the directory is missing.
+  std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) const;
+
+  EnvLookup env_;
+  // Directories are read once and then trusted while they do not change, so that
+  // looking up many names in a large directory does not read it again for each.
+  mutable std::unordered_map<std::string, Listing> listings_;
+};
 
 }  // namespace vnt

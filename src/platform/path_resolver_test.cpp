@@ -1,7 +1,11 @@
 #include "platform/path_resolver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -53,7 +57,9 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
   for (const auto& c : cases) {
     std::string host;
     EXPECT_EQ(resolver.Resolve(c.dos, host), c.code) << c.dos;
-    if (c.code == 0) EXPECT_EQ(host, c.host) << c.dos;
+    if (c.code == 0) {
+      EXPECT_EQ(host, c.host) << c.dos;
+    }
   }
 }
 
@@ -82,6 +88,30 @@ TEST(PathResolverTest, NamesWithoutADriveAreRelativeToTheWorkingDirectory) {
   EXPECT_EQ(resolver.Resolve("", host), 0);
   EXPECT_EQ(host, ".");
   ASSERT_EQ(chdir(saved), 0);
+}
+
+TEST(PathResolverTest, ChangedDirectoriesAreReadAgain) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  WriteFile(dir / "files/old.zip", "");
+  WriteFile(dir / "files/gone.zip", "");
+  // A directory last changed long ago, so that what was read of it is trusted.
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "files").c_str(), past, 0), 0);
+  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
+  auto resolve = [&](const std::string& dos) {
+    std::string host;
+    resolver.Resolve(dos, host);
+    return host;
+  };
+  EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
+  EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/NEW.ZIP");
+
+  WriteFile(dir / "files/new.zip", "");
+  std::filesystem::remove(dir / "files/gone.zip");
+  EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/new.zip");
+  EXPECT_EQ(resolve("C:\\FILES\\GONE.ZIP"), root + "/files/GONE.ZIP");
+  EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
 }
 
 }  // namespace
