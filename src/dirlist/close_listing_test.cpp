@@ -1,0 +1,179 @@
+#include "dirlist/close_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "support/area_fixture.h"
+
+namespace vnt {
+namespace {
+
+using test::AreaFixture;
+using test::CrLf;
+using test::FsOp;
+
+const std::string kOld = CrLf({" old heading", "OLD.ZIP 1 01-01-80 old"});
+const std::string kNew = CrLf({" old heading"});
+
+// A listing opened and copied: its temporary file holds kNew.
+void Prepare(AreaFixture& f, const std::string& name = AreaFixture::kListing,
+             int16_t pending = 1) {
+  f.OpenListing(kOld, name, DosFileTime{0x6000, 0x1821, -1});
+  f.run.listing.Output.Write(kNew);
+  f.run.counters.pendingChanges = pending;
+}
+
+// The calls that change names, in order.
+std::vector<std::string> NameChanges(const test::FakeFileSystem& fs) {
+  std::vector<std::string> out;
+  for (const std::string& entry : fs.log) {
+    for (const char* op : {"delete ", "rename ", "replace ", "link ", "sync ", "syncdir "}) {
+      if (entry.rfind(op, 0) == 0) out.push_back(entry);
+    }
+  }
+  return out;
+}
+
+TEST(CloseListing, NothingActedOnLeavesTheListingAndDropsTheCopy) {
+  AreaFixture f;
+  Prepare(f, AreaFixture::kListing, 0);
+  CloseListing(f.run, false);
+  EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld);
+  EXPECT_EQ(f.t.fs.TimeOf(AreaFixture::kListing).date, 0x1821);
+  EXPECT_FALSE(f.t.fs.Exists(AreaFixture::kTemp));
+  EXPECT_EQ(f.t.fs.OpenHandles(), 0);
+  EXPECT_EQ(NameChanges(f.t.fs), std::vector<std::string>{"delete C:\\PCB\\DIR1.$$$"});
+  EXPECT_EQ(f.t.display.lines, (std::vector<std::string>{
+                                   "", "Closing : C:\\PCB\\DIR1", "Deleting : C:\\PCB\\DIR1.$$$",
+                                   ""}));
+}
+
+TEST(CloseListing, RewritesWithAndWithoutBackup) {
+  const struct {
+    const char* what;
+    std::string baks;
+    bool links;
+    std::string listing, backup;
+    bool olderBackup;
+    std::vector<std::string> changes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"BAKS NO", "NO", true, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", false,
+       {"sync C:\\PCB\\DIR1.$$$", "syncdir C:\\PCB\\DIR1.$$$",
+        "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1", "syncdir C:\\PCB\\DIR1"},
+       {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
+        "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
+      {"BAKS YES", "YES", true, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", true,
+       {"sync C:\\PCB\\DIR1.$$$", "syncdir C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
+        "link C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK", "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1",
+        "syncdir C:\\PCB\\DIR1"},
+       {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
+        "Backing up: C:\\PCB\\DIR1.BAK", "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
+      {"BAKS YES without links", "YES", false, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", false,
+       {"sync C:\\PCB\\DIR1.$$$", "syncdir C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
+        "link C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK", "rename C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK",
+        "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1", "syncdir C:\\PCB\\DIR1"},
+       {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
+        "Backing up: C:\\PCB\\DIR1.BAK", "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
+      {"an extension: the message adds .BAK, the backup replaces it", "YES", true,
+       "C:\\PCB\\DIR1.TXT", "C:\\PCB\\DIR1.BAK", false,
+       {"sync C:\\PCB\\DIR1.TXT.$$$", "syncdir C:\\PCB\\DIR1.TXT.$$$", "delete C:\\PCB\\DIR1.BAK",
+        "link C:\\PCB\\DIR1.TXT C:\\PCB\\DIR1.BAK",
+        "replace C:\\PCB\\DIR1.TXT.$$$ C:\\PCB\\DIR1.TXT", "syncdir C:\\PCB\\DIR1.TXT"},
+       {"", "Closing : C:\\PCB\\DIR1.TXT", "Closing : C:\\PCB\\DIR1.TXT.$$$",
+        "Backing up: C:\\PCB\\DIR1.TXT.BAK", "Rewriting: C:\\PCB\\DIR1.TXT.$$$", ""}},
+  };
+  for (const auto& c : cases) {
+    AreaFixture f;
+    f.run.settings.baks = c.baks;
+    f.t.fs.linksSupported = c.links;
+    if (c.olderBackup) f.t.fs.AddFile(c.backup, "older backup\r\n");
+    Prepare(f, c.listing);
+    f.t.fs.log.clear();
+    CloseListing(f.run, false);
+    EXPECT_EQ(f.t.fs.Contents(c.listing), kNew) << c.what;
+    EXPECT_FALSE(f.t.fs.Exists(c.listing + ".$$$")) << c.what;
+    EXPECT_EQ(f.t.fs.Contents(c.backup), c.baks == "YES" ? kOld : "") << c.what;
+    EXPECT_EQ(f.run.counters.pendingChanges, 0) << c.what;
+    EXPECT_EQ(f.t.fs.OpenHandles(), 0) << c.what;
+    EXPECT_EQ(NameChanges(f.t.fs), c.changes) << c.what;
+    EXPECT_EQ(f.t.display.lines, c.lines) << c.what;
+  }
+}
+
+TEST(CloseListing, ConferenceVariantHasNoEmptyLinesAndItsOwnTitleColours) {
+  AreaFixture f;
+  Prepare(f, AreaFixture::kListing, 0);
+  CloseListing(f.run, true);
+  EXPECT_EQ(f.t.display.lines, (std::vector<std::string>{"Closing : C:\\PCB\\DIR1",
+                                                         "Deleting : C:\\PCB\\DIR1.$$$"}));
+}
+
+// The window stays on screen when a step fails, which shows its lines and colours.
+TEST(CloseListing, FailuresKeepTheListingUnderItsName) {
+  const struct {
+    const char* what;
+    FsOp op;
+    std::string baks;
+    std::string backup;  // what the backup name holds afterwards
+  } cases[] = {
+      {"replace fails, BAKS NO", FsOp::kReplace, "NO", ""},
+      {"replace fails, BAKS YES", FsOp::kReplace, "YES", kOld},
+      {"link fails", FsOp::kLink, "YES", ""},
+      {"sync fails", FsOp::kSync, "NO", ""},
+  };
+  for (const auto& c : cases) {
+    AreaFixture f;
+    f.run.settings.baks = c.baks;
+    Prepare(f);
+    f.t.fs.FailNth(c.op, 1, 5);
+    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005) << c.what;
+    EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld) << c.what;
+    EXPECT_EQ(f.t.fs.Contents("C:\\PCB\\DIR1.BAK"), c.backup) << c.what;
+  }
+
+  // A failed deletion of an earlier backup is ignored; the link then meets it.
+  AreaFixture f;
+  f.run.settings.baks = "YES";
+  f.t.fs.AddFile("C:\\PCB\\DIR1.BAK", "older backup\r\n");
+  Prepare(f);
+  f.t.fs.FailFile(FsOp::kDelete, "C:\\PCB\\DIR1.BAK", 5);
+  EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005);
+  EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld);
+  EXPECT_EQ(f.t.fs.Contents("C:\\PCB\\DIR1.BAK"), "older backup\r\n");
+}
+
+TEST(CloseListing, WindowShowsEachLabelInItsColourAndNamesInWhite) {
+  AreaFixture f;
+  f.run.settings.baks = "YES";
+  Prepare(f);
+  f.t.fs.FailNth(FsOp::kReplace, 1, 5);  // the window stays up
+  ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005);
+  const ScreenBuffer& screen = f.t.console.Screen();
+  const struct {
+    int row;
+    std::string text;
+    uint8_t labelAttr;
+    int nameColumn;
+  } lines[] = {
+      {14, "Closing : C:\\PCB\\DIR1", 0x0E, 24},
+      {15, "Closing : C:\\PCB\\DIR1.$$$", 0x0D, 24},
+      {16, "Backing up: C:\\PCB\\DIR1.BAK", 0x0C, 26},
+      {17, "Rewriting: C:\\PCB\\DIR1.$$$", 0x09, 25},
+  };
+  EXPECT_EQ(f.t.ScreenText(14, 13, 20), std::string(20, ' '));
+  for (const auto& l : lines) {
+    EXPECT_EQ(f.t.ScreenText(14, l.row, static_cast<int>(l.text.size())), l.text) << l.text;
+    EXPECT_EQ(screen.At(14, l.row).attr, l.labelAttr) << l.text;
+    EXPECT_EQ(screen.At(l.nameColumn, l.row).attr, 0x0F) << l.text;
+  }
+  EXPECT_NE(f.t.ScreenText(13, 12, 54).find(Utf8ToCp437("[ φ   Closing/Backing Up Files   φ ]")),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vnt

@@ -1,0 +1,84 @@
+#include "dirlist/conference_listings.h"
+
+#include <string>
+
+#include "console/screen.h"
+#include "console/windows.h"
+#include "dirlist/dir_list_file.h"
+#include "fileio/error_text.h"
+#include "fileio/run_error.h"
+#include "util/text.h"
+
+namespace vnt {
+
+namespace {
+
+constexpr size_t kLineCapacity = 100;
+constexpr size_t kNameWordWidth = 30;
+constexpr size_t kUploadWidth = 60;
+constexpr size_t kDirListNameWidth = 40;
+constexpr size_t kDirFileWidth = 30;
+
+// Past the end of the file a line is empty.
+std::string ReadOrEmpty(SharedTextFile& file) {
+  return file.AtEnd() ? std::string() : file.ReadLine(kLineCapacity);
+}
+
+// Reads count lines and gives the last of them.
+std::string SkipTo(SharedTextFile& file, int count) {
+  std::string line;
+  for (int k = 0; k < count; ++k) line = ReadOrEmpty(file);
+  return line;
+}
+
+// Looks for conference c's name line from the top of the file and takes block
+// lines 15, 16 and 31 after it; a name without a block keeps its name.
+void FindBlock(Run& run, SharedTextFile& confFile, size_t c) {
+  ConferenceTable& table = run.table;
+  const std::string wanted = UpperCase(table.confNames[c]);
+  while (!confFile.AtEnd()) {
+    const std::string line = confFile.ReadLine(kLineCapacity);
+    if (UpperCase(Cut(ExtractWords(1, 1, line), kNameWordWidth)) != wanted) continue;
+    table.confUploadDir[c] = Cut(SkipTo(confFile, 14), kUploadWidth);
+    table.confUploadPath[c] = Cut(SkipTo(confFile, 1), kUploadWidth);
+    table.confNames[c] = Cut(SkipTo(confFile, 15), kDirListNameWidth);
+    return;
+  }
+}
+
+}  // namespace
+
+void BuildConferenceListings(Run& run) {
+  run.windows.WindowTitle(2, MakeAttr(14, 13), Utf8ToCp437("[ φ Getting Conference FileNames φ ]"));
+  ConferenceTable& table = run.table;
+  SharedTextFile confFile(run.files);
+  confFile.AssignShared(run.settings.confFile);
+  if (uint16_t result = confFile.OpenRead(); result != 0) {
+    run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " +
+                          run.settings.confFile);
+    run.console.ShowCursor();
+    HaltRun(1);
+  }
+
+  const size_t confCount = table.confNames.size();
+  table.confUploadDir.assign(confCount, std::string());
+  table.confUploadPath.assign(confCount, std::string());
+  table.confAreas.clear();
+
+  for (size_t c = 0; c < confCount; ++c) {
+    if (c > 0) {
+      if (uint16_t result = confFile.OpenRead(); result != 0) RaiseRuntimeError(result);
+    }
+    FindBlock(run, confFile, c);
+  }
+  for (size_t c = 0; c < confCount; ++c)
+    ReadDirListFile(run.fs, table.confNames[c], table.confAreas);
+  for (size_t c = 0; c < confCount; ++c) {
+    if (table.confUploadDir[c].empty()) continue;
+    table.confAreas.push_back(Area{Cut(table.confUploadDir[c], kDirFileWidth),
+                                   table.confUploadPath[c], "Upload Directory"});
+  }
+  confFile.Close();
+}
+
+}  // namespace vnt

@@ -1,0 +1,18 @@
+#pragma once
+// The classes of a DIR listing's lines: entry lines, continuation lines, and the
+// other lines (headings, rules, blank lines) that are copied as they stand.
+
+#include <string_view>
+
+namespace vnt {
+
+/// The 45 characters an entry line may begin with.
+inline constexpr std::string_view EntryStartChars =
+    "!#$%&()*0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ^";
+
+/// True when the line is not empty and begins with one of EntryStartChars.
+bool IsEntryLine(std::string_view line);
+/// True when the line's first word is the bar alone.
+bool IsContinuationLine(std::string_view line);
+
+}  // namespace vnt

@@ -1,0 +1,64 @@
+#include "dirlist/listing_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vnt {
+namespace {
+
+TEST(ListingLines, EntryLinesBeginWithOneOfTheStartCharacters) {
+  const struct {
+    std::string line;
+    bool entry;
+  } cases[] = {
+      {"TEST.ZIP      1234  01-02-90  A test file", true},
+      {"INSULTS       2048  05-01-94", true},
+      {"!README.1ST    100  01-01-93", true},
+      {"^HAT.ZIP         1  01-01-93", true},
+      {"0DAY.ZIP         1  01-01-93", true},
+      {"test.zip      1234  01-02-90  lower-case name", false},
+      {" TEST.ZIP     1234  01-02-90  leading blank", false},
+      {"-----------------------------------", false},
+      {"_UNDER.ZIP       1  01-01-93", false},
+      {"~TILDE.ZIP       1  01-01-93", false},
+      {"============ ========  ========  =====", false},
+      {"|", false},
+      {"", false},
+      {"\xED" "PHI.ZIP         1  01-01-93", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsEntryLine(c.line), c.entry) << "'" << c.line << "'";
+
+  // Exactly the 45 characters, and no byte outside them.
+  int starts = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string line(1, static_cast<char>(byte));
+    const bool listed = EntryStartChars.find(static_cast<char>(byte)) != std::string_view::npos;
+    EXPECT_EQ(IsEntryLine(line), listed) << "byte " << byte;
+    starts += listed;
+  }
+  EXPECT_EQ(starts, 45);
+}
+
+TEST(ListingLines, ContinuationLinesHaveTheBarAsTheirFirstWord) {
+  const struct {
+    std::string line;
+    bool continuation;
+  } cases[] = {
+      {"                               | more text", true},
+      {"| at the start", true},
+      {"|", true},
+      {"    |    ", true},
+      {"                                |receipts, no blank after the bar", false},
+      {"||", false},
+      {"x | bar later", false},
+      {"", false},
+      {"      ", false},
+      {"\t| a tab before the bar", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsContinuationLine(c.line), c.continuation) << "'" << c.line << "'";
+}
+
+}  // namespace
+}  // namespace vnt

@@ -1,0 +1,76 @@
+#include "dirlist/process_listing.h"
+
+#include "dirlist/expiry_test.h"
+#include "dirlist/listing_lines.h"
+#include "dirlist/scan.h"
+#include "util/text.h"
+
+namespace vnt {
+
+namespace {
+
+constexpr size_t kNameWidth = 12;
+constexpr size_t kDateWidth = 8;
+
+// Past the end of the listing a read gives the empty line.
+void ReadNextLine(OpenListing& listing) {
+  if (listing.Input.AtEnd()) {
+    listing.CurrentLine.clear();
+  } else {
+    listing.CurrentLine = listing.Input.ReadLine(kListingLineCapacity);
+  }
+}
+
+// The word that begins at or after from, and where the scan stopped.
+std::string_view NextWord(std::string_view line, size_t& from) {
+  const size_t begin = line.find_first_not_of(' ', from);
+  if (begin == std::string_view::npos) {
+    from = line.size();
+    return {};
+  }
+  size_t end = line.find(' ', begin);
+  if (end == std::string_view::npos) end = line.size();
+  from = end;
+  return line.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void TakeEntryFields(std::string_view line, DirEntry& entry) {
+  size_t at = 0;
+  entry.Name = Cut(NextWord(line, at), kNameWidth);
+  NextWord(line, at);  // the size is not used
+  entry.DateField = Cut(NextWord(line, at), kDateWidth);
+}
+
+void ProcessListing(Run& run, bool writeEmptyFirstLine,
+                    const std::function<void()>& beforeEntry) {
+  OpenListing& listing = run.listing;
+  ReadNextLine(listing);
+  // An entry line in the first place is handled as the first entry below.
+  bool handled = false;
+  if (!IsEntryLine(listing.CurrentLine)) {
+    if (!listing.CurrentLine.empty() || writeEmptyFirstLine) {
+      listing.Output.WriteLine(listing.CurrentLine);
+    }
+    handled = true;
+  }
+  for (;;) {
+    beforeEntry();
+    while (!IsEntryLine(listing.CurrentLine)) {
+      if (!handled) listing.Output.WriteLine(listing.CurrentLine);
+      if (listing.Input.AtEnd()) return;
+      ReadNextLine(listing);
+      handled = false;
+    }
+    TakeEntryFields(listing.CurrentLine, run.entry);
+    ExpiryTest(run);
+    ShowEntryProgress(run);
+    ChooseAction(run.options, run.entry.Keep)(run);
+    // The action leaves the first line after its entry unwritten.
+    if (listing.Input.AtEnd() && listing.CurrentLine.empty()) return;
+    handled = false;
+  }
+}
+
+}  // namespace vnt

@@ -1,0 +1,152 @@
+#include "dirlist/process_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/area_fixture.h"
+
+namespace vnt {
+namespace {
+
+using test::AreaFixture;
+using test::CrLf;
+using test::EntryText;
+
+struct Outcome {
+  std::string temp;
+  std::vector<int> passes;  // entries read when the scan's per-entry step ran
+  int entries = 0;
+};
+
+Outcome Process(AreaFixture& f, const std::string& listing, bool writeEmptyFirstLine,
+                bool remove = false) {
+  f.run.options.remove = remove;
+  f.OpenListing(listing);
+  Outcome outcome;
+  ProcessListing(f.run, writeEmptyFirstLine,
+                 [&] { outcome.passes.push_back(f.run.counters.entriesRead); });
+  f.run.listing.Input.Close();
+  f.run.listing.Output.Close();
+  outcome.temp = f.t.fs.Contents(AreaFixture::kTemp);
+  outcome.entries = f.run.counters.entriesRead;
+  return outcome;
+}
+
+TEST(ProcessListing, CopiesEveryLineAroundTheEntriesOnceAndInPlace) {
+  AreaFixture dates;
+  const std::string kept = EntryText("KEPT.ZIP", dates.DaysAgo(10));
+  const std::string kept2 = EntryText("KEPT2.ZIP", dates.DaysAgo(20));
+  const std::string old = EntryText("OLD.ZIP", dates.DaysAgo(800));
+  const std::string old2 = EntryText("OLD2.ZIP", dates.DaysAgo(900));
+  const std::string more = "                               | more about it";
+  const std::string long150 = " " + std::string(149, 'x');
+  const struct {
+    const char* what;
+    std::string in;
+    bool writeEmptyFirstLine;
+    bool remove;
+    std::string want;
+    int entries;
+  } cases[] = {
+      {"headings only", CrLf({" Name  Size  Date", "-----", ""}), false, false,
+       CrLf({" Name  Size  Date", "-----", ""}), 0},
+      {"entry first, kept", CrLf({kept, more}), false, false, CrLf({kept, more}), 1},
+      {"entry first, removed", CrLf({old, more, kept}), false, true, CrLf({kept}), 2},
+      {"empty listing, main board", "", false, false, "", 0},
+      {"empty listing, conference", "", true, false, "\r\n", 0},
+      {"empty first line, main board", CrLf({"", " head", kept}), false, false,
+       CrLf({" head", kept}), 1},
+      {"empty first line, conference", CrLf({"", " head", kept}), true, false,
+       CrLf({"", " head", kept}), 1},
+      {"lines between entries and after the last", CrLf({old, "", " sub-heading", old2, more,
+                                                          "-- end --", "trailer"}),
+       false, true, CrLf({"", " sub-heading", "-- end --", "trailer"}), 2},
+      {"look-alikes are never entries",
+       CrLf({"old.zip 1 01-01-80 x", " OLD.ZIP 1 01-01-80 x", "-OLD.ZIP 1 01-01-80",
+             "_OLD.ZIP 1 01-01-80"}),
+       false, true,
+       CrLf({"old.zip 1 01-01-80 x", " OLD.ZIP 1 01-01-80 x", "-OLD.ZIP 1 01-01-80",
+             "_OLD.ZIP 1 01-01-80"}),
+       0},
+      {"a bar line before any entry is copied", CrLf({" head", more, kept}), false, false,
+       CrLf({" head", more, kept}), 1},
+      {"long lines are cut to 100", CrLf({long150, kept + std::string(120, 'd')}), false, false,
+       CrLf({long150.substr(0, 100), (kept + std::string(120, 'd')).substr(0, 100)}), 1},
+      {"Ctrl-Z ends the listing", CrLf({kept, " after"}) + "\x1A" + CrLf({old, " lost"}), false,
+       true, CrLf({kept, " after"}), 1},
+      {"Ctrl-Z right after an entry", CrLf({old}) + "\x1A" + CrLf({kept}), false, true, "", 1},
+      {"trailing empty line after the last entry is dropped", CrLf({kept, ""}), false, false,
+       CrLf({kept}), 1},
+      {"an empty line in the middle is kept", CrLf({kept, "", kept2}), false, false,
+       CrLf({kept, "", kept2}), 2},
+      {"last line without a line end", CrLf({kept}) + " tail", false, false,
+       CrLf({kept, " tail"}), 1},
+      {"entry as the last line without a line end", CrLf({" head"}) + kept, false, false,
+       CrLf({" head", kept}), 1},
+      {"lone LF is no line end", " a\nb\r\n", false, false, " a\nb\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    AreaFixture f;
+    const Outcome out = Process(f, c.in, c.writeEmptyFirstLine, c.remove);
+    EXPECT_EQ(out.temp, c.want) << c.what << "\n--- in:\n" << c.in;
+    EXPECT_EQ(out.entries, c.entries) << c.what;
+    // Before the first line and after every entry that did not end the listing, so
+    // that every entry has its title and ESC test.
+    ASSERT_GE(out.passes.size(), static_cast<size_t>(c.entries)) << c.what;
+    ASSERT_LE(out.passes.size(), static_cast<size_t>(c.entries + 1)) << c.what;
+    for (size_t k = 0; k < out.passes.size(); ++k)
+      EXPECT_EQ(out.passes[k], static_cast<int>(k)) << c.what << ", pass " << k;
+  }
+}
+
+TEST(ProcessListing, EntryFieldsAreTheFirstAndThirdWords) {
+  const struct {
+    std::string line;
+    std::string name, date;
+  } cases[] = {
+      {"TEST.ZIP      1234  01-02-90  A test file", "TEST.ZIP", "01-02-90"},
+      {"FOURTEENCHARS.Z 1 01-02-90", "FOURTEENCHAR", "01-02-90"},
+      {"TWO.ZIP 1234", "TWO.ZIP", ""},
+      {"ONE.ZIP", "ONE.ZIP", ""},
+      {"A.ZIP 1 01-02-1990x", "A.ZIP", "01-02-19"},
+      {"A.ZIP  1   OFF-LINE  gone", "A.ZIP", "OFF-LINE"},
+      {"A.ZIP\t1 01-02-90", "A.ZIP\t1", ""},
+  };
+  for (const auto& c : cases) {
+    DirEntry entry;
+    TakeEntryFields(c.line, entry);
+    EXPECT_EQ(entry.Name, c.name) << "'" << c.line << "'";
+    EXPECT_EQ(entry.DateField, c.date) << "'" << c.line << "'";
+  }
+}
+
+// A listing shaped like the real ones: six heading lines, entries with and without
+// continuation lines, one bar-only line that the keep action drops.
+TEST(ProcessListing, RealListingKeptWholeExceptBarOnlyLines) {
+  const std::string listing = CrLf({
+      "CP/M.  Sep. 1994.  Walnut Creek CDROM.",
+      "Beehive collection",
+      "path: \\beehive",
+      "---------------------------------------------------------------------------",
+      "Name          Size    Date     Description",
+      "============  ========  ========  ===========================================",
+      "ACCESS.LBR     12672  06-30-94  ",
+      "ADVENT.LBR    190208  06-30-94  Adventure game",
+      "                               | the original, for CP/M",
+      "                               |",
+      "ALIEN.LBR      24832  06-30-94  ",
+  });
+  AreaFixture f;
+  f.t.clock.Set(1994, 7, 1, 12, 0, 0);
+  const Outcome out = Process(f, listing, false);
+  std::string want = listing;
+  want.erase(want.find("                               |\r\n"), 34);
+  // "Name" and the upper-case title lines begin like entries and are kept as such.
+  EXPECT_EQ(out.temp, want);
+  EXPECT_EQ(out.entries, 6);
+}
+
+}  // namespace
+}  // namespace vnt
