@@ -9,7 +9,9 @@
 #include "fileio/run_error.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_system.h"
+#include "platform/host_file_system.h"
 #include "support/recording_console.h"
+#include "support/temp_dir.h"
 
 namespace vnt {
 namespace {
@@ -263,6 +265,56 @@ TEST(SharedTextFileTest, ReopenClosesFirstAndWritesWhatWasBuffered) {
   EXPECT_EQ(ReadAll(file, 100), std::vector<std::string>{"kept"});
   file.Close();
   EXPECT_EQ(layer.fs.OpenHandles(), 0);
+}
+
+// A real listing, read through the host file system and written back as a copy.
+TEST(SharedTextFileTest, RealListingOverTheHostFileSystem) {
+  const std::string listing =
+      "CP/M.  Sep. 1994.  Walnut Creek CDROM.\r\nBeehive collection\r\npath: \\beehive\r\n"
+      "--------------------------------------\r\nName           Size      Date    Description\r\n"
+      "============ ========  ========  =====\r\nREADME.TXT     123183  01-27-94  \r\n";
+  test::TempDir dir;
+  test::WriteFile(dir / "beehive/dir1", listing);
+  HostFileSystem fs([&](const std::string& name) -> std::optional<std::string> {
+    if (name == "VNT_DRIVE_C") return dir.path().string();
+    return std::nullopt;
+  });
+  FakeClock clock;
+  RecordingConsole console;
+  SharedFile files(fs, clock, console, nullptr);
+  SharedTextFile in(files), out(files);
+  in.AssignShared("C:\\BEEHIVE\\DIR1  ");
+  ASSERT_EQ(in.OpenRead(), 0);
+  out.AssignShared("C:\\BEEHIVE\\DIR1.$$$");
+  ASSERT_EQ(out.OpenWrite(), 0);
+  std::vector<std::string> lines;
+  while (!in.AtEnd()) {
+    lines.push_back(in.ReadLine(100));
+    out.WriteLine(lines.back());
+  }
+  in.Close();
+  out.Sync();
+  out.Close();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[2], "path: \\beehive");
+  EXPECT_EQ(lines[6], "README.TXT     123183  01-27-94  ");
+  EXPECT_EQ(fs.Replace("C:\\BEEHIVE\\DIR1.$$$", "C:\\BEEHIVE\\DIR1"), 0);
+  EXPECT_EQ(test::ReadFile(dir / "beehive/dir1"), listing);
+  EXPECT_FALSE(std::filesystem::exists(dir / "beehive/DIR1.$$$"));
+  EXPECT_TRUE(console.lines.empty());
+}
+
+TEST(SharedTextFileTest, FullDeviceIsADiskWriteError) {
+  HostFileSystem fs;
+  FakeClock clock;
+  RecordingConsole console;
+  SharedFile files(fs, clock, console, nullptr);
+  SharedTextFile out(files);
+  out.AssignShared("/dev/full");
+  ASSERT_EQ(out.OpenAppend(), 0);
+  out.WriteLine("entry");
+  EXPECT_EQ(RuntimeCode([&] { out.Flush(); }), 101);
+  EXPECT_TRUE(console.lines.empty());
 }
 
 }  // namespace
