@@ -23,15 +23,18 @@ int16_t SettingNumber(std::string_view value) {
   return static_cast<int16_t>(DigitsValue(value));
 }
 
-// The running count of files found over all DLFILE lines, shown on window line 2.
+// The running count of files found over all DLFILE lines, on window line 2. It is put
+// straight into screen memory, cursor after it as if written there, so that a headless
+// run's transcript does not get one line per file found.
 void ShowFoundCount(Console& c, int32_t found) {
-  c.MoveCursor(1, 2);
+  const std::string count = IntText(found);
+  const int col = c.WindowLeft();
+  const int row = c.WindowTop() + 1;
+  c.FastWrite(col, row, " Found (", 14, 0);
+  c.FastWrite(col + 8, row, count, 12, 0);
+  c.FastWrite(col + 8 + static_cast<int>(count.size()), row, ") Files.", 14, 0);
+  c.MoveCursor(17 + static_cast<int>(count.size()), 2);
   c.SetTextColor(14);
-  c.Write(" Found (");
-  c.SetTextColor(12);
-  c.Write(IntText(found));
-  c.SetTextColor(14);
-  c.Write(") Files.");
   c.ClearToEndOfLine();
 }
 

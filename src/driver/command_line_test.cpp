@@ -1,0 +1,98 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_run.h"
+
+namespace vnt {
+namespace {
+
+std::string Flags(const SwitchReading& r) {
+  const RunOptions& o = r.options;
+  std::string s;
+  auto flag = [&](bool on, const char* name) {
+    if (on) s += std::string(s.empty() ? "" : " ") + name;
+  };
+  flag(o.report, "report");
+  flag(o.print, "print");
+  flag(o.remove, "remove");
+  flag(o.move, "move");
+  flag(o.trunc, "trunc");
+  flag(o.conf, "conf");
+  flag(o.noConf, "noConf");
+  flag(o.appDesc, "appDesc");
+  flag(o.restScr, "restScr");
+  flag(r.helpAsked, "HELP");
+  return s;
+}
+
+TEST(ReadSwitches, SetsFlagsFromWholeUpperCasedArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string flags;
+  };
+  const Case cases[] = {
+      {{"vnt.cfg"}, ""},
+      {{"vnt.cfg", "/report"}, "report"},
+      {{"vnt.cfg", "/Print"}, "report print"},
+      {{"vnt.cfg", "/REP"}, ""},
+      {{"vnt.cfg", "/REPORTS", "REPORT", "/ REPORT"}, ""},
+      {{"vnt.cfg", "/trunc", "/MOVE", "/remove"}, "remove move trunc"},
+      {{"vnt.cfg", "/conf", "/noconf", "/appdesc", "/restscr"}, "conf noConf appDesc restScr"},
+      {{"/MOVE"}, "move"},  // the configuration file name is matched too
+      {{"vnt.cfg", "/report", "/HELP", "/move"}, "report HELP"},
+      {{"vnt.cfg", "/restscr", "/?", "/remove"}, "restScr HELP"},
+      {{"/?"}, "HELP"},
+      {{"vnt.cfg", "/help"}, "HELP"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(Flags(ReadSwitches(c.args)), c.flags) << "arguments: " << shown;
+  }
+}
+
+TEST(ReadCommandLine, HelpOrTooFewArgumentsEndWithCodeOne) {
+  struct Case {
+    std::vector<std::string> args;
+    bool cleared;         // the screen was cleared before the help
+    bool forgottenLines;  // the two lines about the missing configuration file name
+    bool saved;           // the screen was saved for /RESTSCR
+  };
+  const Case cases[] = {
+      {{}, true, true, false},
+      {{"vnt.cfg"}, true, false, false},
+      {{"/?"}, false, false, false},
+      {{"vnt.cfg", "/restscr", "/HELP"}, false, false, false},
+      {{"/restscr"}, true, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE("arguments: " + shown);
+    test::TestRun t;
+    t.run.args = c.args;
+    t.console.FastWrite(1, 1, "before", 7, 0);
+    t.console.MoveCursor(1, 2);
+    const int code = t.Halts([&] { ReadCommandLine(t.run); });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(t.ScreenText(1, 1, 6) != "before", c.cleared);
+    ASSERT_FALSE(t.display.lines.empty());
+    EXPECT_EQ(t.display.lines.front().starts_with("You have forgotten"), c.forgottenLines);
+    EXPECT_EQ(t.run.savedScreen.cells.At(1, 1).ch == 'b', c.saved);
+  }
+}
+
+TEST(ReadCommandLine, SavesTheScreenForRestscrAndGoesOn) {
+  test::TestRun t;
+  t.run.args = {"vnt.cfg", "/RESTSCR", "/move"};
+  t.console.FastWrite(5, 7, "shell", 7, 0);
+  ReadCommandLine(t.run);
+  EXPECT_TRUE(t.run.options.restScr);
+  EXPECT_TRUE(t.run.options.move);
+  EXPECT_EQ(t.run.savedScreen.cells.At(5, 7).ch, 's');
+  EXPECT_TRUE(t.display.lines.empty());
+}
+
+}  // namespace
+}  // namespace vnt

@@ -1,0 +1,34 @@
+#include "support/test_run.h"
+
+#include <algorithm>
+
+#include "fileio/run_error.h"
+#include "support/screen_rows.h"
+
+namespace vnt::test {
+
+TestRun::TestRun(bool interactive)
+    : display(interactive),
+      console(display, clock),
+      windows(console),
+      files(fs, clock, console, "1"),
+      run(Services{fs, clock, console, windows, files, errorBox}) {
+  windows.InitWindows();
+}
+
+int TestRun::Halts(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunHalt& halt) {
+    return halt.exitCode;
+  } catch (const RuntimeError& error) {
+    return 1000 + error.code;
+  }
+  return -1;
+}
+
+std::string TestRun::ScreenText(int column, int row, int count) {
+  return RowText(console.Screen(), row, column, std::min(column + count - 1, kScreenColumns));
+}
+
+}  // namespace vnt::test

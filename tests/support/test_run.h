@@ -1,0 +1,47 @@
+#pragma once
+// A whole Run for unit tests, wired to fakes: files in memory, a clock that moves only
+// when slept on, and a display with scripted keys that records the headless lines.
+
+#include <functional>
+#include <string>
+
+#include "driver/run.h"
+#include "support/fake_clock.h"
+#include "support/fake_file_system.h"
+#include "support/recording_display.h"
+
+namespace vnt::test {
+
+/// A RecordingDisplay that also counts how often a key was looked for.
+class CountingDisplay : public RecordingDisplay {
+ public:
+  using RecordingDisplay::RecordingDisplay;
+  bool KeyWaiting() override {
+    ++keyChecks;
+    return RecordingDisplay::KeyWaiting();
+  }
+  int keyChecks = 0;
+};
+
+class TestRun {
+ public:
+  /// interactive: the display claims a watcher, so waits for a person are made.
+  explicit TestRun(bool interactive = false);
+
+  /// Runs step and gives the exit code it stopped with: RunHalt's code, 1000 + the code
+  /// of a run-time error, or -1 when step returned.
+  int Halts(const std::function<void()>& step);
+  /// count code page 437 characters of screen memory from (column, row).
+  std::string ScreenText(int column, int row, int count);
+
+  FakeFileSystem fs;
+  FakeClock clock;
+  CountingDisplay display;
+  Console console;
+  Windows windows;
+  SharedFile files;
+  ErrorBox errorBox;
+  Run run;
+};
+
+}  // namespace vnt::test
