@@ -1,6 +1,6 @@
 #include "dirlist/process_listing.h"
 
-#include "dirlist/expiry_test.h"
+#include "dirlist/expiry.h"
 #include "dirlist/listing_lines.h"
 #include "dirlist/scan.h"
 #include "util/text.h"

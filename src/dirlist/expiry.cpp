@@ -1,0 +1,70 @@
+#include "dirlist/expiry.h"
+
+#include <string>
+
+#include "actions/actions.h"
+#include "dirlist/exclude_list.h"
+#include "util/dates.h"
+#include "util/general.h"
+
+namespace vnt {
+
+namespace {
+
+enum Colour : int { kBlack = 0, kLightGreen = 10, kYellow = 14, kWhite = 15 };
+constexpr int kMonthDayYear = 1;
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + IntText(n); }
+
+// Today in the layout of a date field, so that both days are counted alike.
+std::string TodayText(Clock& clock) {
+  const ClockReading now = clock.Now();
+  const std::string year = IntText(now.year);
+  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
+         (year.size() > 2 ? year.substr(2) : std::string());
+}
+
+}  // namespace
+
+void ExpiryTest(Run& run) {
+  DirEntry& entry = run.entry;
+  entry.AgeDays = 0;
+
+  // Only where the next console lines appear depends on the download list.
+  if (run.downloadFiles.contains(entry.Name)) {
+    run.console.MoveCursor(1, 3);
+    run.console.SetTextColor(kLightGreen);
+  }
+
+  if (entry.DateField == "DELETED" || (entry.DateField == "OFF-LINE" && run.options.remove)) {
+    entry.Keep = false;
+    return;
+  }
+
+  if (!run.settings.excludeFile.empty() && ExcludeLookup(run, entry.Name)) {
+    const std::string line = entry.Name + " <- Skipping, Found In Exclude List";
+    run.console.FastWrite(12, 14, line, kWhite, kBlack);
+    run.windows.ScrollWindowUp();
+    run.console.Transcript(line);
+    entry.Keep = true;
+    return;
+  }
+
+  const uint16_t entryDay = DayNumber(entry.DateField, kMonthDayYear);
+  const uint16_t todayDay = DayNumber(TodayText(run.clock), kMonthDayYear);
+  run.console.FastWrite(4, 21, "Current File Date    : " + entry.DateField, kYellow, kBlack);
+  entry.AgeDays = static_cast<int16_t>(static_cast<uint16_t>(todayDay - entryDay));
+  entry.Keep = entry.AgeDays <= run.settings.numDays;
+}
+
+EntryAction ChooseAction(const RunOptions& options, bool keep) {
+  if (keep) return KeepEntry;
+  const bool move = options.move, remove = options.remove, trunc = options.trunc;
+  if (!move && !remove && !trunc) return options.report ? ReportEntry : CopyEntryUnchanged;
+  if (move && !remove && !trunc) return MoveEntry;
+  if (!move && remove && !trunc) return RemoveEntry;
+  if (!move && !remove && trunc) return TruncateEntry;
+  return CopyEntryUnchanged;
+}
+
+}  // namespace vnt
