@@ -104,19 +104,21 @@ void SplitExtension(std::string_view name, std::string_view& base, std::string_v
   }
 }
 
-// The attribute bits a host entry shows as.
-int AttributesOf(const std::string& dir, const char* name) {
-  int attrs = 0;
-  if (name[0] == '.') attrs |= kAttrHidden;
-  struct stat st{};
-  const std::string path = dir == "/" ? dir + name : dir + "/" + name;
-  if (stat(path.c_str(), &st) != 0) return attrs;
-  if (S_ISDIR(st.st_mode)) {
+// The attribute bits a host entry shows as, as far as a search tells them apart; the
+// entry's type from the directory saves a stat where the file system gives it.
+int AttributesOf(const std::string& dir, const char* name, unsigned char type = DT_UNKNOWN) {
+  int attrs = name[0] == '.' ? kAttrHidden : 0;
+  if (type == DT_UNKNOWN || type == DT_LNK) {
+    struct stat st{};
+    const std::string path = dir == "/" ? dir + name : dir + "/" + name;
+    if (stat(path.c_str(), &st) != 0) return attrs;
+    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_CHR;
+  }
+  if (type == DT_DIR) {
     attrs |= kAttrDirectory;
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (type != DT_REG) {
     attrs |= kAttrSystem;  // devices, pipes and sockets are no files to list
   }
-  if ((st.st_mode & S_IWUSR) == 0) attrs |= kAttrReadOnly;
   return attrs;
 }
 
@@ -377,7 +379,7 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
     const std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
     if (!DosWildcardMatch(mask, entry)) continue;
-    if (!AttributesMatch(AttributesOf(dir, e->d_name), attributes)) continue;
+    if (!AttributesMatch(AttributesOf(dir, e->d_name, e->d_type), attributes)) continue;
     std::string shown(entry);
     std::transform(shown.begin(), shown.end(), shown.begin(), UpperAscii);
     names.push_back(shown);
