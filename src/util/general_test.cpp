@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fileio/run_error.h"
 #include "support/fake_clock.h"
+#include "support/fake_file_system.h"
 
 namespace vnt {
 namespace {
@@ -49,6 +51,36 @@ TEST(FileNames, ShortNameStripExtensionAndBackupName) {
   const std::string deep = "C:\\" + std::string(60, 'D') + "\\DIR7.LST";
   EXPECT_EQ(BackupName(deep), "C:\\" + std::string(60, 'D') + "\\DIR7.BAK");
   EXPECT_EQ(BackupName(std::string(130, 'X')).size(), 128u);
+}
+
+TEST(FileNames, MakeBackupReplacesTheOlderBackup) {
+  test::FakeFileSystem fs;
+  fs.AddFile("C:\\PCB\\DIR1.TXT", "first\r\n");
+  MakeBackup(fs, "C:\\PCB\\DIR1.TXT");
+  EXPECT_FALSE(fs.Exists("C:\\PCB\\DIR1.TXT"));
+  EXPECT_EQ(fs.Contents("C:\\PCB\\DIR1.BAK"), "first\r\n");
+
+  // The second backup in one run deletes the first and renames again.
+  fs.AddFile("C:\\PCB\\DIR1.TXT", "second\r\n");
+  fs.log.clear();
+  MakeBackup(fs, "C:\\PCB\\DIR1.TXT");
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"delete C:\\PCB\\DIR1.BAK",
+                                              "rename C:\\PCB\\DIR1.TXT C:\\PCB\\DIR1.BAK"}));
+  EXPECT_EQ(fs.Contents("C:\\PCB\\DIR1.BAK"), "second\r\n");
+}
+
+TEST(FileNames, MakeBackupEndsTheRunWhenTheRenameFails) {
+  test::FakeFileSystem fs;
+  fs.AddFile("C:\\PCB\\DIR1", "listing\r\n");
+  fs.FailNth(test::FsOp::kDelete, 1, 5);  // a failed delete of the old backup is ignored
+  fs.FailNth(test::FsOp::kRename, 1, 5);
+  try {
+    MakeBackup(fs, "C:\\PCB\\DIR1");
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, 5);
+  }
+  EXPECT_EQ(fs.Contents("C:\\PCB\\DIR1"), "listing\r\n");
 }
 
 TEST(Numbers, DigitsValueAndDecimalTexts) {
