@@ -37,6 +37,7 @@ void SharedTextFile::AssignShared(std::string_view name) {
   position_ = end_ = 0;
 }
 
+// The size takes effect at the next open; an open file keeps the buffer it has.
 void SharedTextFile::SetBufferSize(size_t size) { bufferSize_ = std::max<size_t>(size, 1); }
 
 uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode) {
@@ -89,7 +90,7 @@ void SharedTextFile::CheckWriting() const {
 
 bool SharedTextFile::Fill() {
   position_ = end_ = 0;
-  const int32_t got = layer_.ReadShared(handle_, buffer_.data(), static_cast<uint32_t>(bufferSize_));
+  const int32_t got = layer_.ReadShared(handle_, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
   // A failed read must not pass for the end of the text: a listing cut short would
   // be written back without its tail.
   if (got < 0) RaiseRuntimeError(kReadError);
@@ -136,11 +137,11 @@ std::string SharedTextFile::ReadLine(size_t capacity) {
 void SharedTextFile::Write(std::string_view text) {
   CheckWriting();
   while (!text.empty()) {
-    const size_t n = std::min(text.size(), bufferSize_ - position_);
+    const size_t n = std::min(text.size(), buffer_.size() - position_);
     std::memcpy(buffer_.data() + position_, text.data(), n);
     position_ += n;
     text.remove_prefix(n);
-    if (position_ == bufferSize_) Empty();
+    if (position_ == buffer_.size()) Empty();
   }
 }
 
