@@ -5,6 +5,8 @@
 
 #include "actions/file_ops.h"
 #include "actions/report.h"
+#include "dirlist/listing_lines.h"
+#include "dirlist/process_listing.h"
 #include "util/general.h"
 #include "util/text.h"
 
@@ -12,7 +14,6 @@ namespace vnt {
 
 namespace {
 
-constexpr size_t kLineCapacity = 100;
 constexpr int kDateColumn = 24;
 constexpr int kStatusWidth = 27;
 
@@ -21,19 +22,12 @@ enum Colour : int {
   kYellow = 14, kBlack = 0,
 };
 
-// The first word is the bar alone: blanks may stand before it, a blank or the end after it.
-bool IsContinuation(std::string_view line) {
-  size_t bar = line.find_first_not_of(' ');
-  if (bar == std::string_view::npos || line[bar] != '|') return false;
-  return bar + 1 == line.size() || line[bar + 1] == ' ';
-}
-
 // Past the end of the listing a read gives the empty line, which ends every loop.
 void ReadNextLine(OpenListing& listing) {
   if (listing.Input.AtEnd()) {
     listing.CurrentLine.clear();
   } else {
-    listing.CurrentLine = listing.Input.ReadLine(kLineCapacity);
+    listing.CurrentLine = listing.Input.ReadLine(kListingLineCapacity);
   }
 }
 
@@ -43,7 +37,7 @@ template <typename Handle>
 void ContinuationLoop(Run& run, Handle handle) {
   OpenListing& listing = run.listing;
   ReadNextLine(listing);
-  while (IsContinuation(listing.CurrentLine)) {
+  while (IsContinuationLine(listing.CurrentLine)) {
     handle(listing.CurrentLine);
     ReadNextLine(listing);
   }

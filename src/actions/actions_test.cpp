@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/area_fixture.h"
 #include "support/listing_fixture.h"
 
 namespace vnt::test {
@@ -69,9 +70,9 @@ TEST(ActionLines, EachActionWritesAndReportsItsEntry) {
     f.run.options.appDesc = c.appDesc;
     f.run.settings.reason = c.reason;
     if (c.report) f.OpenReport();
-    const ActionOutcome out = f.Act(c.action, Lines(c.listing));
-    EXPECT_EQ(out.temp, Lines(c.temp));
-    EXPECT_EQ(out.report, Lines(c.report_));
+    const ActionOutcome out = f.Act(c.action, CrLf(c.listing));
+    EXPECT_EQ(out.temp, CrLf(c.temp));
+    EXPECT_EQ(out.report, CrLf(c.report_));
     EXPECT_EQ(out.next, c.next);
   }
 }
@@ -101,7 +102,7 @@ TEST(ActionMessages, LogLineColourTranscriptAndCounters) {
     SCOPED_TRACE(c.message);
     ListingFixture f;
     f.run.options.report = c.action == ReportEntry;
-    f.Act(c.action, Lines({c.line}));
+    f.Act(c.action, CrLf({c.line}));
     // Written on row 14, then scrolled up one line inside the progress window.
     EXPECT_EQ(f.ScreenText(12, 13, static_cast<int>(c.message.size())), c.message);
     EXPECT_EQ(f.console.Screen().At(12, 13).attr, c.colour);
@@ -132,7 +133,7 @@ TEST(ActionMessages, StatusLineIsPaddedTo27AndNeverCut) {
     ListingFixture f;
     f.console.FastWrite(4, 20, std::string(40, 'x'), 7, 0);
     f.run.counters.expiredActedOn = c.before;
-    f.Act(MoveEntry, Lines({kEntry}));
+    f.Act(MoveEntry, CrLf({kEntry}));
     EXPECT_EQ(f.ScreenText(4, 20, static_cast<int>(c.shown.size())), c.shown);
     EXPECT_EQ(f.console.Screen().At(4, 20).attr, 14);
   }

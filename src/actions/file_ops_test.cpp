@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actions/actions.h"
+#include "support/area_fixture.h"
 #include "support/listing_fixture.h"
 
 namespace vnt::test {

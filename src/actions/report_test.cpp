@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "support/area_fixture.h"
 #include "support/listing_fixture.h"
 
 namespace vnt::test {
@@ -15,7 +16,7 @@ const std::string kPipe(31, ' ');
 
 // The header as the page shows it, written out in full.
 std::string HeaderFor(const std::string& line4, const std::string& line9) {
-  return Utf8ToCp437(Lines({
+  return Utf8ToCp437(CrLf({
       "┌────────────────────────────────────────────────────────────────────────────┐",
       "│                                  Vantrel                                   │",
       "├────────────────────────────────────────────────────────────────────────────┤",
@@ -91,7 +92,7 @@ TEST_F(ReportTest, AgeLines) {
     WriteAgeLine(run, c.age);
     expected.push_back(kPipe + "| File is " + c.text);
   }
-  EXPECT_EQ(f.CloseReport(), Lines(expected));
+  EXPECT_EQ(f.CloseReport(), CrLf(expected));
   EXPECT_EQ(run.counters.reportLine, 9 + 5);
 }
 
@@ -109,9 +110,9 @@ TEST_F(ReportTest, PageBreaksOnlyBeforeALineInColumnOne) {
   EXPECT_EQ(run.counters.reportLine, 9);
   EXPECT_EQ(run.counters.reportPage, 2);
   EXPECT_EQ(f.CloseReport(),
-            Lines({first, kPipe + "| more", kPipe + "| and more",
+            CrLf({first, kPipe + "| more", kPipe + "| and more",
                    kPipe + "| File is 2 year(s) old or more.", "", ""}) +
-                Footer("1") + HeaderFor(kLine4, kLine9) + Lines({second}));
+                Footer("1") + HeaderFor(kLine4, kLine9) + CrLf({second}));
 }
 
 TEST_F(ReportTest, EntryLineBreaksThePageFromCounter51On) {

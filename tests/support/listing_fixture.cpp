@@ -1,16 +1,10 @@
 #include "support/listing_fixture.h"
 
-#include "fileio/run_error.h"
 #include "util/text.h"
 
 namespace vnt::test {
 
-ListingFixture::ListingFixture()
-    : console(display, clock),
-      windows(console),
-      files(fs, clock, console, "1"),
-      run(Services{fs, clock, console, windows, files, errorBox}) {
-  windows.InitWindows();
+ListingFixture::ListingFixture() {
   run.table.mainAreas.push_back(Area{kListing, kDownloadDir, "Area one"});
   run.listing.IsMainBoard = true;
   run.listing.Slot = 1;
@@ -55,31 +49,6 @@ void ListingFixture::OpenReport() {
 std::string ListingFixture::CloseReport() {
   if (run.report.IsOpen()) run.report.Close();
   return fs.Contents(kReport);
-}
-
-int ListingFixture::Halts(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunHalt& halt) {
-    return halt.exitCode;
-  } catch (const RuntimeError& error) {
-    return 1000 + error.code;
-  }
-  return -1;
-}
-
-std::string ListingFixture::ScreenText(int column, int row, int count) {
-  std::string text;
-  for (int i = 0; i < count && column + i <= kScreenColumns; ++i) {
-    text += static_cast<char>(console.Screen().At(column + i, row).ch);
-  }
-  return text;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
 }
 
 }  // namespace vnt::test

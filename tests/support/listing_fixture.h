@@ -2,14 +2,9 @@
 // A run set up to hand one listing to the actions: the listing and its temporary
 // file open on the fake file system, the progress window up, one main-board area.
 
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "driver/run.h"
-#include "support/fake_clock.h"
-#include "support/fake_file_system.h"
-#include "support/recording_display.h"
+#include "support/test_run.h"
 
 namespace vnt::test {
 
@@ -23,7 +18,7 @@ struct ActionOutcome {
   std::string next;    ///< CurrentLine on return
 };
 
-class ListingFixture {
+class ListingFixture : public TestRun {
  public:
   static constexpr const char* kListing = "C:\\PCB\\DIR1";
   static constexpr const char* kTemp = "C:\\PCB\\DIR1.$$$";
@@ -40,23 +35,6 @@ class ListingFixture {
   void OpenReport();
   /// The report's bytes after closing it.
   std::string CloseReport();
-
-  /// Runs step; gives RunHalt's exit code, 1000 + a run-time error's code, or -1.
-  int Halts(const std::function<void()>& step);
-  /// count characters of screen memory from (column, row).
-  std::string ScreenText(int column, int row, int count);
-
-  FakeFileSystem fs;
-  FakeClock clock;
-  RecordingDisplay display;
-  Console console;
-  Windows windows;
-  SharedFile files;
-  ErrorBox errorBox;
-  Run run;
 };
-
-/// Lines joined, each followed by CR LF.
-std::string Lines(const std::vector<std::string>& lines);
 
 }  // namespace vnt::test
