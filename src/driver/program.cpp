@@ -1,12 +1,118 @@
 #include "driver/program.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/printer.h"
+#include "console/console.h"
+#include "console/windows.h"
+#include "driver/command_line.h"
+#include "driver/run.h"
+#include "driver/run_order.h"
+#include "fileio/error_text.h"
+#include "fileio/run_error.h"
+#include "fileio/shared_file.h"
+#include "platform/clock.h"
+#include "platform/host_file_system.h"
+#include "platform/terminal.h"
 
 namespace vnt {
+namespace {
 
-int ProgramMain(int, char**) {
-  std::puts("vnt: not built yet");
-  return 1;
+// The run's clock: before every sleep the screen is brought up to date, so that a
+// retry pause never leaves a stale screen in front of the operator.
+class PresentingClock : public Clock {
+ public:
+  PresentingClock(Clock& inner, Console& console) : inner_(inner), console_(console) {}
+  ClockReading Now() override { return inner_.Now(); }
+  void Sleep(int32_t ms) override {
+    console_.Present();
+    inner_.Sleep(ms);
+  }
+
+ private:
+  Clock& inner_;
+  Console& console_;
+};
+
+// An environment variable's value, empty when it is unset.
+std::string_view Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+// The alternate screen stands for the saved screen of /RESTSCR; it is taken only when the
+// run goes past the help screen, so that help stays readable after the program ends.
+bool UsesAlternateScreen(const std::vector<std::string>& args) {
+  const SwitchReading reading = ReadSwitches(args);
+  return reading.options.restScr && !reading.helpAsked && args.size() >= 2;
+}
+
+// With /RESTSCR the run works on the alternate screen, and leaving it brings back the
+// screen from before the run. That is right for a normal end only: after any other stop
+// the last screen (its message) must stay in view, so it is drawn again on the normal one.
+void KeepLastScreen(const ScreenBuffer& frame, const CursorState& cursor) {
+  TerminalDisplay normalScreen(/*alternateScreen=*/false);
+  normalScreen.Present(frame, cursor, true);
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  HostFileSystem hostFs;
+  PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
+  SystemClock systemClock;
+  const bool alternateScreen = UsesAlternateScreen(args);
+  std::unique_ptr<Display> display = OpenDisplay(alternateScreen);
+  Console console(*display, systemClock);
+  PresentingClock clock(systemClock, console);
+  SharedFile files(fs, clock, console, std::getenv("RETRY_COUNT"));
+  Windows windows(console);
+  windows.InitWindows();
+  ErrorBox errorBox;
+  errorBox.Init();
+  console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
+  console.StartScreenServices(Env("PCB"));
+
+  int exitCode = 0;
+  {
+    Run run(Services{fs, clock, console, windows, files, errorBox});
+    run.args = args;
+    try {
+      RunProgram(run);
+      errorBox.ErrorBoxExit(console, nullptr);
+    } catch (const RunHalt& halt) {
+      errorBox.ErrorBoxExit(console, nullptr);
+      exitCode = halt.exitCode;
+    } catch (const RuntimeError& error) {
+      errorBox.ErrorBoxExit(console, &error);
+      exitCode = error.code;
+    } catch (const std::bad_alloc&) {
+      const RuntimeError error{203, 0, 0};  // heap overflow
+      errorBox.ErrorBoxExit(console, &error);
+      exitCode = error.code;
+    }
+  }
+  console.FlushTranscript();
+  console.Present();
+  if (const std::string_view dump = Env("VNT_SCREEN_DUMP"); !dump.empty()) {
+    WriteScreenDump(std::string(dump), console.Screen());
+  }
+  const bool terminal = display->Interactive();
+  const CursorState cursor{console.WindowLeft() + console.CursorX() - 1,
+                           console.WindowTop() + console.CursorY() - 1, console.CursorVisible()};
+  display.reset();  // gives the terminal back
+  if (terminal && alternateScreen && exitCode != 0) KeepLastScreen(console.Screen(), cursor);
+  return exitCode & 0xFF;
 }
 
 }  // namespace vnt

@@ -1,0 +1,107 @@
+// What the operator sees: vnt in an 80x25 terminal (tmux), the title screen, keys on it,
+// and the progress window.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace vnt::test {
+namespace {
+
+using std::chrono::seconds;
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteSmallBoard(dir.path());
+    WriteFile(dir / "vnt.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\nNUMDAYS 365\r\nREPORTFILE rep.txt\r\n");
+  }
+  std::unique_ptr<TmuxSession> Start(const std::string& args) {
+    auto session = std::make_unique<TmuxSession>(
+        std::string(VNT_BINARY) + " " + args,
+        TmuxSession::Env{{"VNT_DRIVE_C", dir.path().string()}}, dir.path().string());
+    EXPECT_TRUE(session->Started());
+    return session;
+  }
+  TempDir dir;
+};
+
+TEST_F(ScreenTest, TitleScreenThenAKeyShortensTheShowAndTheRunEnds) {
+  auto vnt = Start("vnt.cfg /REPORT");
+  ASSERT_TRUE(vnt->WaitForText("For PCBoard(tm)")) << vnt->CapturePane();
+  const std::vector<std::string> title = vnt->CaptureLines();
+  ASSERT_EQ(title.size(), 25u);
+  EXPECT_EQ(title[0].substr(0, 3 * 3), "█▀▀");              // block border, top edge
+  EXPECT_EQ(title[3].find("█▒▒▒"), 0u);                     // the pattern beside the window
+  EXPECT_NE(title[3].find("Vantrel"), std::string::npos);    // window row 1
+  EXPECT_NE(title[5].find("For PCBoard(tm)"), std::string::npos);
+  EXPECT_EQ(title[24].find("█ V.N.T. Ver 1.5"), 0u);         // status line, from column 3
+  EXPECT_NE(title[12].find("░░"), std::string::npos);        // the window's shadow
+
+  // Without a key the show goes on for 40 passes of 8 rows at 10 ms, over 3 seconds
+  // after the 1.5-second pause; a key makes the pass in progress the last one.
+  const auto sent = std::chrono::steady_clock::now();
+  vnt->SendKeys("x", true);
+  ASSERT_TRUE(vnt->WaitForText("Program Completed Normally")) << vnt->CapturePane();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, seconds(3));
+  EXPECT_EQ(vnt->WaitForExit(), 0);
+}
+
+TEST_F(ScreenTest, EscOnTheTitleScreenAbortsWithCodeOne) {
+  auto vnt = Start("vnt.cfg /REPORT");
+  ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
+  vnt->SendKeys("Escape");
+  EXPECT_EQ(vnt->WaitForExit(), 1);
+  ASSERT_TRUE(vnt->WaitForText("Program Aborted!")) << vnt->CapturePane();
+  const std::vector<std::string> lines = vnt->CaptureLines();
+  ASSERT_GE(lines.size(), 24u);
+  EXPECT_EQ(lines[23], std::string(20, ' ') + "[φ <ESC> Pressed...Program Aborted! φ]");
+}
+
+TEST_F(ScreenTest, ProgressWindowStaysWithTheMessageThatEndedTheRun) {
+  WriteFile(dir / "vnt.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\nNUMDAY 365\r\n");
+  auto vnt = Start("vnt.cfg /MOVE");
+  ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
+  vnt->SendKeys("Enter");
+  EXPECT_EQ(vnt->WaitForExit(), 1);
+  ASSERT_TRUE(vnt->WaitForText("Please correct, and run again.")) << vnt->CapturePane();
+  const std::vector<std::string> lines = vnt->CaptureLines();
+  ASSERT_EQ(lines.size(), 25u);
+  // Rows 3 to 15, columns 10 to 69, a two-column shadow to the right.
+  EXPECT_NE(lines[2].find("█[ φ  Loading Configuration File  φ ]█"), std::string::npos);
+  EXPECT_NE(lines[3].find("█ Loading Config File Commands......"), std::string::npos);
+  EXPECT_NE(lines[4].find("█Invalid config keyword: NUMDAY 365"), std::string::npos);
+  EXPECT_NE(lines[9].find("█Please correct, and run again."), std::string::npos);
+  EXPECT_NE(lines[14].find("██████░░"), std::string::npos);
+  EXPECT_NE(lines[15].find("░░░░░░"), std::string::npos);
+}
+
+TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
+  std::filesystem::remove(dir / "PCB/UPLOAD.DIR");  // the scan stops at this listing
+  auto vnt = Start("c:vnt.cfg /MOVE");
+  ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
+  vnt->SendKeys("Enter");
+  EXPECT_EQ(vnt->WaitForExit(), 3);
+  ASSERT_TRUE(vnt->WaitForText("Config File Name")) << vnt->CapturePane();
+  const std::vector<std::string> lines = vnt->CaptureLines();
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[0].find("[ φ Test Board φ ]"), 30u * 3);  // from column 31, after "█▀▀..."
+  EXPECT_NE(lines[3].find("█DOS ERROR: File not found C:\\PCB\\UPLOAD.DIR"), std::string::npos);
+  EXPECT_NE(lines[17].find("▒╔═══"), std::string::npos);
+  const std::string rightBox = "║▒║";  // between the left and the right box
+  EXPECT_NE(lines[18].find(rightBox + "Required file age : 365 day(s)     ║"), std::string::npos);
+  EXPECT_NE(lines[19].find(rightBox + "Report File       : REP.TXT        ║"), std::string::npos);
+  EXPECT_NE(lines[20].find(rightBox + "Config File Name  : VNT.CFG        ║"), std::string::npos);
+  EXPECT_NE(lines[21].find("╝▒╚═══"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vnt::test

@@ -1,0 +1,183 @@
+// The program from the outside: command line, configuration file, exit codes, the lines a
+// headless run prints and the screen it leaves (VNT_SCREEN_DUMP).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace vnt::test {
+namespace {
+
+const std::string kHelpLast =
+    "/? /HELP│ This screen.                                                        │";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramResult Run(const std::vector<std::string>& args) {
+    return RunVnt(args, dir.path(),
+                  {{"VNT_DRIVE_C", dir.path().string()},
+                   {"VNT_SCREEN_DUMP", (dir / "screen.dump").string()},
+                   {"VNT_PRINTER", "cat > " + (dir / "printed.txt").string()},
+                   {"RETRY_COUNT", "1"}});
+  }
+  std::vector<std::string> Screen() { return DumpText(dir / "screen.dump"); }
+  std::vector<std::string> Attributes() { return DumpAttributes(dir / "screen.dump"); }
+  void Config(const std::string& text) { WriteFile(dir / "vnt.cfg", text); }
+  bool Exists(const std::string& name) { return std::filesystem::exists(dir / name); }
+
+  static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ProgramTest, HelpEndsTheRunWithCodeOne) {
+  Config("PCB C:\\PCB\\PCBOARD.DAT\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    size_t lines;  // 18 with the two lines about the missing name and the empty line
+  };
+  const Case cases[] = {
+      {{}, 18},
+      {{"/?"}, 15},
+      {{"vnt.cfg"}, 15},
+      {{"vnt.cfg", "/HELP"}, 15},
+      {{"vnt.cfg", "/remove", "/help", "/move"}, 15},
+      {{"/Help", "vnt.cfg"}, 15},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE("arguments: " + shown);
+    const ProgramResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> lines = r.Lines();
+    ASSERT_EQ(lines.size(), c.lines) << r.out;
+    EXPECT_EQ(lines.front().starts_with("You have forgotten"), c.lines == 18);
+    EXPECT_EQ(lines.back(), kHelpLast);
+    EXPECT_EQ(lines[lines.size() - 13], "You MUST use at least one command line switch.");
+    // The help is all the screen shows: no title screen was drawn.
+    const std::vector<std::string> screen = Screen();
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), kHelpLast + " "), 1);
+  }
+}
+
+TEST_F(ProgramTest, MissingConfigurationFileEndsWithCodeOne) {
+  const ProgramResult r = Run({"missing.cfg", "/REPORT"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{" Loading Config File Commands......",
+                                                 "Can't find file missing.cfg"}));
+  const std::vector<std::string> screen = Screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_NE(screen[2].find("[ φ  Loading Configuration File  φ ]"), std::string::npos);
+  EXPECT_NE(screen[4].find("█Can't find file missing.cfg"), std::string::npos);
+  EXPECT_EQ(Attributes()[4].substr(20, 2), "8C");  // blinking light red from column 11
+}
+
+TEST_F(ProgramTest, InvalidKeywordsEndWithCodeOne) {
+  struct Case {
+    std::string config, firstLine;
+  };
+  const Case cases[] = {
+      {"PCB C:\\PCB\\PCBOARD.DAT\r\nnumday 30 ; typo\r\n", "Invalid config keyword: NUMDAY 30"},
+      {"NUMDAYS 30\r\nexclude\r\nREPORT  rep.txt\r\n", "Invalid config keyword: REPORT rep.txt"},
+      // A tab does not part a keyword from its value: the whole text is the keyword.
+      {"NUMDAYS\t30\r\n", "Invalid config keyword: NUMDAYS○30 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    Config(c.config);
+    const ProgramResult r = Run({"vnt.cfg", "/REPORT"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> expected = {
+        " Loading Config File Commands......",
+        c.firstLine,
+        "",
+        "Each Config line must start with one of these Keywords: ",
+        "PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,",
+        "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT.",
+        "Please correct, and run again.",
+    };
+    EXPECT_EQ(r.Lines(), expected);
+  }
+}
+
+TEST_F(ProgramTest, BaksOtherThanYesOrNoStopsBeforeAnythingIsTouched) {
+  Config("REPORTFILE rep.txt\r\nBAKS maybe\r\nPCB C:\\PCB\\PCBOARD.DAT\r\n");
+  WriteSmallBoard(dir.path());
+  const ProgramResult r = Run({"vnt.cfg", "/REPORT", "/REMOVE"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.Lines(), "Invalid BAKS value: maybe")) << r.out;
+  EXPECT_FALSE(Exists("rep.txt"));
+}
+
+TEST_F(ProgramTest, ReportSwitchesAndThePrintKeyword) {
+  WriteSmallBoard(dir.path());
+  struct Case {
+    std::vector<std::string> args;
+    std::string printLine;  // the PRINT keyword, or nothing
+    bool reportFile;        // rep.txt is created
+  };
+  const Case cases[] = {
+      {{"vnt.cfg", "/report"}, "", true},
+      {{"vnt.cfg", "/rEpOrT"}, "", true},
+      {{"vnt.cfg", "/REP"}, "", false},
+      {{"vnt.cfg", "/MOVE"}, "PRINT\r\n", false},  // the keyword alone opens no report
+      {{"vnt.cfg", "/REPORT"}, "print ; to the printer\r\n", false},
+      {{"vnt.cfg", "/print"}, "", false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE("arguments: " + shown + " keyword: " + c.printLine);
+    std::filesystem::remove(dir / "rep.txt");
+    Config("PCB C:\\PCB\\PCBOARD.DAT\r\nREPORTFILE rep.txt\r\n" + c.printLine);
+    const ProgramResult r = Run(c.args);
+    EXPECT_NE(r.exitCode, 1) << r.out;
+    EXPECT_EQ(Exists("rep.txt"), c.reportFile);
+    EXPECT_FALSE(Exists("PRN"));  // the printer is a device, never a file
+  }
+}
+
+TEST_F(ProgramTest, ARunThroughTheBoardEndsWithCodeZero) {
+  WriteSmallBoard(dir.path());
+  const std::string completed = "[ φ Program Completed Normally φ ]";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"vnt.cfg", "/MOVE"},
+                                               {"vnt.cfg", "/conf", "/noconf"},
+                                               {"vnt.cfg", "/RESTSCR", "/NOCONF"}}) {
+    SCOPED_TRACE(args[1]);
+    std::filesystem::remove(dir / "PCB/CALLER");
+    Config("PCB C:\\PCB\\PCBOARD.DAT\r\nCALLERLOG\r\n");
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(Has(r.Lines(), completed)) << r.out;
+    const std::vector<std::string> screen = Screen();
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_NE(screen[24].find(completed), std::string::npos);
+    // The start entry and the four closing ones, 62 characters and CR LF each.
+    EXPECT_EQ(ReadFile(dir / "PCB/CALLER").size(), 5u * 64u);
+  }
+}
+
+TEST_F(ProgramTest, ReportWithoutAFileNameIsARunTimeError) {
+  WriteSmallBoard(dir.path());
+  Config("PCB C:\\PCB\\PCBOARD.DAT\r\nCALLERLOG\r\n");
+  const ProgramResult r = Run({"vnt.cfg", "/REPORT"});
+  EXPECT_EQ(r.exitCode, 103);
+  const std::string out = r.out;
+  EXPECT_NE(out.find("Runtime error 103 at location "), std::string::npos) << out;
+  EXPECT_NE(out.find("▒▒▒▒▒      I/O ERROR: File not open"), std::string::npos) << out;
+  // It stopped before the board files were read: no caller-log entry.
+  EXPECT_FALSE(Exists("PCB/CALLER"));
+}
+
+}  // namespace
+}  // namespace vnt::test
