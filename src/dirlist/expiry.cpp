@@ -14,14 +14,28 @@ namespace {
 enum Colour : int { kBlack = 0, kLightGreen = 10, kYellow = 14, kWhite = 15 };
 constexpr int kMonthDayYear = 1;
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + IntText(n); }
+void PutTwoDigits(std::string& text, int n) {
+  text += static_cast<char>('0' + n / 10 % 10);
+  text += static_cast<char>('0' + n % 10);
+}
 
-// Today in the layout of a date field, so that both days are counted alike.
+// Today in the layout of a date field, so that both days are counted alike: the
+// year without its first two characters (1992 gives 92). Short enough to need no
+// allocation, as it is made for every entry.
 std::string TodayText(Clock& clock) {
   const ClockReading now = clock.Now();
-  const std::string year = IntText(now.year);
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
-         (year.size() > 2 ? year.substr(2) : std::string());
+  std::string text;
+  PutTwoDigits(text, now.month);
+  text += '-';
+  PutTwoDigits(text, now.day);
+  text += '-';
+  if (now.year >= 1000 && now.year <= 9999) {
+    PutTwoDigits(text, now.year);
+  } else {
+    const std::string year = IntText(now.year);
+    if (year.size() > 2) text += year.substr(2);
+  }
+  return text;
 }
 
 }  // namespace
