@@ -21,7 +21,7 @@ bool Logged(const test::FakeFileSystem& fs, const std::string& entry) {
   return std::find(fs.log.begin(), fs.log.end(), entry) != fs.log.end();
 }
 
-bool Shown(const test::Harness& t, const std::string& line) {
+bool Shown(const test::TestRun& t, const std::string& line) {
   return std::find(t.display.lines.begin(), t.display.lines.end(), line) != t.display.lines.end();
 }
 

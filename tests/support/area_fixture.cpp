@@ -1,64 +1,13 @@
 #include "support/area_fixture.h"
 
-#include <algorithm>
 #include <cstdio>
 
-#include "fileio/run_error.h"
-#include "support/screen_rows.h"
+#include "support/board_writer.h"
 
 namespace vnt::test {
 
-Harness::Harness()
-    : console(display, clock),
-      windows(console),
-      files(fs, clock, console, "1"),
-      run(Services{fs, clock, console, windows, files, errorBox}) {
-  windows.InitWindows();
-}
-
-int Harness::Halts(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunHalt& halt) {
-    return halt.exitCode;
-  } catch (const RuntimeError& error) {
-    return 1000 + error.code;
-  }
-  return -1;
-}
-
-std::string Harness::ScreenText(int column, int row, int count) {
-  return RowText(console.Screen(), row, column, std::min(column + count - 1, kScreenColumns));
-}
-
-namespace {
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
-}  // namespace
-
 AreaFixture::AreaFixture() : run(t.run) {
-  run.table.mainAreas.push_back(Area{kListing, kDownloadDir, "Area one"});
+  run.table.mainAreas.push_back(vnt::Area{kListing, kDownloadDir, "Area one"});
   run.settings.pipeIndent = std::string(31, ' ');
   run.settings.offlineDir = "C:\\OFFLINE\\";
   t.fs.AddDirectory("C:\\OFFLINE");
@@ -84,11 +33,7 @@ void AreaFixture::OpenListing(const std::string& text, const std::string& name,
 
 std::string AreaFixture::DaysAgo(int days) {
   const ClockReading now = t.clock.Now();
-  int year, month, day;
-  CivilFromDays(DaysFromCivil(now.year, now.month, now.day) - days, year, month, day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", month, day, year % 100);
-  return text;
+  return DateFieldText(DaysBefore(CivilDate{now.year, now.month, now.day}, days));
 }
 
 std::string CrLf(const std::vector<std::string>& lines) {

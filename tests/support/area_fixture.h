@@ -3,36 +3,12 @@
 // window up, one main-board area C:\PCB\DIR1 with its files in C:\DL1, and helpers
 // that write dated entry lines relative to the fake clock's today.
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "support/fake_clock.h"
-#include "support/fake_file_system.h"
-#include "support/recording_display.h"
+#include "support/test_run.h"
 
 namespace vnt::test {
-
-/// A whole Run wired to fakes: files in memory, a clock that moves only when slept
-/// on, a display with scripted keys that records the headless lines.
-struct Harness {
-  Harness();
-  /// Runs step and gives the exit code it stopped with: RunHalt's code, 1000 + the
-  /// code of a run-time error, or -1 when step returned.
-  int Halts(const std::function<void()>& step);
-  /// count code page 437 characters of screen memory from (column, row).
-  std::string ScreenText(int column, int row, int count);
-
-  FakeFileSystem fs;
-  FakeClock clock;
-  RecordingDisplay display;
-  Console console;
-  Windows windows;
-  SharedFile files;
-  ErrorBox errorBox;
-  Run run;
-};
 
 class AreaFixture {
  public:
@@ -49,7 +25,7 @@ class AreaFixture {
   /// The date field of the day `days` before the clock's today (after it when negative).
   std::string DaysAgo(int days);
 
-  Harness t;
+  TestRun t;
   Run& run;
 };
 
