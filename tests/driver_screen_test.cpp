@@ -24,9 +24,9 @@ class ScreenTest : public ::testing::Test {
     WriteSmallBoard(dir.path());
     WriteFile(dir / "vnt.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\nNUMDAYS 365\r\nREPORTFILE rep.txt\r\n");
   }
-  std::unique_ptr<TmuxSession> Start(const std::string& args) {
+  std::unique_ptr<TmuxSession> Start(const std::string& args, const std::string& before = "") {
     auto session = std::make_unique<TmuxSession>(
-        std::string(VNT_BINARY) + " " + args,
+        before + VNT_BINARY + " " + args,
         TmuxSession::Env{{"VNT_DRIVE_C", dir.path().string()}}, dir.path().string());
     EXPECT_TRUE(session->Started());
     return session;
@@ -101,6 +101,29 @@ TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
   EXPECT_NE(lines[19].find(rightBox + "Report File       : REP.TXT        ║"), std::string::npos);
   EXPECT_NE(lines[20].find(rightBox + "Config File Name  : VNT.CFG        ║"), std::string::npos);
   EXPECT_NE(lines[21].find("╝▒╚═══"), std::string::npos);
+}
+
+// /RESTSCR works on the terminal's alternate screen: a normal end gives back the screen
+// from before the run, any other stop leaves its last screen in view.
+TEST_F(ScreenTest, RestscrGivesTheOldScreenBackOnlyAtANormalEnd) {
+  struct Case {
+    const char* config;
+    int exitCode;
+    const char* shown;  // on the pane after the run
+  };
+  const Case cases[] = {
+      {"vnt.cfg", 0, "shell before the run"},
+      {"missing.cfg", 1, "Can't find file missing.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    auto vnt = Start(std::string(c.config) + " /RESTSCR /MOVE", "echo shell before the run; ");
+    ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
+    vnt->SendKeys("Enter");
+    EXPECT_EQ(vnt->WaitForExit(), c.exitCode);
+    EXPECT_TRUE(vnt->WaitForText(c.shown)) << vnt->CapturePane();
+    EXPECT_EQ(vnt->CapturePane().find("Vantrel"), std::string::npos);
+  }
 }
 
 }  // namespace

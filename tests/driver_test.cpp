@@ -121,29 +121,34 @@ TEST_F(ProgramTest, BaksOtherThanYesOrNoStopsBeforeAnythingIsTouched) {
 
 TEST_F(ProgramTest, ReportSwitchesAndThePrintKeyword) {
   WriteSmallBoard(dir.path());
+  enum Where { kNowhere, kFile, kPrinter };
   struct Case {
     std::vector<std::string> args;
     std::string printLine;  // the PRINT keyword, or nothing
-    bool reportFile;        // rep.txt is created
+    Where report;
   };
   const Case cases[] = {
-      {{"vnt.cfg", "/report"}, "", true},
-      {{"vnt.cfg", "/rEpOrT"}, "", true},
-      {{"vnt.cfg", "/REP"}, "", false},
-      {{"vnt.cfg", "/MOVE"}, "PRINT\r\n", false},  // the keyword alone opens no report
-      {{"vnt.cfg", "/REPORT"}, "print ; to the printer\r\n", false},
-      {{"vnt.cfg", "/print"}, "", false},
+      {{"vnt.cfg", "/report"}, "", kFile},
+      {{"vnt.cfg", "/rEpOrT"}, "", kFile},
+      {{"vnt.cfg", "/REP"}, "", kNowhere},
+      {{"vnt.cfg", "/MOVE"}, "PRINT\r\n", kNowhere},  // the keyword alone opens no report
+      {{"vnt.cfg", "/REPORT"}, "print ; to the printer\r\n", kPrinter},
+      {{"vnt.cfg", "/print"}, "", kPrinter},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE("arguments: " + shown + " keyword: " + c.printLine);
     std::filesystem::remove(dir / "rep.txt");
+    std::filesystem::remove(dir / "printed.txt");
     Config("PCB C:\\PCB\\PCBOARD.DAT\r\nREPORTFILE rep.txt\r\n" + c.printLine);
     const ProgramResult r = Run(c.args);
-    EXPECT_NE(r.exitCode, 1) << r.out;
-    EXPECT_EQ(Exists("rep.txt"), c.reportFile);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Exists("rep.txt"), c.report == kFile);
+    EXPECT_EQ(Exists("printed.txt"), c.report == kPrinter);
     EXPECT_FALSE(Exists("PRN"));  // the printer is a device, never a file
+    const std::string report = ReadFile(dir / (c.report == kFile ? "rep.txt" : "printed.txt"));
+    EXPECT_EQ(report.find("V.N.T. Ver 1.5") != std::string::npos, c.report != kNowhere);
   }
 }
 
