@@ -1,0 +1,112 @@
+#include "dirlist/exclude_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "console/windows.h"
+#include "support/test_run.h"
+
+namespace vnt {
+namespace {
+
+constexpr const char* kExcludeFile = "C:\\VNT\\EXCLUDE.LST";
+
+struct Loaded {
+  Loaded() {
+    t.run.settings.excludeFile = kExcludeFile;
+    // The progress window, as the configuration step leaves it.
+    t.windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, false);
+  }
+  explicit Loaded(const std::string& text) : Loaded() {
+    t.fs.AddFile(kExcludeFile, text);
+    LoadExcludeList(t.run);
+  }
+  test::TestRun t;
+};
+
+TEST(ExcludeList, NamesAreTheFirstWordsInUpperCaseInFileOrder) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> want;
+  };
+  const std::string name70 = std::string(10, 'a') + std::string(60, 'b');
+  const std::vector<Case> cases = {
+      {"leading blanks, lower case and a comment", "  doom.zip ; the game\r\n", {"DOOM.ZIP"}},
+      {"two names on a line give the first", "A.ZIP B.ZIP\r\n", {"A.ZIP"}},
+      {"a 70-character name keeps its first 60", name70 + "\r\n",
+       {std::string(10, 'A') + std::string(50, 'B')}},
+      {"comments, blank and empty lines are skipped", "; header\r\n\r\n     \r\n ;x y\r\n", {}},
+      {"download paths, duplicates kept, file order",
+       "c:\\files\\games\\\r\nZ.ARC\r\nc:\\files\\games\\\r\nA.ARC",
+       {"C:\\FILES\\GAMES\\", "Z.ARC", "C:\\FILES\\GAMES\\", "A.ARC"}},
+      {"only a to z change case; a tab is not a blank", "\tmünze.zip\r\n",
+       {"\tM\x81NZE.ZIP"}},
+      {"a line is read to 255 characters, the rest skipped",
+       std::string(250, ' ') + "abcdefghij\r\nNEXT\r\n", {"ABCDE", "NEXT"}},
+      {"a semicolon right at the start of a name", "X.ZIP;Y.ZIP\r\n", {"X.ZIP"}},
+  };
+  for (const Case& c : cases) {
+    // The table is written in UTF-8 where it shows non-ASCII; files hold code page 437.
+    Loaded loaded(Utf8ToCp437(c.text));
+    EXPECT_EQ(loaded.t.run.excludeList, c.want) << c.what;
+    for (const std::string& name : c.want) {
+      EXPECT_TRUE(ExcludeLookup(loaded.t.run, name)) << c.what << ": " << name;
+    }
+    EXPECT_EQ(loaded.t.run.settings.excludeFile, kExcludeFile) << c.what;
+    EXPECT_TRUE(loaded.t.display.lines.empty()) << c.what;
+  }
+}
+
+TEST(ExcludeList, LookupIsExact) {
+  Loaded loaded("doom.zip\r\nC:\\FILES\\GAMES\\\r\n" + std::string(70, 'N') + "\r\n");
+  const vnt::Run& run = loaded.t.run;
+  struct Case {
+    std::string name;
+    bool want;
+  };
+  const std::vector<Case> cases = {
+      {"DOOM.ZIP", true},
+      {"doom.zip", false},
+      {"DOOM.ZIP ", false},
+      {"DOOM", false},
+      {"C:\\FILES\\GAMES\\", true},
+      {"C:\\FILES\\GAMES", false},
+      {std::string(60, 'N'), true},
+      {std::string(70, 'N'), false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExcludeLookup(run, c.name), c.want) << '"' << c.name << '"';
+}
+
+TEST(ExcludeList, TitleGoesOnTheProgressWindow) {
+  Loaded loaded("A.ZIP\r\n");
+  EXPECT_EQ(loaded.t.ScreenText(22, 3, 36),
+            Utf8ToCp437("[ φ   Loading Exclude File List  φ ]"));
+  EXPECT_EQ(loaded.t.console.Screen().At(22, 3).attr, MakeAttr(14, 10));
+}
+
+TEST(ExcludeList, MissingFileIsReportedAndTheRunGoesOnWithoutExclusions) {
+  Loaded loaded;
+  loaded.t.fs.AddDirectory("C:\\VNT");
+  vnt::Run& run = loaded.t.run;
+  run.errorBox.Init();
+  EXPECT_EQ(loaded.t.Halts([&] { LoadExcludeList(run); }), -1);
+  EXPECT_EQ(loaded.t.display.lines,
+            std::vector<std::string>{"DOS ERROR: File not found C:\\VNT\\EXCLUDE.LST"});
+  EXPECT_EQ(run.settings.excludeFile, "");
+  EXPECT_TRUE(run.excludeList.empty());
+  EXPECT_FALSE(ExcludeLookup(run, "ANY.ZIP"));
+
+  // The box was unhooked on the way: a later run-time error draws nothing.
+  loaded.t.display.lines.clear();
+  const RuntimeError error{101, 1, 0x123};
+  run.errorBox.ErrorBoxExit(run.console, &error);
+  EXPECT_TRUE(loaded.t.display.lines.empty());
+}
+
+}  // namespace
+}  // namespace vnt
