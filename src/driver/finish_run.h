@@ -12,7 +12,7 @@ namespace vnt {
 void FinishRun(Run& run);
 /// Opens the caller log for appending and writes the start entry.
 void StartCallerLog(Run& run);
-/// One 62-character entry, flushed at once; empties text.
+/// With CALLERLOG: one 62-character entry, flushed at once, and text emptied.
 void WriteCallerLogLine(Run& run, std::string& text);
 /// The four closing entries; closes the log.
 void EndCallerLog(Run& run);
