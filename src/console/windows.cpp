@@ -220,10 +220,14 @@ void Windows::ScrollWindowUp() {
   const Level& top = Top();
   const Rect in = Clip(top.interior);
   ScreenBuffer& screen = console_.Screen();
+  if (in.x1 > in.x2 || in.y1 > in.y2) return;
+  // Rows are contiguous in screen memory: one block move per row. The progress log
+  // scrolls once for every entry of a board, so this is on the hot path.
+  const int width = in.x2 - in.x1 + 1;
   for (int row = in.y1; row < in.y2; ++row) {
-    for (int col = in.x1; col <= in.x2; ++col) screen.At(col, row) = screen.At(col, row + 1);
+    std::copy_n(&screen.At(in.x1, row + 1), width, &screen.At(in.x1, row));
   }
-  for (int col = in.x1; col <= in.x2; ++col) screen.At(col, in.y2) = Cell{' ', top.textAttr};
+  std::fill_n(&screen.At(in.x1, in.y2), width, Cell{' ', top.textAttr});
 }
 
 void Windows::SetAreaAttr(int row, int col, int rows, int cols, uint8_t attr) {
