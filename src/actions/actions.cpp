@@ -1,5 +1,6 @@
 #include "actions/actions.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,8 @@ void ShowMessage(Run& run, const std::string& message, int colour) {
 
 void Announce(Run& run, const std::string& message, int colour) {
   RunCounters& counters = run.counters;
-  counters.pendingChanges = static_cast<int16_t>(counters.pendingChanges + 1);
+  // Saturates: a wrap back to 0 would leave a listing whose files were acted on unwritten.
+  if (counters.pendingChanges < INT16_MAX) ++counters.pendingChanges;
   ++counters.expiredActedOn;
   std::string status = "Expired Files Found  : " + IntText(counters.expiredActedOn) + "  ";
   run.console.FastWrite(4, 20, PadRight(status, kStatusWidth), kYellow, kBlack);

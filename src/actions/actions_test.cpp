@@ -141,3 +141,18 @@ TEST(ActionMessages, StatusLineIsPaddedTo27AndNeverCut) {
 
 }  // namespace
 }  // namespace vnt::test
+
+namespace vnt::test {
+namespace {
+
+// A listing with more expired entries than a 16-bit count holds must still be
+// rewritten: the count of changes stops at its largest value instead of wrapping.
+TEST(ActionMessages, PendingChangesNeverWrapsBackToNone) {
+  ListingFixture f;
+  f.run.counters.pendingChanges = INT16_MAX;
+  f.Act(ReportEntry, CrLf({kEntry}));
+  EXPECT_EQ(f.run.counters.pendingChanges, INT16_MAX);
+}
+
+}  // namespace
+}  // namespace vnt::test

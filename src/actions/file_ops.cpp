@@ -98,7 +98,9 @@ std::string SourcePath(const Run& run) {
 
 bool IsSafeFileName(std::string_view name) {
   if (name == "." || name == "..") return false;
-  return name.find_first_of("\\/:") == std::string_view::npos;
+  // A wildcard would make the existence test match other files ("*** New ***" lines
+  // begin like entries), and the delete or open that follows would then fail.
+  return name.find_first_of("\\/:*?") == std::string_view::npos;
 }
 
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {

@@ -15,8 +15,8 @@ std::string JoinPath(std::string_view directory, std::string_view name);
 /// The listed file of the current entry: its area's download directory joined with
 /// DirEntry.Name, at most 100 characters.
 std::string SourcePath(const Run& run);
-/// False for a name that could reach outside its directory: one holding "\", "/"
-/// or ":", and "." and "..".
+/// False for a name that could reach outside its directory or match other files:
+/// one holding "\", "/", ":", "*" or "?", and "." and "..".
 bool IsSafeFileName(std::string_view name);
 /// Under /MOVE copies the file into offlineDir and deletes it; under /REMOVE deletes it.
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);

@@ -26,13 +26,14 @@ TEST(JoinPath, PutsABackslashOnlyWhereNeeded) {
   for (const auto& c : cases) EXPECT_EQ(JoinPath(c.directory, "GAME.ZIP"), c.joined) << c.directory;
 }
 
-TEST(SafeFileName, RefusesNamesThatLeaveTheirDirectory) {
+TEST(SafeFileName, RefusesNamesThatLeaveTheirDirectoryOrMatchOthers) {
   const struct {
     const char* name;
     bool safe;
   } cases[] = {
       {"GAME.ZIP", true}, {"FIXT&D.LBR", true}, {"..", false},        {".", false},
       {"..\\X", false},   {"A/B", false},       {"C:AUTOEXEC.B", false}, {"...", true},
+      {"***", false},     {"GAME?.ZIP", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << c.name;
 }
