@@ -104,7 +104,8 @@ TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
 }
 
 // /RESTSCR works on the terminal's alternate screen: a normal end gives back the screen
-// from before the run, any other stop leaves its last screen in view.
+// from before the run with the completion message under it, any other stop leaves its
+// last screen in view.
 TEST_F(ScreenTest, RestscrGivesTheOldScreenBackOnlyAtANormalEnd) {
   struct Case {
     const char* config;
@@ -123,6 +124,10 @@ TEST_F(ScreenTest, RestscrGivesTheOldScreenBackOnlyAtANormalEnd) {
     EXPECT_EQ(vnt->WaitForExit(), c.exitCode);
     EXPECT_TRUE(vnt->WaitForText(c.shown)) << vnt->CapturePane();
     EXPECT_EQ(vnt->CapturePane().find("Vantrel"), std::string::npos);
+    // The completion message follows the screen given back, as it stood on its last row.
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(vnt->WaitForText("[ φ Program Completed Normally φ ]")) << vnt->CapturePane();
+    }
   }
 }
 

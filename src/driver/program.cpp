@@ -62,6 +62,16 @@ void KeepLastScreen(const ScreenBuffer& frame, const CursorState& cursor) {
   normalScreen.Present(frame, cursor, true);
 }
 
+// After a normal end with /RESTSCR the terminal shows the screen from before the run
+// again; the completion message, which stood on its last row, follows it as a line.
+void ShowLastRowBelow(const ScreenBuffer& frame) {
+  std::string row;
+  for (int col = 1; col <= kScreenColumns; ++col) row += static_cast<char>(frame.At(col, kScreenRows).ch);
+  row.erase(row.find_last_not_of(' ') + 1);
+  const std::string line = Cp437ToUtf8(row) + "\n";
+  (void)!write(STDOUT_FILENO, line.data(), line.size());
+}
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
@@ -111,7 +121,13 @@ int ProgramMain(int argc, char** argv) {
   const CursorState cursor{console.WindowLeft() + console.CursorX() - 1,
                            console.WindowTop() + console.CursorY() - 1, console.CursorVisible()};
   display.reset();  // gives the terminal back
-  if (terminal && alternateScreen && exitCode != 0) KeepLastScreen(console.Screen(), cursor);
+  if (terminal && alternateScreen) {
+    if (exitCode != 0) {
+      KeepLastScreen(console.Screen(), cursor);
+    } else {
+      ShowLastRowBelow(console.Screen());
+    }
+  }
   return exitCode & 0xFF;
 }
 
