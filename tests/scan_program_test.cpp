@@ -1,0 +1,262 @@
+// Whole runs of vnt, headless, on boards written to a temporary directory: what the
+// scans leave in the listings and the files, their printed lines and exit codes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/board_writer.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace vnt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A board with a main-board upload area, NUMDAYS 730 and BAKS NO unless a test says
+// otherwise; runs vnt on it with its switches.
+struct BoardRun {
+  BoardRun() : board(dir.path()) {
+    board.mainUpload.dirFile = "C:\\PCB\\UPLOAD";
+    board.mainUpload.downloadPath = "C:\\FILES\\UPLOAD\\";
+    board.config.numDays = 730;
+    board.config.reportFile = "C:\\VNT.RPT";
+  }
+
+  ProgramResult Run(const std::vector<std::string>& switches, bool write = true) {
+    if (write) board.Write();
+    std::vector<std::string> args = {board.configPath.string()};
+    args.insert(args.end(), switches.begin(), switches.end());
+    // Retry pauses pass a hundred times faster.
+    return RunVnt(args, dir.path(),
+                  {{"VNT_DRIVE_C", dir.path().string()},
+                   {"RETRY_COUNT", "1"},
+                   {"LD_PRELOAD", FakeTimeLibrary()},
+                   {"FAKETIME", "+0 x100"}});
+  }
+
+  static std::string FakeTimeLibrary() {
+    for (const char* lib : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                            "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1"}) {
+      if (fs::exists(lib)) return lib;
+    }
+    return "";
+  }
+
+  std::string Text(const std::string& dosName) const { return ReadFile(board.HostPath(dosName)); }
+  bool Exists(const std::string& dosName) const { return fs::exists(board.HostPath(dosName)); }
+
+  TempDir dir;
+  Board board;
+};
+
+bool HasLine(const ProgramResult& r, const std::string& line) {
+  const std::vector<std::string> lines = r.Lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The listings in the order their closing windows showed them.
+std::vector<std::string> ClosedListings(const ProgramResult& r) {
+  std::vector<std::string> out;
+  for (const std::string& line : r.Lines()) {
+    if (line.rfind("Closing : ", 0) == 0 && !line.ends_with(".$$$")) out.push_back(line.substr(10));
+  }
+  return out;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(ScanProgram, ListingWithNothingExpiredKeepsItsBytesAndTime) {
+  BoardRun b;
+  Area& area = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One");
+  area.Heading(" Name          Size    Date    Description " + std::string(120, '='));
+  area.Add({.name = "NEW.ZIP",
+            .size = 10,
+            .daysOld = 3,
+            .description = "New",
+            .continuations = {"more", ""}});
+  area.Add({.name = "EDGE.ZIP", .size = 10, .daysOld = 730, .description = "Exactly 730"});
+  b.board.Write();
+  const fs::path listing = b.board.HostPath("C:\\PCB\\DIR1");
+  const std::string before = ReadFile(listing);
+  const auto stamp = fs::last_write_time(listing) - std::chrono::hours(240);
+  fs::last_write_time(listing, stamp);
+
+  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(listing), before);
+  EXPECT_EQ(fs::last_write_time(listing), stamp);
+  EXPECT_FALSE(b.Exists("C:\\PCB\\DIR1.$$$"));
+  EXPECT_FALSE(b.Exists("C:\\PCB\\DIR1.BAK"));
+  EXPECT_TRUE(HasLine(r, "Deleting : C:\\PCB\\DIR1.$$$"));
+  EXPECT_TRUE(HasLine(r, "[ φ Program Completed Normally φ ]"));
+}
+
+TEST(ScanProgram, LongLinesAreCutOnlyInRewrittenListings) {
+  BoardRun b;
+  const std::string longHeading = " heading " + std::string(141, '-');  // 150 characters
+  Area& kept = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One");
+  kept.Heading(longHeading);
+  kept.Add({.name = "NEW.ZIP", .size = 10, .daysOld = 3, .description = "New"});
+  Area& changed = b.board.AddMainArea("C:\\PCB\\DIR2", "C:\\FILES\\TWO\\", "Two");
+  changed.Heading(longHeading);
+  changed.Add({.name = "OLD.ZIP",
+               .size = 10,
+               .daysOld = 800,
+               .description = "Old " + std::string(130, 'd'),
+               .continuations = {"second line"}});
+  changed.Line("");
+  changed.Add(
+      {.name = "NEW.ZIP", .size = 10, .daysOld = 3, .description = "New", .continuations = {""}});
+  changed.Line("trailing text");
+  b.board.Write();
+  const std::string keptBefore = b.Text("C:\\PCB\\DIR1");
+  const CivilDate today = b.board.today;
+  const std::string oldLine = EntryLine(changed.items[1].entry, today);
+  const std::string newLine = EntryLine(changed.items[3].entry, today);
+
+  const ProgramResult r = b.Run({"/REPORT"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), keptBefore);
+  // Reported entries stay; the bar-only line of the kept entry is dropped.
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR2"),
+            Lines({longHeading.substr(0, 100), oldLine.substr(0, 100),
+                   ContinuationLine("second line"), "", newLine, "trailing text"}));
+  EXPECT_TRUE(HasLine(r, "Reporting File -> OLD.ZIP *** 800 Days Old ***"));
+}
+
+TEST(ScanProgram, ExcludedFilesAndAreasAreNeverTouched) {
+  BoardRun b;
+  b.board.config.exclude = "C:\\PCB\\VNT.EXC";
+  b.board.excludeLines = {"; files and areas left alone", "  keepme.zip ; by name",
+                          "C:\\FILES\\TEXT\\"};
+  Area& utils = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\UTILS\\", "Utilities");
+  utils.Add({.name = "KEEPME.ZIP", .size = 10, .daysOld = 1000, .description = "Excluded"});
+  utils.Add({.name = "OLD.ZIP", .size = 10, .daysOld = 1000, .description = "Removed"});
+  Area& text = b.board.AddMainArea("C:\\PCB\\DIR2", "C:\\FILES\\TEXT\\", "Texts");
+  text.Add({.name = "ANCIENT.TXT", .size = 10, .daysOld = 3000, .description = "Area excluded"});
+  b.board.Write();
+  const std::string textBefore = b.Text("C:\\PCB\\DIR2");
+  const CivilDate today = b.board.today;
+
+  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), Lines({EntryLine(utils.items[0].entry, today)}));
+  EXPECT_TRUE(b.Exists("C:\\FILES\\UTILS\\KEEPME.ZIP"));
+  EXPECT_FALSE(b.Exists("C:\\FILES\\UTILS\\OLD.ZIP"));
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR2"), textBefore);
+  EXPECT_TRUE(b.Exists("C:\\FILES\\TEXT\\ANCIENT.TXT"));
+  EXPECT_FALSE(b.Exists("C:\\PCB\\DIR2.$$$"));
+  EXPECT_TRUE(HasLine(r, "KEEPME.ZIP <- Skipping, Found In Exclude List"));
+  EXPECT_TRUE(HasLine(r, "C:\\FILES\\TEXT\\ <- Skipping, Found In Exclude List"));
+}
+
+// Conferences A and B with two areas and an upload area each.
+void AddConferences(Board& board) {
+  for (const std::string name : {"ALPHA", "BETA"}) {
+    Conference& c =
+        board.AddConference(name, "C:\\PCB\\" + name + "\\DIR.LST", "C:\\PCB\\" + name + "\\UPLOAD",
+                            "C:\\FILES\\" + name + "\\UP\\");
+    for (const std::string n : {"1", "2"}) {
+      c.AddArea("C:\\PCB\\" + name + "\\DIR" + n, "C:\\FILES\\" + name + "\\" + n + "\\",
+                name + " " + n)
+          .Add({.name = "FILE" + n + ".ZIP", .size = 1, .daysOld = 5});
+    }
+  }
+  board.config.confs = {"alpha", "Beta"};
+}
+
+TEST(ScanProgram, AreasComeInBoardThenConferenceOrder) {
+  const struct {
+    std::vector<std::string> switches;
+    std::vector<std::string> listings;
+  } cases[] = {
+      {{"/REPORT"},
+       {"C:\\PCB\\DIR1", "C:\\PCB\\UPLOAD", "C:\\PCB\\ALPHA\\DIR1", "C:\\PCB\\ALPHA\\DIR2",
+        "C:\\PCB\\BETA\\DIR1", "C:\\PCB\\BETA\\DIR2", "C:\\PCB\\ALPHA\\UPLOAD",
+        "C:\\PCB\\BETA\\UPLOAD"}},
+      {{"/CONF"},
+       {"C:\\PCB\\ALPHA\\DIR1", "C:\\PCB\\ALPHA\\DIR2", "C:\\PCB\\BETA\\DIR1",
+        "C:\\PCB\\BETA\\DIR2", "C:\\PCB\\ALPHA\\UPLOAD", "C:\\PCB\\BETA\\UPLOAD"}},
+      {{"/NOCONF"}, {"C:\\PCB\\DIR1", "C:\\PCB\\UPLOAD"}},
+      {{"/CONF", "/NOCONF"}, {}},
+  };
+  for (const auto& c : cases) {
+    BoardRun b;
+    b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One")
+        .Add({.name = "ONE.ZIP", .size = 1, .daysOld = 5});
+    AddConferences(b.board);
+    const ProgramResult r = b.Run(c.switches);
+    EXPECT_EQ(r.exitCode, 0) << c.switches[0] << "\n" << r.out << r.err;
+    EXPECT_EQ(ClosedListings(r), c.listings) << c.switches[0];
+  }
+}
+
+TEST(ScanProgram, BackupWithBaksYes) {
+  BoardRun b;
+  b.board.config.baks = "YES";
+  Area& area = b.board.AddMainArea("C:\\PCB\\DIR1.TXT", "C:\\FILES\\ONE\\", "One");
+  area.Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800, .description = "Old"});
+  area.Add({.name = "NEW.ZIP", .size = 10, .daysOld = 8, .description = "New"});
+  b.board.extraFiles["C:\\PCB\\DIR1.BAK"] = "an older backup\r\n";
+  b.board.Write();
+  const std::string before = b.Text("C:\\PCB\\DIR1.TXT");
+
+  const ProgramResult r = b.Run({"/TRUNC"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR1.BAK"), before);
+  std::string after = before;
+  after.replace(23, 8, "DELETED ");
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR1.TXT"), after);
+  EXPECT_FALSE(b.Exists("C:\\PCB\\DIR1.TXT.$$$"));
+  EXPECT_TRUE(HasLine(r, "Backing up: C:\\PCB\\DIR1.TXT.BAK"));
+  EXPECT_EQ(fs::file_size(b.board.HostPath("C:\\FILES\\ONE\\OLD.ZIP")), 0u);
+}
+
+TEST(ScanProgram, FailuresEndTheRunWithTheirExitCodes) {
+  {  // A listing that does not exist: its line and code 3; its empty temporary file stays.
+    BoardRun b;
+    Area& area = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One");
+    area.writeListing = false;
+    const ProgramResult r = b.Run({"/REMOVE"});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r, "DOS ERROR: File not found C:\\PCB\\DIR1"));
+    EXPECT_TRUE(b.Exists("C:\\PCB\\DIR1.$$$"));
+    EXPECT_FALSE(HasLine(r, "[ φ Program Completed Normally φ ]"));
+  }
+  {  // The conference file named in PCBOARD.DAT is missing: code 2.
+    BoardRun b;
+    b.board.Write();
+    fs::remove(b.board.HostPath(b.board.confFile));
+    const ProgramResult r = b.Run({"/REMOVE"}, false);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  }
+  {  // A temporary file that cannot be created: code 1, the listing is not opened.
+    BoardRun b;
+    b.board.AddMainArea("C:\\PCB\\AREA\\DIR1", "C:\\FILES\\ONE\\", "One")
+        .Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800});
+    b.board.Write();
+    const std::string dir = b.board.HostPath("C:\\PCB\\AREA").string();
+    if (std::system(("chattr +i '" + dir + "' 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "chattr +i is not supported here";
+    }
+    const ProgramResult r = b.Run({"/REMOVE"}, false);
+    std::system(("chattr -i '" + dir + "'").c_str());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.Lines().back().find(" C:\\PCB\\AREA\\DIR1.$$$"), std::string::npos) << r.out;
+    EXPECT_TRUE(b.Exists("C:\\FILES\\ONE\\OLD.ZIP"));
+  }
+}
+
+}  // namespace
+}  // namespace vnt::test
