@@ -1,0 +1,101 @@
+// A run killed at any system call of a rewrite or a move loses nothing: every listing
+// holds its old text or its new one, every moved file is whole in at least one place,
+// and the next run puts the board where an undisturbed run would have.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fault_run.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace vnt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The calls by which a run changes files; the sweep kills it at each of them in turn.
+const char* const kCrashCalls[] = {
+    "openat", "write",  "close",    "fsync",    "fdatasync", "copy_file_range", "link",
+    "linkat", "unlink", "unlinkat", "rename",   "renameat",  "renameat2",
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+class CrashTest : public ::testing::TestWithParam<FaultBoard> {};
+
+TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
+  if (!StraceUnavailable().empty()) GTEST_SKIP() << StraceUnavailable();
+  const FaultBoard& board = GetParam();
+  TempDir dir;
+
+  // The undisturbed run, traced, gives the final state and how often each call is made.
+  const fs::path clean = dir / "clean";
+  board.Write(clean / "c");
+  const FileTree before = ReadTree(clean / "c");
+  std::string traced = "trace=";
+  for (const char* call : kCrashCalls) traced += std::string(call) + ",";
+  traced.pop_back();
+  const FaultResult baseline =
+      RunVntTraced({traced}, board.Args(), clean / "c", board.Env(clean / "c"), clean);
+  ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
+  const FileTree after = ReadTree(clean / "c");
+  ASSERT_NE(after.at("PCB/DIR1"), before.at("PCB/DIR1")) << "the run must rewrite DIR1";
+  const std::map<std::string, int> counts = CountCalls(baseline.trace);
+  ASSERT_GT(counts.count("fsync"), 0u) << baseline.trace;
+  // A kill after the rewrite leaves the finished board, on which the next run makes
+  // what a second undisturbed run makes (a new backup, for one).
+  ASSERT_EQ(RunVnt(board.Args(), clean / "c", board.Env(clean / "c")).exitCode, 0);
+  const FileTree afterTwoRuns = ReadTree(clean / "c");
+
+  for (const std::string call : kCrashCalls) {
+    const int made = counts.contains(call) ? counts.at(call) : 0;
+    for (int n = 1;; ++n) {
+      const fs::path work = dir / (call + "-" + std::to_string(n));
+      const fs::path driveC = work / "c";
+      board.Write(driveC);
+      const FaultResult killed = RunVntTraced(
+          {"trace=" + call, "inject=" + call + ":signal=KILL:when=" + std::to_string(n)},
+          board.Args(), driveC, board.Env(driveC), work);
+      const std::string where = call + " #" + std::to_string(n) + ": " + killed.FaultLine(call);
+      if (!killed.Killed()) {
+        // Past the last call of its kind the run goes through as if undisturbed.
+        EXPECT_EQ(n, made + 1) << call << ": the kill did not fire where expected";
+        EXPECT_EQ(killed.exitCode, 0) << where << "\n" << killed.output;
+        EXPECT_EQ(Differences(after, ReadTree(driveC)), std::vector<std::string>{}) << where;
+        break;
+      }
+      ASSERT_LE(n, made) << "killed at a call the undisturbed run does not make: " << where;
+      const std::vector<std::string> problems =
+          BrokenPromises(before, after, ReadTree(driveC), /*partialCopies=*/true);
+      EXPECT_TRUE(problems.empty()) << where << "\n" << Joined(problems);
+
+      // The next night's run finishes the work.
+      const ProgramResult rerun = RunVnt(board.Args(), driveC, board.Env(driveC));
+      EXPECT_EQ(rerun.exitCode, 0) << where << "\n" << rerun.out;
+      const FileTree recovered = ReadTree(driveC);
+      const std::vector<std::string> left = Differences(after, recovered);
+      EXPECT_TRUE(left.empty() || Differences(afterTwoRuns, recovered).empty())
+          << "after a rerun, " << where << "\n" << Joined(left);
+      fs::remove_all(work);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, CrashTest,
+    ::testing::Values(FaultBoard{"MoveWithBackup", {"/MOVE"}, "YES"},
+                      FaultBoard{"MoveAndReport", {"/MOVE", "/REPORT"}, "NO"},
+                      FaultBoard{"RemoveWithBackup", {"/REMOVE"}, "YES"},
+                      FaultBoard{"ReportOnly", {"/REPORT"}, "NO"}),
+    [](const ::testing::TestParamInfo<FaultBoard>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vnt::test

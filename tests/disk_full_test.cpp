@@ -1,0 +1,163 @@
+// A disk that fills up during a move or a rewrite ends the run with run-time error
+// 101 and loses nothing: each listing holds its old text or its new one, the source
+// of a failed move stays whole, no partial copy is left in the off-line directory,
+// and a short temporary file never takes a listing's place.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fault_run.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace vnt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const FaultBoard kBoard{"MoveAndReportWithBackup", {"/MOVE", "/REPORT"}, "YES"};
+const std::string kRuntimeError101 = "Runtime error 101 at location ";
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+// The trees of drive C: before and after an undisturbed run of the board.
+struct Undisturbed {
+  FileTree before;
+  FileTree after;
+};
+
+Undisturbed RunUndisturbed(const FaultBoard& board, const fs::path& driveC) {
+  board.Write(driveC);
+  Undisturbed trees{ReadTree(driveC), {}};
+  const ProgramResult result = RunVnt(board.Args(), driveC, board.Env(driveC));
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  trees.after = ReadTree(driveC);
+  return trees;
+}
+
+// The tree of drive C: with the files of one directory taken from `saved`.
+FileTree WithSubtree(FileTree tree, const std::string& directory, const fs::path& saved) {
+  for (const auto& [path, bytes] : ReadTree(saved)) tree[directory + "/" + path] = bytes;
+  return tree;
+}
+
+TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
+  if (!StraceUnavailable().empty()) GTEST_SKIP() << StraceUnavailable();
+  TempDir dir;
+  const Undisturbed trees = RunUndisturbed(kBoard, dir / "clean");
+  struct Plan {
+    const char* what;
+    std::string call;    // fails with ENOSPC at its N-th use
+    std::string traced;  // the calls strace watches; a call must be watched to be failed
+    std::string more;    // a further fault, or empty
+  };
+  const Plan plans[] = {
+      {"writes", "write", "write", ""},
+      {"kernel copies", "copy_file_range", "copy_file_range", ""},
+      {"syncs", "fsync", "fsync", ""},
+      // Without the kernel's copy the move writes its copy in blocks, so a full disk
+      // leaves a partial copy for the run to take away.
+      {"writes of a block copy", "write", "write,copy_file_range",
+       "inject=copy_file_range:error=EXDEV"},
+  };
+  for (const Plan& plan : plans) {
+    int fired = 0;
+    for (int n = 1;; ++n) {
+      const fs::path work = dir / (plan.call + "-" + std::to_string(n));
+      const fs::path driveC = work / "c";
+      kBoard.Write(driveC);
+      std::vector<std::string> expressions = {
+          "trace=" + plan.traced,
+          "inject=" + plan.call + ":error=ENOSPC:when=" + std::to_string(n)};
+      if (!plan.more.empty()) expressions.push_back(plan.more);
+      const FaultResult result =
+          RunVntTraced(expressions, kBoard.Args(), driveC, kBoard.Env(driveC), work);
+      const std::string fault = result.FaultLine(plan.call);
+      const std::string where = std::string(plan.what) + " #" + std::to_string(n) + ": " + fault;
+      const FileTree now = ReadTree(driveC);
+      if (fault.empty()) {
+        EXPECT_EQ(result.exitCode, 0) << where << "\n" << result.output;
+        EXPECT_EQ(Differences(trees.after, now), std::vector<std::string>{}) << where;
+        break;
+      }
+      ++fired;
+      const std::vector<std::string> problems =
+          BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false);
+      EXPECT_TRUE(problems.empty()) << where << "\n" << Joined(problems);
+      if (fault.find(driveC.string() + "/") != std::string::npos) {
+        // A file of the board did not get its bytes: the run stops with the box.
+        EXPECT_EQ(result.exitCode, 101) << where << "\n" << result.output;
+        EXPECT_NE(result.output.find(kRuntimeError101), std::string::npos)
+            << where << "\n" << result.output;
+      }
+      if (const size_t temp = fault.find(".$$$>"); temp != std::string::npos) {
+        // A listing whose copy is short keeps its old text.
+        const size_t start = fault.find(driveC.string() + "/") + driveC.string().size() + 1;
+        const std::string listing = fault.substr(start, temp - start);
+        EXPECT_EQ(now.at(listing), trees.before.at(listing)) << where;
+      }
+      fs::remove_all(work);
+    }
+    EXPECT_GT(fired, 0) << plan.what << ": no fault fired";
+  }
+}
+
+class TmpfsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateTmpfsUnavailable().empty()) GTEST_SKIP() << PrivateTmpfsUnavailable();
+    trees = RunUndisturbed(kBoard, dir / "clean");
+    kBoard.Write(driveC);
+  }
+  // Runs the board with `directory` of drive C: on a tmpfs of sizeKiB that starts with
+  // that directory's files; returns drive C: as the run left it.
+  FileTree RunOnTmpfs(const std::string& directory, int sizeKiB, bool fill) {
+    const fs::path seed = dir / "seed";
+    fs::rename(driveC / directory, seed);
+    fs::create_directory(driveC / directory);
+    result = RunVntOnTmpfs(driveC / directory, sizeKiB, seed, fill, dir / "saved", kBoard.Args(),
+                           driveC, kBoard.Env(driveC), dir.path());
+    return WithSubtree(ReadTree(driveC), directory, dir / "saved");
+  }
+
+  TempDir dir;
+  fs::path driveC = dir / "c";
+  Undisturbed trees;
+  FaultResult result;
+};
+
+TEST_F(TmpfsTest, MoveOntoAFullOffLineDirectoryKeepsTheSource) {
+  // Room for OLD.ZIP, not for OLDER.ZIP.
+  const FileTree now = RunOnTmpfs("OFFLINE", 16, /*fill=*/false);
+  EXPECT_EQ(result.exitCode, 101) << result.output;
+  EXPECT_NE(result.output.find(kRuntimeError101), std::string::npos) << result.output;
+  EXPECT_EQ(Joined(BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false)), "");
+  EXPECT_EQ(now.at("OFFLINE/OLD.ZIP"), trees.before.at("FILES/UTILS/OLD.ZIP"));
+  EXPECT_FALSE(now.contains("FILES/UTILS/OLD.ZIP"));
+  EXPECT_EQ(now.at("FILES/UTILS/OLDER.ZIP"), trees.before.at("FILES/UTILS/OLDER.ZIP"));
+  EXPECT_FALSE(now.contains("OFFLINE/OLDER.ZIP"));
+  EXPECT_EQ(now.at("PCB/DIR1"), trees.before.at("PCB/DIR1"));
+  EXPECT_EQ(now.at("PCB/DIR1.BAK"), trees.before.at("PCB/DIR1.BAK"));
+}
+
+TEST_F(TmpfsTest, RewriteOnAFullDiskKeepsTheOldListing) {
+  const FileTree now = RunOnTmpfs("PCB", 64, /*fill=*/true);
+  EXPECT_EQ(result.exitCode, 101) << result.output;
+  EXPECT_NE(result.output.find(kRuntimeError101), std::string::npos) << result.output;
+  EXPECT_EQ(Joined(BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false)), "");
+  // The files were moved before the listing was closed; its copy could not be written.
+  EXPECT_EQ(now.at("OFFLINE/OLDER.ZIP"), trees.before.at("FILES/UTILS/OLDER.ZIP"));
+  EXPECT_EQ(now.at("PCB/DIR1"), trees.before.at("PCB/DIR1"));
+  EXPECT_EQ(now.at("PCB/DIR1.BAK"), trees.before.at("PCB/DIR1.BAK"));
+  EXPECT_LT(now.at("PCB/DIR1.$$$").size(), trees.after.at("PCB/DIR1").size());
+}
+
+}  // namespace
+}  // namespace vnt::test

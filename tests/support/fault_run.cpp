@@ -1,0 +1,279 @@
+#include "support/fault_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/board_writer.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace vnt::test {
+namespace {
+
+std::vector<std::string> Environment(const EnvVars& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (!extra.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A probe command that must exit 0 for a facility to count as usable.
+std::string Probe(const std::vector<std::string>& argv, const std::string& what) {
+  TempDir dir;
+  const FaultResult result = RunCommand(argv, dir.path(), {}, dir / "probe.out");
+  if (result.exitCode == 0) return "";
+  return what + " (" + result.output.substr(0, result.output.find('\n')) + ")";
+}
+
+}  // namespace
+
+std::string FaultResult::FaultLine(const std::string& call) const {
+  const std::vector<std::string> lines = Lines(trace);
+  const std::regex injected("^\\d+ +" + call + "\\(.*\\(INJECTED\\)$");
+  for (const std::string& line : lines) {
+    if (std::regex_search(line, injected)) return line;
+  }
+  if (!Killed()) return "";
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->ends_with("= ?")) return *it;
+  }
+  return "killed";
+}
+
+bool FaultResult::Killed() const { return signal == SIGKILL; }
+
+FaultResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                       const EnvVars& env, const std::filesystem::path& outputFile) {
+  std::vector<std::string> argStore = argv;
+  std::vector<std::string> envStore = Environment(env);
+  std::vector<char*> args = Pointers(argStore);
+  std::vector<char*> envp = Pointers(envStore);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  FaultResult result;
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.output = ReadFile(outputFile);
+  return result;
+}
+
+const std::string& StraceUnavailable() {
+  static const std::string reason = Probe(
+      {"strace", "-f", "-o", "/dev/null", "-e", "inject=getpid:error=EPERM:when=1", "true"},
+      "strace cannot trace or inject faults here");
+  return reason;
+}
+
+const std::string& PrivateTmpfsUnavailable() {
+  static const std::string reason =
+      Probe({"unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=16k vnt-probe ."},
+            "no tmpfs can be mounted in a private mount namespace here");
+  return reason;
+}
+
+FaultResult RunVntTraced(const std::vector<std::string>& expressions,
+                         const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const EnvVars& env, const std::filesystem::path& scratch) {
+  const std::filesystem::path log = scratch / "strace.log";
+  std::vector<std::string> argv = {"strace", "-f", "-q", "-y", "-o", log.string()};
+  for (const std::string& expression : expressions) {
+    argv.push_back("-e");
+    argv.push_back(expression);
+  }
+  argv.push_back(VNT_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  FaultResult result = RunCommand(argv, cwd, env, scratch / "output.txt");
+  result.trace = ReadFile(log);
+  return result;
+}
+
+FaultResult RunVntOnTmpfs(const std::filesystem::path& mountPoint, int sizeKiB,
+                          const std::filesystem::path& seed, bool fill,
+                          const std::filesystem::path& saved, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd, const EnvVars& env,
+                          const std::filesystem::path& scratch) {
+  // The filler takes the last free page, so the run's first write on the tmpfs fails.
+  static const char* const kScript =
+      "set -e\n"
+      "mount -t tmpfs -o size=\"$1\"k vnt-full \"$2\"\n"
+      "cp -a \"$3/.\" \"$2/\"\n"
+      "if [ \"$4\" = fill ]; then cat /dev/zero > \"$2/.filler\" 2>/dev/null || true; fi\n"
+      "mnt=$2 saved=$5\n"
+      "shift 5\n"
+      "set +e\n"
+      "\"$@\"\n"
+      "code=$?\n"
+      "rm -f \"$mnt/.filler\"\n"
+      "mkdir -p \"$saved\" && cp -a \"$mnt/.\" \"$saved/\"\n"
+      "exit $code\n";
+  std::vector<std::string> argv = {"unshare", "-m",
+                                   "sh", "-c",
+                                   kScript, "sh",
+                                   std::to_string(sizeKiB), mountPoint.string(),
+                                   seed.string(), fill ? "fill" : "nofill",
+                                   saved.string(), VNT_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv, cwd, env, scratch / "output.txt");
+}
+
+std::map<std::string, int> CountCalls(const std::string& trace) {
+  static const std::regex kCall(R"(^\d+ +([a-z0-9_]+)\()");
+  std::map<std::string, int> counts;
+  for (const std::string& line : Lines(trace)) {
+    std::smatch match;
+    if (std::regex_search(line, match, kCall)) ++counts[match[1]];
+  }
+  return counts;
+}
+
+FileTree ReadTree(const std::filesystem::path& root) {
+  FileTree tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    tree[std::filesystem::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
+  }
+  return tree;
+}
+
+void FaultBoard::Write(const std::filesystem::path& driveC) const {
+  Board board(driveC);
+  Area& utils = board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\UTILS", "Utilities");
+  // The copy keeps 100 characters of a line, so a rewrite shows even when no entry
+  // line changes.
+  utils.Heading("=====[ Utilities ]=====" + std::string(90, '='));
+  utils.Add({.name = "KEEP.ZIP", .size = 1500, .daysOld = 10, .description = "Kept, it is new"});
+  utils.Add({.name = "OLD.ZIP", .size = 3000, .daysOld = 800, .description = "Expired",
+             .continuations = {"with a second line"}});
+  utils.Add({.name = "OLDER.ZIP", .size = 300000, .daysOld = 900, .description = "Expired too"});
+  board.AddMainArea("C:\\PCB\\DIR2", "C:\\FILES\\GAMES", "Games")
+      .Add({.name = "GAME.ZIP", .size = 2000, .daysOld = 5, .description = "Kept"});
+  board.config.offlineDir = "C:\\OFFLINE\\";
+  board.config.baks = baks;
+  if (std::find(switches.begin(), switches.end(), "/REPORT") != switches.end()) {
+    board.config.reportFile = "C:\\REPORT.TXT";
+  }
+  if (baks == "YES") board.extraFiles["C:\\PCB\\DIR1.BAK"] = "An older backup\r\n";
+  board.Write();
+}
+
+std::vector<std::string> FaultBoard::Args() const {
+  std::vector<std::string> args = {"vnt.cfg"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  return args;
+}
+
+void PrintTo(const FaultBoard& board, std::ostream* out) { *out << board.name; }
+
+EnvVars FaultBoard::Env(const std::filesystem::path& driveC) const {
+  return {{"VNT_DRIVE_C", driveC.string()}, {"RETRY_COUNT", "1"}};
+}
+
+std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,
+                                        const FileTree& now, bool partialCopies) {
+  std::vector<std::string> problems;
+  auto whole = [&](const std::string& path, const std::string& bytes) {
+    const auto it = now.find(path);
+    return it != now.end() && it->second == bytes;
+  };
+  // A moved file: gone from its place after the run, its bytes under a new name.
+  std::map<std::string, std::string> sourceOf;
+  for (const auto& [path, bytes] : before) {
+    if (after.contains(path)) continue;
+    for (const auto& [target, copied] : after) {
+      if (!before.contains(target) && copied == bytes) sourceOf[target] = path;
+    }
+  }
+
+  for (const auto& [path, old] : before) {
+    const auto done = after.find(path);
+    const auto found = now.find(path);
+    if (done == after.end()) {
+      if (found != now.end() && found->second != old) problems.push_back(path + " is damaged");
+    } else if (done->second == old) {
+      if (!whole(path, old)) problems.push_back(path + " was touched");
+    } else if (found == now.end()) {
+      if (!path.ends_with(".BAK")) problems.push_back(path + " is missing");
+    } else if (found->second != old && found->second != done->second) {
+      problems.push_back(path + " is neither its old text nor its new one");
+    }
+  }
+  for (const auto& [target, source] : sourceOf) {
+    const std::string& bytes = before.at(source);
+    const bool sourceWhole = whole(source, bytes);
+    const bool copyWhole = whole(target, bytes);
+    if (!sourceWhole && !copyWhole) {
+      problems.push_back(source + " is whole neither in its place nor as " + target);
+    } else if (now.contains(target) && !copyWhole && !partialCopies) {
+      problems.push_back(target + " is a partial copy");
+    }
+  }
+  for (const auto& [path, bytes] : now) {
+    if (before.contains(path) || sourceOf.contains(path) || path == kFaultReport) continue;
+    if (after.contains(path)) {
+      if (after.at(path) != bytes) problems.push_back(path + " differs from its undisturbed text");
+    } else if (!path.ends_with(".$$$")) {
+      problems.push_back(path + " should not be there");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual) {
+  std::vector<std::string> differences;
+  for (const auto& [path, bytes] : expected) {
+    if (path == kFaultReport) continue;
+    const auto found = actual.find(path);
+    if (found == actual.end()) {
+      differences.push_back(path + " is missing");
+    } else if (found->second != bytes) {
+      differences.push_back(path + " differs");
+    }
+  }
+  for (const auto& [path, bytes] : actual) {
+    if (path != kFaultReport && !expected.contains(path)) {
+      differences.push_back(path + " should not be there");
+    }
+  }
+  return differences;
+}
+
+}  // namespace vnt::test

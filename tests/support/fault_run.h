@@ -1,0 +1,97 @@
+#pragma once
+// Runs the built vnt (VNT_BINARY) headless where things go wrong: under strace, which
+// can fail or kill it at its N-th call of a system call, or in a private mount
+// namespace on a small tmpfs that fills up. Snapshots of directory trees let a test
+// compare what a run leaves with what it started from.
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vnt::test {
+
+/// Environment variables to set on top of the test's own.
+using EnvVars = std::map<std::string, std::string>;
+
+/// How a run ended and what it printed.
+struct FaultResult {
+  int exitCode = -1;    ///< exit status, or -1 when a signal ended the run
+  int signal = 0;       ///< the signal that ended the run, 0 when it exited
+  std::string output;   ///< stdout and stderr, interleaved
+  std::string trace;    ///< strace's log; empty for a run without strace
+  /// The logged call of `call` that strace failed ("(INJECTED)"), or the last call
+  /// before the kill; empty when no fault fired.
+  std::string FaultLine(const std::string& call) const;
+  bool Killed() const;
+};
+
+/// Runs argv (found on PATH) in cwd, stdin from /dev/null, stdout and stderr to outputFile.
+FaultResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                       const EnvVars& env, const std::filesystem::path& outputFile);
+
+/// Empty when strace can trace and inject faults here; otherwise why it cannot.
+const std::string& StraceUnavailable();
+/// Empty when this process may mount a tmpfs in a mount namespace of its own.
+const std::string& PrivateTmpfsUnavailable();
+
+/// Runs VNT_BINARY with args under `strace -f -y` and the -e expressions given
+/// ("trace=write", "inject=write:signal=KILL:when=3"); scratch holds the log and output.
+FaultResult RunVntTraced(const std::vector<std::string>& expressions,
+                         const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const EnvVars& env, const std::filesystem::path& scratch);
+
+/// Runs VNT_BINARY with args in a private mount namespace where `mountPoint` (an empty
+/// directory) is a tmpfs of sizeKiB that starts with the files of `seed`. With fill the
+/// tmpfs is filled up before the run. Afterwards the tmpfs's files are copied to `saved`.
+FaultResult RunVntOnTmpfs(const std::filesystem::path& mountPoint, int sizeKiB,
+                          const std::filesystem::path& seed, bool fill,
+                          const std::filesystem::path& saved, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd, const EnvVars& env,
+                          const std::filesystem::path& scratch);
+
+/// How many calls of each system call a strace log shows.
+std::map<std::string, int> CountCalls(const std::string& trace);
+
+/// The regular files under a directory: path relative to it ("PCB/DIR1") to bytes.
+using FileTree = std::map<std::string, std::string>;
+FileTree ReadTree(const std::filesystem::path& root);
+
+/// A small board for fault runs. Listing C:\PCB\DIR1 holds a heading longer than a
+/// line, a kept entry and two expired ones with their files, so the run rewrites it; C:\PCB\DIR2 has nothing
+/// expired. Off-line directory C:\OFFLINE\, report file C:\REPORT.TXT when /REPORT
+/// is given, and with BAKS YES an older backup C:\PCB\DIR1.BAK.
+struct FaultBoard {
+  std::string name;                   ///< for test names: letters and digits
+  std::vector<std::string> switches;  ///< "/MOVE", "/REMOVE", "/REPORT", ...
+  std::string baks;                   ///< "YES" or "NO"
+
+  /// Writes the board with driveC standing for drive C:.
+  void Write(const std::filesystem::path& driveC) const;
+  /// The command line of a run on it, made in the directory that stands for drive C:.
+  std::vector<std::string> Args() const;
+  /// The environment of a run on it.
+  EnvVars Env(const std::filesystem::path& driveC) const;
+};
+
+/// Shows a board by its name in test output.
+void PrintTo(const FaultBoard& board, std::ostream* out);
+
+/// Report file of a FaultBoard, relative to drive C:; its text is never judged.
+inline constexpr const char* kFaultReport = "REPORT.TXT";
+
+/// What is wrong with `now`, the tree of drive C: after a run that was stopped early,
+/// given the trees before and after an undisturbed run. A file the run rewrites
+/// (listing, backup) holds its old text or its new one, and only a backup may be
+/// missing; a file the run moves is whole in at least one of its places, and a
+/// partial copy may stand beside a whole source only when partialCopies allows it; a
+/// removed file is whole or gone; the other files are untouched; new files are the
+/// run's own or temporary ".$$$" files. Empty when all holds.
+std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,
+                                        const FileTree& now, bool partialCopies);
+
+/// The differences between two trees, the report file left out; empty when they agree.
+std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual);
+
+}  // namespace vnt::test
