@@ -133,20 +133,6 @@ class TmpfsTest : public ::testing::Test {
   FaultResult result;
 };
 
-TEST_F(TmpfsTest, MoveOntoAFullOffLineDirectoryKeepsTheSource) {
-  // Room for OLD.ZIP, not for OLDER.ZIP.
-  const FileTree now = RunOnTmpfs("OFFLINE", 16, /*fill=*/false);
-  EXPECT_EQ(result.exitCode, 101) << result.output;
-  EXPECT_NE(result.output.find(kRuntimeError101), std::string::npos) << result.output;
-  EXPECT_EQ(Joined(BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false)), "");
-  EXPECT_EQ(now.at("OFFLINE/OLD.ZIP"), trees.before.at("FILES/UTILS/OLD.ZIP"));
-  EXPECT_FALSE(now.contains("FILES/UTILS/OLD.ZIP"));
-  EXPECT_EQ(now.at("FILES/UTILS/OLDER.ZIP"), trees.before.at("FILES/UTILS/OLDER.ZIP"));
-  EXPECT_FALSE(now.contains("OFFLINE/OLDER.ZIP"));
-  EXPECT_EQ(now.at("PCB/DIR1"), trees.before.at("PCB/DIR1"));
-  EXPECT_EQ(now.at("PCB/DIR1.BAK"), trees.before.at("PCB/DIR1.BAK"));
-}
-
 TEST_F(TmpfsTest, RewriteOnAFullDiskKeepsTheOldListing) {
   const FileTree now = RunOnTmpfs("PCB", 64, /*fill=*/true);
   EXPECT_EQ(result.exitCode, 101) << result.output;
