@@ -23,12 +23,6 @@ const char* const kCrashCalls[] = {
     "linkat", "unlink", "unlinkat", "rename",   "renameat",  "renameat2",
 };
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
-}
-
 class CrashTest : public ::testing::TestWithParam<FaultBoard> {};
 
 TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
@@ -75,7 +69,7 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
       ASSERT_LE(n, made) << "killed at a call the undisturbed run does not make: " << where;
       const std::vector<std::string> problems =
           BrokenPromises(before, after, ReadTree(driveC), /*partialCopies=*/true);
-      EXPECT_TRUE(problems.empty()) << where << "\n" << Joined(problems);
+      EXPECT_TRUE(problems.empty()) << where << "\n" << Bulleted(problems);
 
       // The next night's run finishes the work.
       const ProgramResult rerun = RunVnt(board.Args(), driveC, board.Env(driveC));
@@ -83,7 +77,7 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
       const FileTree recovered = ReadTree(driveC);
       const std::vector<std::string> left = Differences(after, recovered);
       EXPECT_TRUE(left.empty() || Differences(afterTwoRuns, recovered).empty())
-          << "after a rerun, " << where << "\n" << Joined(left);
+          << "after a rerun, " << where << "\n" << Bulleted(left);
       fs::remove_all(work);
     }
   }

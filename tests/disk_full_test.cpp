@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 const FaultBoard kBoard{"MoveAndReportWithBackup", {"/MOVE", "/REPORT"}, "YES"};
 const std::string kRuntimeError101 = "Runtime error 101 at location ";
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
-}
-
 // The trees of drive C: before and after an undisturbed run of the board.
 struct Undisturbed {
   FileTree before;
@@ -90,7 +84,7 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
       ++fired;
       const std::vector<std::string> problems =
           BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false);
-      EXPECT_TRUE(problems.empty()) << where << "\n" << Joined(problems);
+      EXPECT_TRUE(problems.empty()) << where << "\n" << Bulleted(problems);
       if (fault.find(driveC.string() + "/") != std::string::npos) {
         // A file of the board did not get its bytes: the run stops with the box.
         EXPECT_EQ(result.exitCode, 101) << where << "\n" << result.output;
@@ -109,35 +103,23 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
   }
 }
 
-class TmpfsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!PrivateTmpfsUnavailable().empty()) GTEST_SKIP() << PrivateTmpfsUnavailable();
-    trees = RunUndisturbed(kBoard, dir / "clean");
-    kBoard.Write(driveC);
-  }
-  // Runs the board with `directory` of drive C: on a tmpfs of sizeKiB that starts with
-  // that directory's files; returns drive C: as the run left it.
-  FileTree RunOnTmpfs(const std::string& directory, int sizeKiB, bool fill) {
-    const fs::path seed = dir / "seed";
-    fs::rename(driveC / directory, seed);
-    fs::create_directory(driveC / directory);
-    result = RunVntOnTmpfs(driveC / directory, sizeKiB, seed, fill, dir / "saved", kBoard.Args(),
-                           driveC, kBoard.Env(driveC), dir.path());
-    return WithSubtree(ReadTree(driveC), directory, dir / "saved");
-  }
-
+TEST(DiskFullTest, RewriteOnAFullDiskKeepsTheOldListing) {
+  if (!PrivateTmpfsUnavailable().empty()) GTEST_SKIP() << PrivateTmpfsUnavailable();
   TempDir dir;
-  fs::path driveC = dir / "c";
-  Undisturbed trees;
-  FaultResult result;
-};
+  const Undisturbed trees = RunUndisturbed(kBoard, dir / "clean");
+  // The listings live on a tmpfs that is full when the run starts.
+  const fs::path driveC = dir / "c";
+  kBoard.Write(driveC);
+  fs::rename(driveC / "PCB", dir / "seed");
+  fs::create_directory(driveC / "PCB");
+  const FaultResult result = RunVntOnTmpfs(driveC / "PCB", 64, dir / "seed", /*fill=*/true,
+                                           dir / "saved", kBoard.Args(), driveC,
+                                           kBoard.Env(driveC), dir.path());
+  const FileTree now = WithSubtree(ReadTree(driveC), "PCB", dir / "saved");
 
-TEST_F(TmpfsTest, RewriteOnAFullDiskKeepsTheOldListing) {
-  const FileTree now = RunOnTmpfs("PCB", 64, /*fill=*/true);
   EXPECT_EQ(result.exitCode, 101) << result.output;
   EXPECT_NE(result.output.find(kRuntimeError101), std::string::npos) << result.output;
-  EXPECT_EQ(Joined(BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false)), "");
+  EXPECT_EQ(Bulleted(BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false)), "");
   // The files were moved before the listing was closed; its copy could not be written.
   EXPECT_EQ(now.at("OFFLINE/OLDER.ZIP"), trees.before.at("FILES/UTILS/OLDER.ZIP"));
   EXPECT_EQ(now.at("PCB/DIR1"), trees.before.at("PCB/DIR1"));

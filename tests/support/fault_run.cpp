@@ -257,6 +257,12 @@ std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& 
   return problems;
 }
 
+std::string Bulleted(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
 std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual) {
   std::vector<std::string> differences;
   for (const auto& [path, bytes] : expected) {

@@ -59,9 +59,10 @@ using FileTree = std::map<std::string, std::string>;
 FileTree ReadTree(const std::filesystem::path& root);
 
 /// A small board for fault runs. Listing C:\PCB\DIR1 holds a heading longer than a
-/// line, a kept entry and two expired ones with their files, so the run rewrites it; C:\PCB\DIR2 has nothing
-/// expired. Off-line directory C:\OFFLINE\, report file C:\REPORT.TXT when /REPORT
-/// is given, and with BAKS YES an older backup C:\PCB\DIR1.BAK.
+/// line, a kept entry and two expired ones with their files (one larger than a copy
+/// block), so the run rewrites it; C:\PCB\DIR2 has nothing expired. Off-line
+/// directory C:\OFFLINE\, report file C:\REPORT.TXT when /REPORT is given, and with
+/// BAKS YES an older backup C:\PCB\DIR1.BAK.
 struct FaultBoard {
   std::string name;                   ///< for test names: letters and digits
   std::vector<std::string> switches;  ///< "/MOVE", "/REMOVE", "/REPORT", ...
@@ -90,6 +91,9 @@ inline constexpr const char* kFaultReport = "REPORT.TXT";
 /// run's own or temporary ".$$$" files. Empty when all holds.
 std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,
                                         const FileTree& now, bool partialCopies);
+
+/// Lines of text, each indented and on a line of its own, for failure messages.
+std::string Bulleted(const std::vector<std::string>& lines);
 
 /// The differences between two trees, the report file left out; empty when they agree.
 std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual);
