@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -256,6 +257,30 @@ TEST(ScanProgram, FailuresEndTheRunWithTheirExitCodes) {
     EXPECT_NE(r.Lines().back().find(" C:\\PCB\\AREA\\DIR1.$$$"), std::string::npos) << r.out;
     EXPECT_TRUE(b.Exists("C:\\FILES\\ONE\\OLD.ZIP"));
   }
+}
+
+// SIGTERM counts as ESC at the next check; strace delivers it as the listing is opened.
+TEST(ScanProgram, AbortInsideAListingDropsItsTemporaryFile) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  BoardRun b;
+  b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One")
+      .Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800});
+  b.board.Write();
+  const std::string before = b.Text("C:\\PCB\\DIR1");
+  const std::string dir = b.dir.path().string();
+  const std::string command = "cd '" + dir + "' && VNT_DRIVE_C='" + dir +
+                              "' strace -f -qq -o /dev/null -e trace=openat -e "
+                              "inject=openat:signal=TERM:when=1 -P '" +
+                              b.board.HostPath("C:\\PCB\\DIR1").string() + "' '" + VNT_BINARY +
+                              "' vnt.cfg /REMOVE </dev/null >out.txt 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string out = ReadFile(b.dir / "out.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out;
+  EXPECT_NE(out.find("[φ <ESC> Pressed...Program Aborted! φ]\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Program Completed Normally"), std::string::npos) << out;
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), before);
+  EXPECT_FALSE(b.Exists("C:\\PCB\\DIR1.$$$"));
+  EXPECT_TRUE(b.Exists("C:\\FILES\\ONE\\OLD.ZIP"));
 }
 
 }  // namespace
