@@ -9,6 +9,7 @@ constexpr uint8_t kShadowChar = 0xB0;  // "░"
 constexpr int kShadowKind = 6;
 constexpr int kExplodeSteps = 4;
 constexpr int32_t kExplodeStepMs = 12;
+constexpr double kSecondsBetweenExplodes = 1.0;
 
 struct Rect {
   int x1, y1, x2, y2;  // inclusive; empty when x1 > x2 or y1 > y2
@@ -125,8 +126,13 @@ Windows::Level& Windows::Top() {
 void Windows::Paint(int top, int left, int height, int width, uint8_t textAttr, uint8_t frameAttr,
                     int frameStyle, uint8_t shadowAttr, int shadowKind, bool explode) {
   ScreenBuffer& screen = console_.Screen();
-  // The window grows from its centre, only where someone watches.
-  if (explode && console_.Out().Interactive()) {
+  // The window grows from its centre, only where someone watches, and not again soon
+  // after the last time: the closing window opens for every listing of a board, and the
+  // run must never wait for the screen.
+  const double now = explode && console_.Out().Interactive() ? TimeOfDaySeconds(console_.Time()) : 0;
+  if (explode && console_.Out().Interactive() &&
+      (now < lastExplode_ || now - lastExplode_ >= kSecondsBetweenExplodes)) {
+    lastExplode_ = now;
     for (int step = 1; step < kExplodeSteps; ++step) {
       const int h = std::max(2, height * step / kExplodeSteps);
       const int w = std::max(2, width * step / kExplodeSteps);

@@ -49,6 +49,7 @@ class Windows {
 
   Console& console_;
   std::vector<Level> stack_;
+  double lastExplode_ = -1e9;  // seconds since midnight of the last explode animation
 };
 
 }  // namespace vnt

@@ -108,6 +108,24 @@ TEST_F(WindowsTest, ExplodesOnlyWhereSomeoneWatches) {
   EXPECT_EQ(clock.sleepCalls, sleeps);
 }
 
+// The closing window opens for every listing of a board: windows that open in quick
+// succession appear at once, so that the run never waits for its own animation.
+TEST_F(WindowsTest, ExplodesAgainOnlyAfterAPause) {
+  test::RecordingDisplay watched(true);
+  Console con(watched, clock);
+  Windows win(con);
+  win.InitWindows();
+  win.OpenWindow(12, 13, 11, 54, 14, 10, 5, 7, 0, true);
+  win.CloseWindow();
+  const int afterFirst = clock.sleepCalls;
+  win.OpenWindow(12, 13, 11, 54, 14, 10, 5, 7, 0, true);
+  win.CloseWindow();
+  EXPECT_EQ(clock.sleepCalls, afterFirst) << "a second window right after the first";
+  clock.Advance(1000);
+  win.OpenWindow(12, 13, 11, 54, 14, 10, 5, 7, 0, true);
+  EXPECT_GT(clock.sleepCalls, afterFirst) << "a window a second later grows again";
+}
+
 TEST_F(WindowsTest, DrawFrameStyle2DrawsWithoutPushing) {
   windows.DrawFrame(18, 3, 5, 37, 14, 9, 2, 3, 0, false);
   EXPECT_EQ(RowText(console.Screen(), 18, 2, 40),
