@@ -44,8 +44,8 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
   ASSERT_NE(after.at("PCB/DIR1"), before.at("PCB/DIR1")) << "the run must rewrite DIR1";
   const std::map<std::string, int> counts = CountCalls(baseline.trace);
   ASSERT_GT(counts.count("fsync"), 0u) << baseline.trace;
-  // A kill after the rewrite leaves the finished board, on which the next run makes
-  // what a second undisturbed run makes (a new backup, for one).
+  // A file the run had finished before the kill gets from the next run what a second
+  // undisturbed run gives it (a new backup, for one).
   ASSERT_EQ(RunVnt(board.Args(), clean / "c", board.Env(clean / "c")).exitCode, 0);
   const FileTree afterTwoRuns = ReadTree(clean / "c");
 
@@ -67,17 +67,21 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
         break;
       }
       ASSERT_LE(n, made) << "killed at a call the undisturbed run does not make: " << where;
+      const FileTree now = ReadTree(driveC);
       const std::vector<std::string> problems =
-          BrokenPromises(before, after, ReadTree(driveC), /*partialCopies=*/true);
+          BrokenPromises(before, after, now, /*partialCopies=*/true);
       EXPECT_TRUE(problems.empty()) << where << "\n" << Bulleted(problems);
 
-      // The next night's run finishes the work.
+      // The next night's run finishes the work; on an untouched board it is the
+      // undisturbed run.
+      if (now == before) {
+        fs::remove_all(work);
+        continue;
+      }
       const ProgramResult rerun = RunVnt(board.Args(), driveC, board.Env(driveC));
       EXPECT_EQ(rerun.exitCode, 0) << where << "\n" << rerun.out;
-      const FileTree recovered = ReadTree(driveC);
-      const std::vector<std::string> left = Differences(after, recovered);
-      EXPECT_TRUE(left.empty() || Differences(afterTwoRuns, recovered).empty())
-          << "after a rerun, " << where << "\n" << Bulleted(left);
+      const std::vector<std::string> left = Differences(after, ReadTree(driveC), &afterTwoRuns);
+      EXPECT_TRUE(left.empty()) << "after a rerun, " << where << "\n" << Bulleted(left);
       fs::remove_all(work);
     }
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -186,6 +187,11 @@ void FaultBoard::Write(const std::filesystem::path& driveC) const {
   utils.Add({.name = "OLDER.ZIP", .size = 300000, .daysOld = 900, .description = "Expired too"});
   board.AddMainArea("C:\\PCB\\DIR2", "C:\\FILES\\GAMES", "Games")
       .Add({.name = "GAME.ZIP", .size = 2000, .daysOld = 5, .description = "Kept"});
+  // The last listing of the conferences is put back at the end of the run.
+  board.AddConference("SUPPORT", "C:\\PCB\\SUPPORT\\DIR.LST")
+      .AddArea("C:\\PCB\\SUPPORT\\DIR1", "C:\\FILES\\SUPPORT", "Support files")
+      .Add({.name = "PATCH.ZIP", .size = 4000, .daysOld = 1000, .description = "Expired"});
+  board.config.confs = {"SUPPORT"};
   board.config.offlineDir = "C:\\OFFLINE\\";
   board.config.baks = baks;
   if (std::find(switches.begin(), switches.end(), "/REPORT") != switches.end()) {
@@ -263,20 +269,29 @@ std::string Bulleted(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual) {
+std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual,
+                                     const FileTree* alternative) {
+  auto agrees = [&](const FileTree& tree, const std::string& path) {
+    const auto want = tree.find(path);
+    const auto have = actual.find(path);
+    if (want == tree.end() || have == actual.end()) return want == tree.end() && have == actual.end();
+    return want->second == have->second;
+  };
   std::vector<std::string> differences;
-  for (const auto& [path, bytes] : expected) {
-    if (path == kFaultReport) continue;
-    const auto found = actual.find(path);
-    if (found == actual.end()) {
-      differences.push_back(path + " is missing");
-    } else if (found->second != bytes) {
-      differences.push_back(path + " differs");
-    }
+  std::set<std::string> paths;
+  for (const FileTree* tree : {&expected, &actual, alternative}) {
+    if (tree == nullptr) continue;
+    for (const auto& [path, bytes] : *tree) paths.insert(path);
   }
-  for (const auto& [path, bytes] : actual) {
-    if (path != kFaultReport && !expected.contains(path)) {
+  for (const std::string& path : paths) {
+    if (path == kFaultReport || agrees(expected, path)) continue;
+    if (alternative != nullptr && agrees(*alternative, path)) continue;
+    if (!actual.contains(path)) {
+      differences.push_back(path + " is missing");
+    } else if (!expected.contains(path)) {
       differences.push_back(path + " should not be there");
+    } else {
+      differences.push_back(path + " differs");
     }
   }
   return differences;

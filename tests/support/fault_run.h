@@ -60,7 +60,8 @@ FileTree ReadTree(const std::filesystem::path& root);
 
 /// A small board for fault runs. Listing C:\PCB\DIR1 holds a heading longer than a
 /// line, a kept entry and two expired ones with their files (one larger than a copy
-/// block), so the run rewrites it; C:\PCB\DIR2 has nothing expired. Off-line
+/// block), so the run rewrites it; C:\PCB\DIR2 has nothing expired; conference
+/// SUPPORT has one listing with an expired entry, rewritten at the run's end. Off-line
 /// directory C:\OFFLINE\, report file C:\REPORT.TXT when /REPORT is given, and with
 /// BAKS YES an older backup C:\PCB\DIR1.BAK.
 struct FaultBoard {
@@ -95,7 +96,9 @@ std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& 
 /// Lines of text, each indented and on a line of its own, for failure messages.
 std::string Bulleted(const std::vector<std::string>& lines);
 
-/// The differences between two trees, the report file left out; empty when they agree.
-std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual);
+/// The files of `actual` that differ from `expected` (also in being there or not) and,
+/// when given, from `alternative` as well; the report file is left out.
+std::vector<std::string> Differences(const FileTree& expected, const FileTree& actual,
+                                     const FileTree* alternative = nullptr);
 
 }  // namespace vnt::test
