@@ -1,0 +1,74 @@
+// DIR-list records: any bytes, read however the file system cuts its reads, give one
+// area per whole 96-byte record with the fields where the record keeps them, and a
+// failed read ends the run without leaving the file open.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dirlist/dir_list_file.h"
+#include "fuzz_support.h"
+#include "support/fake_file_system.h"
+
+namespace vnt::fuzz {
+namespace {
+
+constexpr const char* kDirList = "C:\\PCB\\DIR.LST";
+constexpr int kAccessDenied = 5;
+
+// A file system whose reads bring at most `most` bytes, as a network drive may.
+class ChoppedReads : public test::FakeFileSystem {
+ public:
+  size_t most = 0;  ///< 0: as many as asked
+  int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override {
+    return FakeFileSystem::Read(handle, buffer, most == 0 ? count : std::min(count, most), got);
+  }
+};
+
+std::string Trimmed(std::string_view field) {
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(field.substr(first, field.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+}  // namespace vnt::fuzz
+
+// Byte 0: bits 0-6 the most bytes a read brings (0: all asked), bit 7 fails the second
+// read. The rest is the DIR-list file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vnt;
+  using namespace vnt::fuzz;
+  if (size < 1) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  ChoppedReads fs;
+  fs.most = data[0] & 0x7F;
+  const bool failRead = (data[0] & 0x80) != 0;
+  if (failRead) fs.FailNth(test::FsOp::kRead, 2, kAccessDenied);
+  fs.AddFile(kDirList, std::string(bytes));
+
+  std::vector<Area> areas;
+  const Ending ending = Guarded([&] { ReadDirListFile(fs, kDirList, areas); });
+  Check(fs.OpenHandles() == 0, "the DIR-list file is closed however the reading ends", bytes);
+  if (failRead) {
+    Check(ending.kind == Ending::kRuntimeError && ending.code == kAccessDenied,
+          "a failed read is a run-time error with its code", bytes);
+    return 0;
+  }
+  Check(ending.kind == Ending::kReturned, "a readable DIR-list file is read to its end", bytes);
+  Check(areas.size() == bytes.size() / 96, "one area per whole record", bytes);
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const std::string_view record = bytes.substr(i * 96, 96);
+    const Area& area = areas[i];
+    Check(area.dirFile == Trimmed(record.substr(0, 30)), "bytes 0-29, trimmed: the listing",
+          record);
+    Check(area.downloadPath == Trimmed(record.substr(30, 30)),
+          "bytes 30-59, trimmed: the download path", record);
+    Check(area.description == record.substr(60, 35), "bytes 60-94 as they stand: the description",
+          record);
+    Check(DirListRecord::FromBytes(record).ToArea().description == area.description,
+          "a record taken alone reads as in the file", record);
+  }
+  return 0;
+}
