@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string confName = SharedFile::PreparedName(s.confFile);
   if (ending.kind == Ending::kHalted) {
     Check(ending.code == 2 && !t.fs.Exists(confName),
-          "only a conference file that is not there stops the run, with exit code 2", bytes);
+          "only a conference file that is not there stops the run, with exit code 2",
+          Described(ending, bytes));
     return 0;
   }
 
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "conference file lines 31, 15 and 16, cut to 30, 30 and 60", bytes);
   if (ending.kind == Ending::kRuntimeError) {
     Check(!t.fs.Exists(s.mainDirList),
-          "only a DIR-list file that cannot be opened is a run-time error", bytes);
+          "only a DIR-list file that cannot be opened is a run-time error",
+          Described(ending, bytes));
     return 0;
   }
 

@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Ending ending = Guarded([&] { LoadConfiguration(t.run); });
   if (ending.kind == Ending::kHalted) {
     Check(ending.code == 1, "a configuration that is refused ends the run with exit code 1",
-          bytes);
+          Described(ending, bytes));
     return 0;
   }
-  Check(ending.kind == Ending::kReturned, "reading a configuration is no run-time error", bytes);
+  Check(ending.kind == Ending::kReturned, "reading a configuration is no run-time error",
+        Described(ending, bytes));
 
   const RunSettings& s = t.run.settings;
   Check(s.pcbFile.size() <= 40 && s.reportFile.size() <= 100 && s.reason.size() <= 40 &&

@@ -132,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckTextToInt(text, static_cast<int32_t>(bits));
     CheckDigitsValue(text);
   });
-  Check(ending.kind == Ending::kReturned, "the parsers never stop the run", text);
+  Check(ending.kind == Ending::kReturned, "the parsers never stop the run", Described(ending, text));
   return 0;
 }

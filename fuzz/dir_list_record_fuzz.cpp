@@ -35,7 +35,7 @@ std::string Trimmed(std::string_view field) {
 }  // namespace
 }  // namespace vnt::fuzz
 
-// Byte 0: bits 0-6 the most bytes a read brings (0: all asked), bit 7 fails the second
+// Byte 0: bits 0-6 the most bytes a read brings (0: all asked), bit 7 fails the first
 // read. The rest is the DIR-list file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vnt;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ChoppedReads fs;
   fs.most = data[0] & 0x7F;
   const bool failRead = (data[0] & 0x80) != 0;
-  if (failRead) fs.FailNth(test::FsOp::kRead, 2, kAccessDenied);
+  if (failRead) fs.FailNth(test::FsOp::kRead, 1, kAccessDenied);
   fs.AddFile(kDirList, std::string(bytes));
 
   std::vector<Area> areas;
@@ -53,10 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(fs.OpenHandles() == 0, "the DIR-list file is closed however the reading ends", bytes);
   if (failRead) {
     Check(ending.kind == Ending::kRuntimeError && ending.code == kAccessDenied,
-          "a failed read is a run-time error with its code", bytes);
+          "a failed read is a run-time error with its code", Described(ending, bytes));
     return 0;
   }
-  Check(ending.kind == Ending::kReturned, "a readable DIR-list file is read to its end", bytes);
+  Check(ending.kind == Ending::kReturned, "a readable DIR-list file is read to its end",
+        Described(ending, bytes));
   Check(areas.size() == bytes.size() / 96, "one area per whole record", bytes);
   for (size_t i = 0; i < areas.size(); ++i) {
     const std::string_view record = bytes.substr(i * 96, 96);

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.fs.AddFile(kExcludeFile, std::string(bytes));
 
   const Ending ending = Guarded([&] { LoadExcludeList(t.run); });
-  Check(ending.kind == Ending::kReturned, "a readable exclude file is read to its end", bytes);
+  Check(ending.kind == Ending::kReturned, "a readable exclude file is read to its end",
+        Described(ending, bytes));
   Check(t.run.settings.excludeFile == kExcludeFile, "a readable exclude file stays in use");
   Check(t.run.excludeList == NamesIn(bytes), "the first word of each line, in file order", bytes);
   for (const std::string& name : t.run.excludeList) {

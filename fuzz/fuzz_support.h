@@ -46,6 +46,15 @@ struct Ending {
   int code = 0;  ///< the exit code of a halt, the number of a run-time error
 };
 
+/// The ending in words, followed by the bytes concerned, for a failed check.
+inline std::string Described(const Ending& ending, std::string_view bytes) {
+  static const char* const kKinds[] = {"returned", "halted with exit code ",
+                                       "run-time error "};
+  std::string text = kKinds[ending.kind];
+  if (ending.kind != Ending::kReturned) text += std::to_string(ending.code);
+  return text + ": " + std::string(bytes);
+}
+
 /// Runs step. A halt and a run-time error are the program's own ways of stopping and
 /// are given back; any other exception is a fault.
 template <typename Step>

@@ -189,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   const bool faulty = data[1] != 0;
   Check(faulty || ending.kind == Ending::kReturned,
-        "a listing over a sound file system is processed to its end", text);
+        "a listing over a sound file system is processed to its end",
+        Described(ending, text));
 
   // The listing is its old text or a whole new one, and the old text is kept as its
   // backup before it is replaced.

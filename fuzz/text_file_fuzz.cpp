@@ -62,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           bytes);
   });
   Check(ending.kind == Ending::kReturned, "reading and writing over sound files never stop",
-        bytes);
+        Described(ending, bytes));
   return 0;
 }
