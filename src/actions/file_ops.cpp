@@ -139,6 +139,8 @@ void CopyFile(Run& run, const std::string& source, const std::string& target) {
   if (rc == 0 && (targetSize != copied || sourceSize != copied)) rc = kDiskWriteError;
   if (rc == 0) rc = in.Close();
   if (rc == 0) rc = out.Close();
+  // The copy's name must be as durable as its bytes before the source goes.
+  if (rc == 0) rc = fs.SyncDirectoryOf(target);
   if (rc != 0) {
     out.Close();
     fs.Delete(target);

@@ -134,6 +134,7 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
       {"read error", FsOp::kRead, kSource, 162, false},
       {"sync", FsOp::kSync, kTarget, 162, true},
       {"target cannot be created", FsOp::kCreate, kTarget, 5, true},
+      {"off-line directory cannot be synced", FsOp::kSyncDir, kTarget, 162, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
