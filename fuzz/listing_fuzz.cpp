@@ -57,9 +57,12 @@ void PlanFault(test::FakeFileSystem& fs, uint8_t plan) {
   }
 }
 
-std::string Upper(std::string text) {
-  UpperCaseInPlace(text);
-  return text;
+// A file name as DOS compares it: letter case aside, and "README." is README.
+std::string DosKey(std::string name) {
+  UpperCaseInPlace(name);
+  const size_t n = name.size();
+  if (n >= 2 && name[n - 1] == '.' && name[n - 2] != '.') name.pop_back();
+  return name;
 }
 
 std::vector<std::string> CrLfLines(std::string_view text) {
@@ -150,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every file the listing names is there, with bytes of its own.
   const std::vector<std::string> old = TextLines(text, 100);
-  std::map<std::string, std::string> listed;  // upper-cased name: bytes
+  std::map<std::string, std::string> listed;  // DosKey of the name: bytes
   int entryLines = 0;
   for (const std::string& line : old) {
     DirEntry entry;
@@ -165,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string bytes = "bytes of " + entry.Name;
     t.fs.AddFile(JoinPath(kDownloadDir, entry.Name), bytes);
-    listed[Upper(entry.Name)] = bytes;
+    listed[DosKey(entry.Name)] = bytes;
   }
   PlanFault(t.fs, data[1]);
 
@@ -219,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (const std::string& file : t.fs.FileNames()) {
-    if (Upper(file).rfind(kOfflineDir, 0) != 0) continue;
-    const auto it = listed.find(Upper(file.substr(std::string_view(kOfflineDir).size())));
+    if (DosKey(file).rfind(kOfflineDir, 0) != 0) continue;
+    const auto it = listed.find(DosKey(file.substr(std::string_view(kOfflineDir).size())));
     Check(it != listed.end() && t.fs.Contents(file) == it->second,
           "the off-line directory holds only whole moved files", file);
   }

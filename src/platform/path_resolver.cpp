@@ -22,6 +22,13 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
+// DOS reads a name that ends in one dot as the name without it ("README." is README),
+// and so does the directory search; "." and ".." and names ending in ".." stay.
+bool EndsInOneDot(const std::string& component) {
+  const size_t n = component.size();
+  return n >= 2 && component[n - 1] == '.' && component[n - 2] != '.';
+}
+
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // A directory changed this long before it was read cannot change again without its
@@ -122,7 +129,12 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     pos = slash + 1;
     if (component.empty()) continue;
     if (matching && component != "." && component != "..") {
-      if (std::optional<std::string> found = FindEntry(path, component)) {
+      std::optional<std::string> found = FindEntry(path, component);
+      if (!found && EndsInOneDot(component)) {
+        component.pop_back();
+        found = FindEntry(path, component);
+      }
+      if (found) {
         component = *found;
       } else {
         matching = false;

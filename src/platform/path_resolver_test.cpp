@@ -53,6 +53,10 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
       {"C:\\", 0, root + "/c"},
       {"E:\\FILES\\GAME.ZIP", 3, ""},
       {root + "/C/pcb/DIR1", 0, root + "/c/PCB/dir1"},  // a host path, letter case still found
+      {"C:\\PCB\\DIR1.", 0, root + "/c/PCB/dir1"},  // one ending dot is no part of a name
+      {"C:\\PCB\\NEW.", 0, root + "/c/PCB/NEW"},
+      {"C:\\PCB\\DIR1..", 0, root + "/c/PCB/DIR1.."},
+      {"C:\\PCB\\...", 0, root + "/c/PCB/..."},
   };
   for (const auto& c : cases) {
     std::string host;

@@ -24,6 +24,12 @@ std::string FakeFileSystem::Key(const std::string& name) {
   std::string key = Upper(name);
   std::replace(key.begin(), key.end(), '/', '\\');
   while (key.size() > 1 && key.back() == '\\' && key[key.size() - 2] != ':') key.pop_back();
+  // As DOS and the host resolver have it, "README." is README; patterns keep their dot.
+  const size_t n = key.size();
+  if (n >= 2 && key[n - 1] == '.' && key[n - 2] != '.' && key[n - 2] != '\\' &&
+      key[n - 2] != ':' && !HasWildcards(key)) {
+    key.pop_back();
+  }
   return key;
 }
 
