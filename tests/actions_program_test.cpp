@@ -118,10 +118,24 @@ struct UtilitiesBoard {
       }
     }
     listingBefore = Host(kListing);
+    for (const std::string& name : immutable) {
+      if (!SetImmutable(name, true)) return {};
+    }
     std::vector<std::string> args = {board.configPath.string()};
     args.insert(args.end(), switches.begin(), switches.end());
     env.merge(FixedTimeEnv(dir.path()));
     return RunVnt(args, dir.path(), env);
+  }
+
+  ~UtilitiesBoard() {
+    for (const std::string& name : immutable) SetImmutable(name, false);
+  }
+
+  // chattr +i makes the kernel refuse to delete or write a file, even for root.
+  bool SetImmutable(const std::string& dosName, bool on) {
+    const std::string command = std::string("chattr ") + (on ? "+i" : "-i") + " '" +
+                                board.HostPath(dosName).string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
   }
 
   std::string Host(const std::string& dosName) { return ReadFile(board.HostPath(dosName)); }
@@ -129,6 +143,7 @@ struct UtilitiesBoard {
 
   TempDir dir;
   Board board;
+  std::vector<std::string> immutable;  // listed files the kernel refuses to delete or write
   std::map<std::string, std::string> before;
   std::map<std::string, int64_t> mtimeBefore;
   std::string listingBefore;
@@ -194,6 +209,39 @@ TEST(ActionsProgram, EachSwitchRewritesTheListingActsOnFilesAndReports) {
         EXPECT_FALSE(b.Exists(target));
       }
     }
+  }
+}
+
+TEST(ActionsProgram, FileThatCannotBeDeletedOrWritten) {
+  const struct {
+    const char* label;
+    const char* action;
+    int exitCode;
+    std::string line;     // the line the run ends with, or its console line
+    const char* listing;  // golden file of the rewritten listing; nullptr: left as it was
+  } cases[] = {
+      {"a move goes on", "/MOVE", 0, "Could not delete file : C:\\FILES\\UTILS\\OLD.ZIP",
+       "dir1_move.txt"},
+      {"a removal ends the run", "/REMOVE", 5, "DOS ERROR: File access denied", nullptr},
+      {"a truncation ends the run", "/TRUNC", 103, "I/O ERROR: File not open", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    UtilitiesBoard b;
+    b.immutable = {std::string(kFiles) + "OLD.ZIP"};
+    const ProgramResult result = b.Run({c.action});
+    if (result.exitCode == -1 && result.out.empty()) GTEST_SKIP() << "chattr +i is not supported here";
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    bool shown = false;
+    for (const std::string& line : result.Lines()) shown |= line.find(c.line) != std::string::npos;
+    EXPECT_TRUE(shown) << result.out;
+    if (c.listing != nullptr) {
+      ExpectGolden(b.Host(kListing), c.listing);
+      EXPECT_EQ(b.Host(std::string(kOffline) + "OLD.ZIP"), b.before["OLD.ZIP"]);
+    } else {
+      EXPECT_EQ(b.Host(kListing), b.listingBefore);
+    }
+    EXPECT_EQ(b.Host(std::string(kFiles) + "OLD.ZIP"), b.before["OLD.ZIP"]);
   }
 }
 
