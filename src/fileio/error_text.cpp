@@ -82,7 +82,8 @@ void ErrorBox::ErrorBoxExit(ConsoleOutput& console, const RuntimeError* error) {
   if (!hooked_) return;
   hooked_ = false;
   if (error == nullptr) return;
-  std::string code = std::to_string(error->code);
+  // Error codes are signed 16-bit numbers, here as in the wording below.
+  std::string code = std::to_string(static_cast<int16_t>(error->code));
   if (code.size() < 3) code.insert(0, 3 - code.size(), ' ');
   console.WriteLine("\x07");
   console.WriteLine(kShadeLine);

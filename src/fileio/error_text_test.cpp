@@ -72,15 +72,30 @@ TEST(ErrorBoxTest, DrawsTheBoxOfARunTimeErrorOnce) {
   EXPECT_EQ(console.lines.size(), 5u);
 }
 
-TEST(ErrorBoxTest, CodeIsRightAlignedInThreeColumns) {
-  RecordingConsole console;
-  ErrorBox box;
-  box.Init();
-  const RuntimeError error{2, 0xBEEF, 7};
-  box.ErrorBoxExit(console, &error);
-  ASSERT_EQ(console.lines.size(), 5u);
-  EXPECT_EQ(console.lines[2], kShade5 + "      Runtime error   2 at location BEEF:0007     " + kShade5);
-  EXPECT_EQ(console.lines[3], std::string(55, ' ') + kShade5 + "\r" + kShade5 + "      DOS ERROR: File not found");
+TEST(ErrorBoxTest, CodeIsASigned16BitNumberRightAlignedInThreeColumns) {
+  const struct {
+    int code;
+    const char* column;
+    const char* text;
+  } cases[] = {
+      {2, "  2", "DOS ERROR: File not found"},
+      {101, "101", "I/O ERROR: Disk write error"},
+      // A failed text open hands on 65535, which reads as -1 like its wording.
+      {65535, " -1", "UNKNOWN ERROR: -1"},
+  };
+  for (const auto& c : cases) {
+    RecordingConsole console;
+    ErrorBox box;
+    box.Init();
+    const RuntimeError error{c.code, 0xBEEF, 7};
+    box.ErrorBoxExit(console, &error);
+    ASSERT_EQ(console.lines.size(), 5u) << "code " << c.code;
+    EXPECT_EQ(console.lines[2],
+              kShade5 + "      Runtime error " + c.column + " at location BEEF:0007     " + kShade5)
+        << "code " << c.code;
+    EXPECT_EQ(console.lines[3], std::string(55, ' ') + kShade5 + "\r" + kShade5 + "      " + c.text)
+        << "code " << c.code;
+  }
 }
 
 TEST(ErrorBoxTest, NoBoxWithoutAnErrorOrAfterADirectRun) {
