@@ -54,8 +54,7 @@ void BuildConferenceListings(Run& run) {
   SharedTextFile confFile(run.files);
   confFile.AssignShared(run.settings.confFile);
   if (uint16_t result = confFile.OpenRead(); result != 0) {
-    run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " +
-                          run.settings.confFile);
+    run.console.WriteLine(OpenFailureLine(result, run.settings.confFile));
     run.console.ShowCursor();
     HaltRun(1);
   }

@@ -15,8 +15,7 @@ void LoadExcludeList(Run& run) {
   file.AssignShared(run.settings.excludeFile);
   if (uint16_t result = file.OpenRead(); result != 0) {
     // The run goes on without exclusions; no lookups are made from here on.
-    run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " +
-                          run.settings.excludeFile);
+    run.console.WriteLine(OpenFailureLine(result, run.settings.excludeFile));
     run.errorBox.ErrorBoxExit(run.console, nullptr);
     run.settings.excludeFile.clear();
     return;

@@ -14,7 +14,7 @@ constexpr size_t kLineWidth = 100;
 
 /// The failure line of an open, then the normal cursor and the end of the run.
 [[noreturn]] void FailOpen(Run& run, uint16_t result, const std::string& name, int exitCode) {
-  run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), kLineWidth) + " " + name);
+  run.console.WriteLine(OpenFailureLine(result, name));
   run.console.ShowCursor();
   HaltRun(exitCode);
 }

@@ -50,8 +50,7 @@ void StartCallerLog(Run& run) {
   }
   run.callerLogFileText.AssignShared(settings.callerLogFile);
   if (uint16_t result = run.callerLogFileText.OpenAppend(); result != 0) {
-    run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " +
-                          settings.callerLogFile);
+    run.console.WriteLine(OpenFailureLine(result, settings.callerLogFile));
     run.console.ShowCursor();
     HaltRun(1);
   }

@@ -69,6 +69,13 @@ std::string ErrorText(int16_t code) {
   return text;
 }
 
+std::string OpenFailureLine(uint16_t result, std::string_view name) {
+  std::string line = ErrorText(static_cast<int16_t>(result)).substr(0, 100);
+  line += ' ';
+  line += name;
+  return line;
+}
+
 std::string HexWord(uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(4, '0');

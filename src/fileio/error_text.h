@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fileio/run_error.h"
 #include "platform/console_output.h"
@@ -11,6 +12,9 @@ namespace vnt {
 
 /// Category, " ERROR: " and description of a code ("DOS ERROR: File not found").
 std::string ErrorText(int16_t code);
+/// The line a caller writes when a text file will not open: ErrorText of the result,
+/// cut to 100, a blank and the file's name.
+std::string OpenFailureLine(uint16_t result, std::string_view name);
 /// Exactly four upper-case hexadecimal digits.
 std::string HexWord(uint16_t value);
 
