@@ -100,6 +100,11 @@ bool IsSafeFileName(std::string_view name) {
   if (name == "." || name == "..") return false;
   // A wildcard would make the existence test match other files ("*** New ***" lines
   // begin like entries), and the delete or open that follows would then fail.
+  // A control character has no place in a DOS name, and the existence test drops one at
+  // the end ("GAME.ZIP" and a tab), so it would judge another file than the operations.
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+  }
   return name.find_first_of("\\/:*?") == std::string_view::npos;
 }
 

@@ -16,7 +16,7 @@ std::string JoinPath(std::string_view directory, std::string_view name);
 /// DirEntry.Name, at most 100 characters.
 std::string SourcePath(const Run& run);
 /// False for a name that could reach outside its directory or match other files:
-/// one holding "\", "/", ":", "*" or "?", and "." and "..".
+/// one holding "\", "/", ":", "*", "?" or a control character, and "." and "..".
 bool IsSafeFileName(std::string_view name);
 /// Under /MOVE copies the file into offlineDir and deletes it; under /REMOVE deletes it.
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);

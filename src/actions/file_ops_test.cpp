@@ -33,7 +33,7 @@ TEST(SafeFileName, RefusesNamesThatLeaveTheirDirectoryOrMatchOthers) {
   } cases[] = {
       {"GAME.ZIP", true}, {"FIXT&D.LBR", true}, {"..", false},        {".", false},
       {"..\\X", false},   {"A/B", false},       {"C:AUTOEXEC.B", false}, {"...", true},
-      {"***", false},     {"GAME?.ZIP", false},
+      {"***", false},     {"GAME?.ZIP", false}, {"GAME.ZIP\t", false}, {"A\x01B", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << c.name;
 }
