@@ -16,9 +16,6 @@ enum Colour : int {
   kLightBlue = 9, kLightGreen = 10, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
 };
 
-// A DOS code other than 1 from Link means the link itself failed.
-constexpr int kInvalidFunction = 1;
-
 // One line of the window: the label in its colour, the file name in white.
 void ShowStep(Run& run, std::string_view label, int colour, std::string_view name) {
   run.console.SetTextColor(colour);
@@ -29,19 +26,6 @@ void ShowStep(Run& run, std::string_view label, int colour, std::string_view nam
 
 void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
-}
-
-// The old text keeps its name until the new text is on the disk under its own
-// name, so that a crash leaves the old listing or the new one, never neither.
-void BackUpListing(Run& run, const std::string& listing) {
-  const std::string backup = BackupName(listing);
-  run.fs.Delete(backup);  // there may be no earlier backup
-  const int linked = run.fs.Link(listing, backup);
-  if (linked == kInvalidFunction) {
-    Check(run.fs.Rename(listing, backup));
-  } else {
-    Check(linked);
-  }
 }
 
 void RewriteListing(Run& run) {
@@ -56,7 +40,9 @@ void RewriteListing(Run& run) {
   ShowStep(run, "Closing : ", kLightMagenta, listing.TempFileName);
   if (baks == "YES") {
     ShowStep(run, "Backing up: ", kLightRed, listing.DirFileName + ".BAK");
-    BackUpListing(run, listing.DirFileName);
+    // The old text keeps its name until the new text takes it in one step, so that a
+    // crash leaves the old listing or the new one, never neither.
+    MakeBackup(run.fs, listing.DirFileName);
   }
   ShowStep(run, "Rewriting: ", kLightBlue, listing.TempFileName);
   if (baks == "YES" || baks == "NO") {

@@ -4,12 +4,21 @@
 #include "util/general.h"
 
 namespace vnt {
+namespace {
+
+constexpr int kInvalidFunction = 1;  // Link: the file system has no links
+
+}  // namespace
 
 void MakeBackup(FileSystem& fs, std::string_view name) {
   const std::string source(name);
   const std::string backup = BackupName(name);
   fs.Delete(backup);  // most often there is no older backup
-  if (const int code = fs.Rename(source, backup); code != 0) RaiseRuntimeError(code);
+  // A second name keeps the file under its own name too, until its replacement takes it
+  // in one step; only where links are not supported is the file renamed.
+  int code = fs.Link(source, backup);
+  if (code == kInvalidFunction) code = fs.Rename(source, backup);
+  if (code != 0) RaiseRuntimeError(code);
 }
 
 }  // namespace vnt

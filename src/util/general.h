@@ -16,8 +16,8 @@ std::string ShortName(std::string_view name);
 std::string StripExtension(std::string_view name);
 /// StripExtension(name) + ".BAK", at most 128 characters.
 std::string BackupName(std::string_view name);
-/// Deletes an older backup and renames the file to its backup name; a failed
-/// rename is a run-time error.
+/// Deletes an older backup and gives the file its backup name as a second name (renames
+/// it where links are not supported); a failure is a run-time error.
 void MakeBackup(FileSystem& fs, std::string_view name);
 /// The decimal digits of text read as one number; low 16 bits; 0 above 2147483647.
 uint16_t DigitsValue(std::string_view text);
