@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+#include "console/windows.h"
 #include "support/area_fixture.h"
 
 namespace vnt {
@@ -80,6 +82,8 @@ TEST(BuildConferenceListings, AreasOfEachConferenceThenTheUploadAreas) {
             (std::vector<std::string>{"C:\\A\\UPLOAD.DIR", "C:\\B\\UPLOAD.DIR", ""}));
   EXPECT_EQ(f.run.table.confUploadPath,
             (std::vector<std::string>{"C:\\A\\UP\\", "C:\\B\\UP\\", ""}));
+  EXPECT_EQ(f.t.ScreenText(22, 3, 36), Utf8ToCp437("[ φ Getting Conference FileNames φ ]"));
+  EXPECT_EQ(f.t.console.Screen().At(22, 3).attr, MakeAttr(14, 13));
 }
 
 TEST(BuildConferenceListings, UnmatchedNamesAndMissingFiles) {
@@ -105,9 +109,11 @@ TEST(BuildConferenceListings, UnmatchedNamesAndMissingFiles) {
   AreaFixture missing;
   missing.run.settings.confFile = "C:\\PCB\\NOCNAMES";
   missing.run.table.confNames = {"ALPHA"};
+  missing.t.console.HideCursor();
   EXPECT_EQ(missing.t.Halts([&] { BuildConferenceListings(missing.run); }), 1);
-  ASSERT_FALSE(missing.t.display.lines.empty());
-  EXPECT_NE(missing.t.display.lines.back().find("C:\\PCB\\NOCNAMES"), std::string::npos);
+  EXPECT_EQ(missing.t.display.lines,
+            std::vector<std::string>{"DOS ERROR: File not found C:\\PCB\\NOCNAMES"});
+  EXPECT_TRUE(missing.t.console.CursorVisible());
 }
 
 TEST(BuildConferenceListings, BlockLinesPastTheEndAreEmpty) {
