@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "support/area_fixture.h"
+#include "support/board_writer.h"
 
 namespace vnt {
 namespace {
@@ -21,9 +22,7 @@ std::string Field(const std::string& text, size_t width) {
   return out;
 }
 
-std::string Record(const std::string& dirFile, const std::string& path, const std::string& desc) {
-  return Field(dirFile, 30) + Field(path, 30) + Field(desc, 35) + "\x01";
-}
+const auto Record = test::DirListRecordBytes;
 
 // A conference's block: line 1 its name line, 15 and 16 its upload area, 31 its DIR-list.
 std::vector<std::string> Block(const std::string& nameLine, const std::string& uploadDir,

@@ -8,6 +8,7 @@
 
 #include "console/screen.h"
 #include "console/windows.h"
+#include "support/board_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_run.h"
 
@@ -37,10 +38,7 @@ std::string Padded(std::string s, size_t n) {
 }
 
 /// One 96-byte record from its three fields.
-std::string Record(const std::string& dirFile, const std::string& downloadPath,
-                   const std::string& description) {
-  return Padded(dirFile, 30) + Padded(downloadPath, 30) + Padded(description, 35) + "\x01";
-}
+const auto Record = test::DirListRecordBytes;
 
 struct AreaRow {
   std::string dirFile, downloadPath, description;
