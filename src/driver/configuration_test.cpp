@@ -181,6 +181,23 @@ TEST_F(LoadConfigurationTest, FailuresEndTheRunWithCodeOne) {
     EXPECT_GE(missing.display.bells, 1);
     EXPECT_EQ(missing.console.Screen().At(11, 5).attr, 0x8C);
   }
+  {
+    TestRun refused;
+    refused.fs.AddFile("C:\\VNT.CFG", "NUMDAYS 30\r\n");
+    refused.fs.FailFile(test::FsOp::kOpen, "C:\\VNT.CFG", 5);
+    refused.run.args = {"C:\\VNT.CFG", "/REPORT"};
+    refused.console.HideCursor();
+    EXPECT_EQ(refused.Halts([&] { LoadConfiguration(refused.run); }), 1);
+    // The shared-file layer reports the refusal; the open then hands on 65535.
+    EXPECT_EQ(refused.display.lines,
+              (std::vector<std::string>{
+                  " Loading Config File Commands......",
+                  " DOS error [ACCESS DENIED] on file [C:\\VNT.CFG] during [OPEN]",
+                  "UNKNOWN ERROR: -1 C:\\VNT.CFG",
+              }));
+    EXPECT_TRUE(refused.console.CursorVisible());
+    EXPECT_EQ(refused.run.settings.numDays, 730);
+  }
   EXPECT_EQ(Load("NUMDAYS 30\r\nDAYS 30 ; old name\r\nPCB never.dat\r\n"), 1);
   const std::vector<std::string> tail(t.display.lines.end() - 6, t.display.lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
