@@ -103,6 +103,32 @@ TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
   EXPECT_NE(lines[21].find("╝▒╚═══"), std::string::npos);
 }
 
+// The help asked for by a switch is ordinary output, written below what the terminal
+// showed; too few arguments clear the screen first.
+TEST_F(ScreenTest, HelpByASwitchFollowsWhatTheTerminalShowed) {
+  struct Case {
+    const char* args;
+    bool shellKept;
+    const char* firstHelpLine;
+  };
+  const Case cases[] = {
+      {"/?", true, "Valid command line switches are as follows and are placed in any"},
+      {"vnt.cfg /remove /HELP", true,
+       "Valid command line switches are as follows and are placed in any"},
+      {"", false, "You have forgotten to provide a Configuration file name on the"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto vnt = Start(c.args, "echo shell before the run; ");
+    EXPECT_EQ(vnt->WaitForExit(), 1);
+    ASSERT_TRUE(vnt->WaitForText("/? /HELP│ This screen.")) << vnt->CapturePane();
+    const std::vector<std::string> lines = vnt->CaptureLines();
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[0] == "shell before the run", c.shellKept) << vnt->CapturePane();
+    EXPECT_EQ(lines[c.shellKept ? 1 : 0], c.firstHelpLine) << vnt->CapturePane();
+  }
+}
+
 // /RESTSCR works on the terminal's alternate screen: a normal end gives back the screen
 // from before the run with the completion message under it, any other stop leaves its
 // last screen in view.

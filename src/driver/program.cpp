@@ -49,9 +49,8 @@ std::string_view Env(const char* name) {
 
 // The alternate screen stands for the saved screen of /RESTSCR; it is taken only when the
 // run goes past the help screen, so that help stays readable after the program ends.
-bool UsesAlternateScreen(const std::vector<std::string>& args) {
-  const SwitchReading reading = ReadSwitches(args);
-  return reading.options.restScr && !reading.helpAsked && args.size() >= 2;
+bool UsesAlternateScreen(const SwitchReading& switches, const std::vector<std::string>& args) {
+  return switches.options.restScr && !switches.helpAsked && args.size() >= 2;
 }
 
 // With /RESTSCR the run works on the alternate screen, and leaving it brings back the
@@ -81,8 +80,11 @@ int ProgramMain(int argc, char** argv) {
   HostFileSystem hostFs;
   PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
-  const bool alternateScreen = UsesAlternateScreen(args);
-  std::unique_ptr<Display> display = OpenDisplay(alternateScreen);
+  const SwitchReading switches = ReadSwitches(args);
+  const bool alternateScreen = UsesAlternateScreen(switches, args);
+  // The help asked for by a switch comes before anything clears the screen: it is
+  // written below what the terminal shows.
+  std::unique_ptr<Display> display = OpenDisplay(alternateScreen, switches.helpAsked);
   Console console(*display, systemClock);
   PresentingClock clock(systemClock, console);
   SharedFile files(fs, clock, console, std::getenv("RETRY_COUNT"));

@@ -269,11 +269,23 @@ void HeadlessDisplay::Flush() {
   buffer_.clear();
 }
 
+// ---- LineDisplay -----------------------------------------------------------------
+
+LineDisplay::~LineDisplay() { WriteAll(outFd_, RenderLines(frame_, rows_)); }
+
+void LineDisplay::Present(const ScreenBuffer& frame, const CursorState& cursor, bool) {
+  frame_ = frame;
+  rows_ = cursor.column > 1 ? cursor.row : cursor.row - 1;
+}
+
+void LineDisplay::Bell() { WriteAll(outFd_, "\a"); }
+
 // ---- Choosing the display, dumping the screen ------------------------------------
 
-std::unique_ptr<Display> OpenDisplay(bool alternateScreen) {
-  if (isatty(STDOUT_FILENO)) return std::make_unique<TerminalDisplay>(alternateScreen);
-  return std::make_unique<HeadlessDisplay>();
+std::unique_ptr<Display> OpenDisplay(bool alternateScreen, bool linesOnly) {
+  if (!isatty(STDOUT_FILENO)) return std::make_unique<HeadlessDisplay>();
+  if (linesOnly) return std::make_unique<LineDisplay>();
+  return std::make_unique<TerminalDisplay>(alternateScreen);
 }
 
 bool WriteScreenDump(const std::string& path, const ScreenBuffer& frame) {

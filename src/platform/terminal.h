@@ -80,8 +80,33 @@ class HeadlessDisplay : public Display {
   std::string buffer_;
 };
 
-/// TerminalDisplay when stdout is a terminal, HeadlessDisplay otherwise.
-std::unique_ptr<Display> OpenDisplay(bool alternateScreen);
+/// A terminal left as it is, for a run that only writes lines at the cursor (the help
+/// asked for by a switch): at exit those lines follow what the terminal showed, in
+/// their colours, as ordinary output does.
+class LineDisplay : public Display {
+ public:
+  explicit LineDisplay(int outFd = 1) : outFd_(outFd) {}
+  /// Writes the lines.
+  ~LineDisplay() override;
+
+  bool Interactive() const override { return true; }
+  /// Keeps the frame and the rows written so far: those above the cursor, and its own
+  /// when something stands before it.
+  void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) override;
+  void PlainLine(std::string_view) override {}
+  bool KeyWaiting() override { return false; }
+  int ReadKey() override { return 0; }
+  void Bell() override;
+
+ private:
+  int outFd_;
+  ScreenBuffer frame_;
+  int rows_ = 0;
+};
+
+/// HeadlessDisplay when stdout is not a terminal; otherwise LineDisplay for a run that
+/// only writes lines (`linesOnly`), TerminalDisplay for every other.
+std::unique_ptr<Display> OpenDisplay(bool alternateScreen, bool linesOnly = false);
 
 /// Writes the frame to a host file: 25 lines of UTF-8 text, then 25 lines of
 /// attributes as two upper-case hexadecimal digits per cell. False when it fails.

@@ -22,6 +22,9 @@ std::string NoticeText(TerminalSize size) {
   return text;
 }
 
+// A cell that shows nothing on a line written at the cursor.
+bool BlankOnBlack(Cell cell) { return (cell.ch == ' ' || cell.ch == 0) && (cell.attr & 0x70) == 0; }
+
 class Emitter {
  public:
   Emitter(PresenterState& state, std::string& out) : s_(state), out_(out) {}
@@ -122,6 +125,23 @@ std::string RenderFrame(PresenterState& last, const ScreenBuffer& next, const Cu
     emit.ShowCursor();
   } else {
     emit.HideCursor();
+  }
+  return out;
+}
+
+std::string RenderLines(const ScreenBuffer& frame, int rows) {
+  std::string out;
+  for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
+    int last = kScreenColumns;
+    while (last >= 1 && BlankOnBlack(frame.At(last, row))) --last;
+    int attr = -1;
+    for (int col = 1; col <= last; ++col) {
+      const Cell cell = frame.At(col, row);
+      if (cell.attr != attr) out += "\x1b[" + SgrFor(attr, cell.attr) + "m";
+      attr = cell.attr;
+      AppendUtf8(out, Cp437ToUnicode(cell.ch));
+    }
+    out += attr < 0 ? "\r\n" : "\x1b[0m\r\n";
   }
   return out;
 }

@@ -32,6 +32,11 @@ struct PresenterState {
 std::string RenderFrame(PresenterState& last, const ScreenBuffer& next, const CursorState& cursor,
                         TerminalSize size);
 
+/// The first `rows` rows of the frame as lines written at the terminal's cursor, each in
+/// its colours and ended by CR LF, blanks on black at its end left out: output that
+/// follows what the terminal already shows.
+std::string RenderLines(const ScreenBuffer& frame, int rows);
+
 /// SGR parameters of a PC attribute, from a known rendition `from` (-1: unknown).
 std::string SgrFor(int from, uint8_t to);
 

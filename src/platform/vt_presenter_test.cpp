@@ -161,6 +161,41 @@ TEST(Presenter, TerminalSizes) {
   }
 }
 
+// Lines written at the cursor come below the shell's lines, scrolling as usual, each
+// cell in its colours; blanks on black at a line's end are left out.
+TEST(Presenter, LinesFollowWhatTheTerminalShows) {
+  ScreenBuffer frame = test::FilledScreen(' ', 0x07);
+  const std::string help = "/? /HELP\xB3 This screen.";
+  for (size_t k = 0; k < help.size(); ++k) {
+    frame.At(1 + static_cast<int>(k), 1) = Cell{static_cast<uint8_t>(help[k]), 0x0A};
+  }
+  frame.At(30, 1) = Cell{' ', 0x1F};  // a blank on blue shows
+  frame.At(5, 3) = Cell{'!', 0x8C};
+  const std::string bytes = RenderLines(frame, 3);
+  for (const int shellLines : {1, 24}) {
+    SCOPED_TRACE("shell lines before: " + std::to_string(shellLines));
+    VtScreen vt;
+    for (int k = 0; k < shellLines; ++k) vt.Feed("$ prompt\r\n");
+    vt.Feed(bytes);
+    ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+    const int scrolled = std::max(0, shellLines + 3 + 1 - kScreenRows);
+    const int first = shellLines + 1 - scrolled;  // where the frame's row 1 stands
+    EXPECT_EQ(vt.RowUtf8(first - 1).substr(0, 8), "$ prompt");
+    for (int row = 1; row <= 3; ++row) {
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        const Cell want = frame.At(col, row);
+        const Cell got = vt.At(col, first + row - 1);
+        ASSERT_EQ(got.ch, want.ch) << "column " << col << " row " << row;
+        if (col <= 30 || want.attr != 0x07) {
+          ASSERT_EQ(got.attr, want.attr) << "column " << col << " row " << row;
+        }
+      }
+    }
+    EXPECT_EQ(vt.cursorRow(), first + 3);
+    EXPECT_EQ(vt.cursorColumn(), 1);
+  }
+}
+
 TEST(Presenter, ASizeChangeRedrawsEverything) {
   std::mt19937 random(11);
   ScreenBuffer frame = RandomFrame(random);

@@ -89,13 +89,7 @@ void VtScreen::Print(char32_t c) {
   if (wrapPending_) {
     wrapPending_ = false;
     column_ = 1;
-    if (row_ == rows_) {
-      cells_.erase(cells_.begin(), cells_.begin() + columns_);
-      cells_.insert(cells_.end(), static_cast<size_t>(columns_), Cell{' ', attr_});
-      ++scrolls_;
-    } else {
-      ++row_;
-    }
+    LineFeed();
   }
   cells_[(row_ - 1) * columns_ + column_ - 1] = Cell{static_cast<uint8_t>(c), attr_};
   if (column_ == columns_) {
@@ -105,9 +99,25 @@ void VtScreen::Print(char32_t c) {
   }
 }
 
+void VtScreen::LineFeed() {
+  if (row_ < rows_) {
+    ++row_;
+    return;
+  }
+  cells_.erase(cells_.begin(), cells_.begin() + columns_);
+  cells_.insert(cells_.end(), static_cast<size_t>(columns_), Cell{' ', attr_});
+  ++scrolls_;
+}
+
 void VtScreen::Control(char ch) {
   if (ch == 7) {
     ++bells_;
+  } else if (ch == '\r') {
+    wrapPending_ = false;
+    column_ = 1;
+  } else if (ch == '\n') {
+    wrapPending_ = false;
+    LineFeed();
   } else {
     errors_.push_back("control character " + std::to_string(int(ch)));
   }

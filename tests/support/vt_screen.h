@@ -37,7 +37,8 @@ class VtScreen {
 
  private:
   void Print(char32_t c);
-  void Control(char ch);
+  void Control(char ch);  // BEL, CR and LF
+  void LineFeed();
   void Csi(std::string_view params, char final);
   void Sgr(std::string_view params);
 
