@@ -85,6 +85,27 @@ TEST(BuildConferenceListings, AreasOfEachConferenceThenTheUploadAreas) {
   EXPECT_EQ(f.t.console.Screen().At(22, 3).attr, MakeAttr(14, 13));
 }
 
+TEST(BuildConferenceListings, EachConferenceIsSoughtFromTheTopOfTheFile) {
+  // CONFS need not follow the file's order, and a name may be given twice.
+  AreaFixture f;
+  f.run.settings.confFile = "C:\\PCB\\CNAMES";
+  f.t.fs.AddFile("C:\\PCB\\CNAMES",
+                 Join({Block("ALPHA", "C:\\A\\UPLOAD.DIR", "C:\\A\\UP\\", "C:\\A\\DIR.LST"),
+                       Block("BETA", "", "", "C:\\B\\DIR.LST")}));
+  f.t.fs.AddFile("C:\\A\\DIR.LST", Record("C:\\A\\DIR1", "C:\\A\\F1\\", "A one"));
+  f.t.fs.AddFile("C:\\B\\DIR.LST", Record("C:\\B\\DIR1", "C:\\B\\F1\\", "B one"));
+  f.run.table.confNames = {"BETA", "ALPHA", "ALPHA"};
+  BuildConferenceListings(f.run);
+  EXPECT_EQ(f.run.table.confNames,
+            (std::vector<std::string>{"C:\\B\\DIR.LST", "C:\\A\\DIR.LST", "C:\\A\\DIR.LST"}));
+  EXPECT_EQ(DirFiles(f.run),
+            (std::vector<std::string>{"C:\\B\\DIR1|C:\\B\\F1\\|" + Field("B one", 35),
+                                      "C:\\A\\DIR1|C:\\A\\F1\\|" + Field("A one", 35),
+                                      "C:\\A\\DIR1|C:\\A\\F1\\|" + Field("A one", 35),
+                                      "C:\\A\\UPLOAD.DIR|C:\\A\\UP\\|Upload Directory",
+                                      "C:\\A\\UPLOAD.DIR|C:\\A\\UP\\|Upload Directory"}));
+}
+
 TEST(BuildConferenceListings, UnmatchedNamesAndMissingFiles) {
   // A name that matches no block is its own DIR-list file; one with a blank never matches.
   AreaFixture f;
