@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <fstream>
 
 #include "platform/vt_presenter.h"
@@ -64,16 +65,20 @@ void OnStopSignal(int signo) {
   stopPending = 1;
 }
 
+void SetHandler(void (*handler)(int), int flags, std::initializer_list<int> signals) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  for (int signo : signals) sigaction(signo, &action, nullptr);
+}
+
 void InstallStopSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // file operations elsewhere must not see EINTR
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // SA_RESTART: file operations elsewhere must not see EINTR.
+  SetHandler(OnStopSignal, SA_RESTART, {SIGINT, SIGTERM});
   atexit(RestoreAtExit);
 }
 
@@ -87,11 +92,7 @@ void InstallFatalSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int signo : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signo, &action, nullptr);
+  SetHandler(OnFatalSignal, SA_RESETHAND | SA_NODEFER, {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL});
 }
 
 // Set while no handler can run it halfway: disarmed around the change.
