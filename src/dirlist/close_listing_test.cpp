@@ -105,12 +105,33 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
   }
 }
 
-TEST(CloseListing, ConferenceVariantHasNoEmptyLinesAndItsOwnTitleColours) {
+TEST(CloseListing, ConferenceVariantHasNoEmptyLines) {
   AreaFixture f;
   Prepare(f, AreaFixture::kListing, 0);
   CloseListing(f.run, true);
   EXPECT_EQ(f.t.display.lines, (std::vector<std::string>{"Closing : C:\\PCB\\DIR1",
                                                          "Deleting : C:\\PCB\\DIR1.$$$"}));
+}
+
+// A failed step leaves the window up, with its title on the upper frame line.
+TEST(CloseListing, TitleColoursTellTheVariantsApart) {
+  const std::string title = Utf8ToCp437("[ φ   Closing/Backing Up Files   φ ]");
+  const struct {
+    bool conference;
+    uint8_t attr;
+  } cases[] = {{false, 0x5F}, {true, 0x2F}};
+  for (const auto& c : cases) {
+    AreaFixture f;
+    Prepare(f, AreaFixture::kListing, 0);
+    f.t.fs.FailFile(FsOp::kDelete, AreaFixture::kTemp, 5);
+    ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, c.conference); }), 1005);
+    const size_t at = f.t.ScreenText(13, 12, 54).find(title);
+    ASSERT_NE(at, std::string::npos) << "conference " << c.conference;
+    for (size_t k = 0; k < title.size(); ++k) {
+      EXPECT_EQ(f.t.console.Screen().At(13 + static_cast<int>(at + k), 12).attr, c.attr)
+          << "conference " << c.conference << ", character " << k;
+    }
+  }
 }
 
 // The window stays on screen when a step fails, which shows its lines and colours.
@@ -145,6 +166,19 @@ TEST(CloseListing, FailuresKeepTheListingUnderItsName) {
   EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005);
   EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld);
   EXPECT_EQ(f.t.fs.Contents("C:\\PCB\\DIR1.BAK"), "older backup\r\n");
+}
+
+// A listing whose extension is BAK is its own backup name: it is not deleted as an
+// earlier backup, the backup step fails, and old and new text both stay.
+TEST(CloseListing, ListingNamedAsItsOwnBackupIsNeverDeleted) {
+  for (const char* name : {"C:\\PCB\\DIR1.BAK", "C:\\PCB\\dir1.bak"}) {
+    AreaFixture f;
+    f.run.settings.baks = "YES";
+    Prepare(f, name);
+    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005) << name;
+    EXPECT_EQ(f.t.fs.Contents(name), kOld) << name;
+    EXPECT_EQ(f.t.fs.Contents(std::string(name) + ".$$$"), kNew) << name;
+  }
 }
 
 TEST(CloseListing, WindowShowsEachLabelInItsColourAndNamesInWhite) {
