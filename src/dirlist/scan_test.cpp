@@ -37,22 +37,35 @@ struct Board : AreaFixture {
                                         EntryText("B.ZIP", DaysAgo(6))}));
     t.fs.AddFile("C:\\PCB\\DIR2", CrLf({EntryText("C.ZIP", DaysAgo(7))}));
   }
+
+  // The conference SUPPORT with one area, C:\SUP\DIR1, and no upload area.
+  void AddConference() {
+    run.options.noConf = false;
+    std::vector<std::string> block(33, " filler");
+    block[0] = "SUPPORT";
+    block[14] = block[15] = "";
+    block[30] = "C:\\SUP\\DIR.LST";
+    t.fs.AddFile("C:\\PCB\\CNAMES", CrLf(block));
+    std::string record = "C:\\SUP\\DIR1";
+    record.resize(30, ' ');
+    record += std::string("C:\\SUP\\") + std::string(23, ' ') + std::string(35, ' ') + "\x01";
+    t.fs.AddFile("C:\\SUP\\DIR.LST", record);
+    t.fs.AddFile("C:\\SUP\\DIR1", CrLf({"", EntryText("D.ZIP", DaysAgo(8))}));
+    run.table.confNames = {"SUPPORT"};
+  }
 };
+
+// True when count cells from (column, row) on all hold attr.
+bool AllInAttr(test::TestRun& t, int column, int row, int count, uint8_t attr) {
+  for (int k = 0; k < count; ++k) {
+    if (t.console.Screen().At(column + k, row).attr != attr) return false;
+  }
+  return true;
+}
 
 TEST(Scan, WalksTheMainBoardThenTheConferences) {
   Board b;
-  b.run.options.noConf = false;
-  std::vector<std::string> block(33, " filler");
-  block[0] = "SUPPORT";
-  block[14] = block[15] = "";  // no upload area
-  block[30] = "C:\\SUP\\DIR.LST";
-  b.t.fs.AddFile("C:\\PCB\\CNAMES", CrLf(block));
-  std::string record = "C:\\SUP\\DIR1";
-  record.resize(30, ' ');
-  record += std::string("C:\\SUP\\") + std::string(23, ' ') + std::string(35, ' ') + "\x01";
-  b.t.fs.AddFile("C:\\SUP\\DIR.LST", record);
-  b.t.fs.AddFile("C:\\SUP\\DIR1", CrLf({"", EntryText("D.ZIP", b.DaysAgo(8))}));
-  b.run.table.confNames = {"SUPPORT"};
+  b.AddConference();
 
   EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), -1);
   EXPECT_EQ(b.run.counters.entriesRead, 4);
@@ -81,6 +94,63 @@ TEST(Scan, ProgressLinesCountOverAllAreas) {
   EXPECT_EQ(b.t.ScreenText(4, 19, 31), "Reading File Entry # : 44      ");
   EXPECT_EQ(b.t.ScreenText(4, 20, 27), "Expired Files Found  : 12  ");
   EXPECT_EQ(b.t.console.Screen().At(4, 19).attr, 0x0E);
+}
+
+// The run stops when the second listing is missing, with the screen as the scan left it.
+TEST(Scan, ProgressLinesStandInTheirPlacesAndColours) {
+  Board b;
+  b.run.settings.excludeFile = "C:\\PCB\\EXCLUDE";
+  b.run.excludeList = {"C:\\DL1\\"};
+  b.run.excludeIndex = {"C:\\DL1\\"};
+  b.t.fs.Delete("C:\\PCB\\DIR2");
+  ASSERT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 3);
+  const struct {
+    int column, row;
+    std::string text;
+    uint8_t attr;
+  } lines[] = {
+      {11, 15, " Current Dir File -> Area two" + std::string(29, ' '), 0x6E},
+      {12, 13, "C:\\DL1\\ <- Skipping, Found In Exclude List", 0x0A},  // scrolled up once
+  };
+  for (const auto& l : lines) {
+    const int width = static_cast<int>(l.text.size());
+    EXPECT_EQ(b.t.ScreenText(l.column, l.row, width), l.text);
+    EXPECT_TRUE(AllInAttr(b.t, l.column, l.row, width, l.attr)) << l.text;
+  }
+}
+
+// A read that fails inside the first listing stops the run there: the DOS error line
+// shows the console colour of the listing's actions, the frame the scan's title.
+TEST(Scan, TitleAndConsoleColourOfEachScan) {
+  const struct {
+    bool conference;
+    const char* listing;
+    const char* title;
+    uint8_t consoleAttr;
+  } cases[] = {
+      {false, "C:\\PCB\\DIR1", "[ φ   Reading Main Board Files   φ ]", 0x0A},
+      {true, "C:\\SUP\\DIR1", "[ φ   Reading Conference Files   φ ]", 0x0D},
+  };
+  for (const auto& c : cases) {
+    Board b;
+    b.AddConference();
+    b.t.fs.FailFile(test::FsOp::kRead, c.listing, 6);
+    ASSERT_EQ(b.t.Halts([&] {
+      if (c.conference) {
+        ScanConferences(b.run);
+      } else {
+        ScanMainBoard(b.run);
+      }
+    }), 1100) << c.listing;
+    const std::string title = Utf8ToCp437(c.title);
+    const size_t at = b.t.ScreenText(10, 3, 60).find(title);
+    ASSERT_NE(at, std::string::npos) << c.listing;
+    EXPECT_TRUE(AllInAttr(b.t, 10 + static_cast<int>(at), 3, static_cast<int>(title.size()), 0x1F))
+        << c.listing;
+    const std::string error = std::string(" DOS error [6] on file [") + c.listing + "] during [READ]";
+    EXPECT_EQ(b.t.ScreenText(11, 4, static_cast<int>(error.size())), error) << c.listing;
+    EXPECT_TRUE(AllInAttr(b.t, 11, 4, static_cast<int>(error.size()), c.consoleAttr)) << c.listing;
+  }
 }
 
 TEST(Scan, ExcludedAreaIsNotOpened) {
@@ -143,7 +213,11 @@ TEST(Scan, EscapeEndsTheRunWithoutATemporaryFile) {
     EXPECT_FALSE(b.t.fs.Exists("C:\\PCB\\DIR2.$$$")) << c.what;
     EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), dir1) << c.what;
     EXPECT_TRUE(b.t.display.keys.empty()) << c.what;
-    EXPECT_NE(b.t.ScreenText(1, 24, 80).find(Utf8ToCp437(kAbortLine)), std::string::npos) << c.what;
+    const std::string abort = Utf8ToCp437(kAbortLine);
+    const size_t at = b.t.ScreenText(1, 24, 80).find(abort);
+    EXPECT_EQ(at, 20u) << c.what << ": from column 21, as a field of 39 centred in 2 to 78";
+    EXPECT_TRUE(AllInAttr(b.t, 1 + static_cast<int>(at), 24, static_cast<int>(abort.size()), 0x8C))
+        << c.what << ": blinking light red on black";
   }
 }
 
