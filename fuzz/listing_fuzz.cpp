@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.baks = (switches & kBackups) != 0 ? "YES" : "NO";
   if ((switches & kExcludeInUse) != 0) {
     s.excludeFile = kExcludeFile;
-    run.excludeList = {"KEEP.ZIP", "C:\\DL1"};
+    run.excludeList = {"KEEP.ZIP"};
     run.excludeIndex = {run.excludeList.begin(), run.excludeList.end()};
   }
   (conference ? run.table.confAreas : run.table.mainAreas)
@@ -163,9 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "entry fields are the first and third words", line);
     if (!IsEntryLine(line)) continue;
     ++entryLines;
-    if (entry.Name.find_first_of("*?") != std::string::npos || !IsSafeFileName(entry.Name)) {
-      continue;
-    }
+    if (!IsSafeFileName(entry.Name)) continue;  // the run touches no such file
     const std::string bytes = "bytes of " + entry.Name;
     t.fs.AddFile(JoinPath(kDownloadDir, entry.Name), bytes);
     listed[DosKey(entry.Name)] = bytes;
