@@ -40,8 +40,8 @@ void SharedTextFile::AssignShared(std::string_view name) {
 // The size takes effect at the next open; an open file keeps the buffer it has.
 void SharedTextFile::SetBufferSize(size_t size) { bufferSize_ = std::max<size_t>(size, 1); }
 
-uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode) {
-  if (handle == kNoHandle) return FailedOpen();
+uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created) {
+  if (handle == kNoHandle) return FailedOpen(created);
   handle_ = handle;
   mode_ = mode;
   buffer_.assign(bufferSize_, '\0');
@@ -49,29 +49,30 @@ uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode) {
   return 0;
 }
 
-uint16_t SharedTextFile::FailedOpen() {
+uint16_t SharedTextFile::FailedOpen(bool created) {
   handle_ = kNoHandle;
   mode_ = Mode::kClosed;
   if (SharedFile::PreparedName(name_).empty()) return kBlankNameResult;
-  return layer_.LastOpenError() == kNotFound ? kNotFound : kReported;
+  // Only an open of an existing file fails quietly on "not found"; a create reported it.
+  return !created && layer_.LastOpenError() == kNotFound ? kNotFound : kReported;
 }
 
 uint16_t SharedTextFile::OpenRead() {
   Close();
-  return Opened(layer_.OpenShared(name_, 0), Mode::kReading);
+  return Opened(layer_.OpenShared(name_, 0), Mode::kReading, false);
 }
 
 uint16_t SharedTextFile::OpenWrite() {
   Close();
-  return Opened(layer_.CreateShared(name_), Mode::kWriting);
+  return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
 }
 
 uint16_t SharedTextFile::OpenAppend() {
   Close();
-  if (!layer_.FileExists(name_)) return Opened(layer_.CreateShared(name_), Mode::kWriting);
+  if (!layer_.FileExists(name_)) return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
   const DosHandle handle = layer_.OpenShared(name_, 2);
   if (handle != kNoHandle) layer_.SeekToEndMarker(handle);
-  return Opened(handle, Mode::kWriting);
+  return Opened(handle, Mode::kWriting, false);
 }
 
 bool SharedTextFile::IsOpen() const { return mode_ != Mode::kClosed; }

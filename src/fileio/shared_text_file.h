@@ -53,8 +53,8 @@ class SharedTextFile {
 
  private:
   enum class Mode { kClosed, kReading, kWriting };
-  uint16_t Opened(DosHandle handle, Mode mode);
-  uint16_t FailedOpen();
+  uint16_t Opened(DosHandle handle, Mode mode, bool created);
+  uint16_t FailedOpen(bool created);
   void CheckReading() const;
   void CheckWriting() const;
   bool Fill();

@@ -105,6 +105,13 @@ TEST(SharedTextFileTest, OpenResults) {
   EXPECT_TRUE(layer.fs.Exists("C:\\PCB\\NEW"));
   EXPECT_TRUE(layer.fs.Exists("C:\\PCB\\NEWLOG"));
   EXPECT_EQ(layer.fs.OpenHandles(), 0);
+
+  // Only a quiet "not found" gives 2; a create that fails with it was reported.
+  layer.console.lines.clear();
+  layer.fs.FailNth(FsOp::kCreate, layer.fs.Calls(FsOp::kCreate) + 1, 2);
+  file.AssignShared("C:\\PCB\\LINK");
+  EXPECT_EQ(file.OpenWrite(), 65535);
+  EXPECT_EQ(layer.console.lines.size(), 1u);
 }
 
 TEST(SharedTextFileTest, SharingViolationOnOpenGivesReportedFailure) {
