@@ -5,25 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_clock.h"
 #include "support/fake_file_system.h"
-#include "support/recording_console.h"
+#include "support/shared_layer.h"
 
 namespace vnt {
 namespace {
 
-using test::FakeClock;
-using test::FakeFileSystem;
 using test::FsOp;
-using test::RecordingConsole;
-
-struct Layer {
-  explicit Layer(const char* retry = nullptr) : files(fs, clock, console, retry) {}
-  FakeFileSystem fs;
-  FakeClock clock;
-  RecordingConsole console;
-  SharedFile files;
-};
+using Layer = test::SharedLayer;
 
 std::string Line(const std::string& code, const std::string& name, const std::string& op) {
   return " DOS error [" + code + "] on file [" + name + "] during [" + op + "]";

@@ -11,23 +11,16 @@
 #include "support/fake_file_system.h"
 #include "platform/host_file_system.h"
 #include "support/recording_console.h"
+#include "support/shared_layer.h"
 #include "support/temp_dir.h"
 
 namespace vnt {
 namespace {
 
 using test::FakeClock;
-using test::FakeFileSystem;
 using test::FsOp;
 using test::RecordingConsole;
-
-struct Layer {
-  Layer() : files(fs, clock, console, nullptr) {}
-  FakeFileSystem fs;
-  FakeClock clock;
-  RecordingConsole console;
-  SharedFile files;
-};
+using Layer = test::SharedLayer;
 
 std::vector<std::string> ReadAll(SharedTextFile& file, size_t capacity) {
   std::vector<std::string> lines;
