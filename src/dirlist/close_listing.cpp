@@ -50,9 +50,9 @@ void RewriteListing(Run& run) {
   ShowStep(run, "Closing : ", kLightMagenta, listing.TempFileName);
   if (baks == "YES") {
     ShowStep(run, "Backing up: ", kLightRed, listing.DirFileName + ".BAK");
+    CheckBackupNameIsFree(listing.DirFileName);
     // The old text keeps its name until the new text takes it in one step, so that a
     // crash leaves the old listing or the new one, never neither.
-    CheckBackupNameIsFree(listing.DirFileName);
     MakeBackup(run.fs, listing.DirFileName);
   }
   ShowStep(run, "Rewriting: ", kLightBlue, listing.TempFileName);
