@@ -61,7 +61,8 @@ class FileSystem {
   virtual int Delete(const std::string& name) = 0;
   /// DOS rename: fails with 5 when `to` exists.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  /// Renames `from` over `to` in one step, replacing `to` when it exists.
+  /// Renames `from` over `to` in one step, replacing `to` when it exists; the file then
+  /// has the owner and permission bits that `to` had.
   virtual int Replace(const std::string& from, const std::string& to) = 0;
   /// Gives the file `from` the second name `to` (which must not exist).
   virtual int Link(const std::string& from, const std::string& to) = 0;

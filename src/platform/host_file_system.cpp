@@ -325,6 +325,16 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  // The new file takes the old one's place for the board too: its owner and its rights,
+  // so that nodes running as another user can still write a rewritten listing. Only root
+  // may give a file away; for others the owner stays their own.
+  struct stat old{};
+  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (chown(source.c_str(), old.st_uid, old.st_gid) != 0) {
+      // not permitted: the file stays the runner's
+    }
+    chmod(source.c_str(), old.st_mode & 07777);
+  }
   return rename(source.c_str(), target.c_str()) == 0 ? 0 : TwoNameCode(errno, source, target);
 }
 

@@ -105,6 +105,29 @@ TEST(HostFileSystemTest, WriteOnAFullDiskIsDiskFull) {
   fs.Close(h);
 }
 
+// A rewritten listing replaces the old one for the board's nodes too: a run as root
+// must not leave a listing that the board's own user can no longer write.
+TEST(HostFileSystemTest, ReplaceKeepsTheOwnerAndRightsOfTheFileItReplaces) {
+  Board b;
+  WriteFile(b.dir / "dir1", "old");
+  WriteFile(b.dir / "dir1.$$$", "new");
+  ASSERT_EQ(chmod((b.dir / "dir1").c_str(), 0664), 0);
+  ASSERT_EQ(chmod((b.dir / "dir1.$$$").c_str(), 0600), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((b.dir / "dir1").c_str(), 1234, 5678), 0);
+  }
+  EXPECT_EQ(b.fs.Replace("C:\\DIR1.$$$", "C:\\DIR1"), 0);
+  struct stat st{};
+  ASSERT_EQ(stat((b.dir / "dir1").c_str(), &st), 0);
+  EXPECT_EQ(ReadFile(b.dir / "dir1"), "new");
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
+}
+
 TEST(HostFileSystemTest, RenameReplaceLinkDelete) {
   Board b;
   WriteFile(b.dir / "a", "A");
