@@ -23,17 +23,9 @@ enum Colour : int {
   kYellow = 14, kBlack = 0,
 };
 
-// Past the end of the listing a read gives the empty line, which ends every loop.
-void ReadNextLine(OpenListing& listing) {
-  if (listing.Input.AtEnd()) {
-    listing.CurrentLine.clear();
-  } else {
-    listing.CurrentLine = listing.Input.ReadLine(kListingLineCapacity);
-  }
-}
-
 // Reads the lines after the entry line and hands each continuation line to handle;
-// returns with CurrentLine holding the first line that is not one.
+// returns with CurrentLine holding the first line that is not one (the empty line past
+// the end of the listing, which ends every loop).
 template <typename Handle>
 void ContinuationLoop(Run& run, Handle handle) {
   OpenListing& listing = run.listing;

@@ -12,15 +12,6 @@ namespace {
 constexpr size_t kNameWidth = 12;
 constexpr size_t kDateWidth = 8;
 
-// Past the end of the listing a read gives the empty line.
-void ReadNextLine(OpenListing& listing) {
-  if (listing.Input.AtEnd()) {
-    listing.CurrentLine.clear();
-  } else {
-    listing.CurrentLine = listing.Input.ReadLine(kListingLineCapacity);
-  }
-}
-
 // The word that begins at or after from, and where the scan stopped.
 std::string_view NextWord(std::string_view line, size_t& from) {
   const size_t begin = line.find_first_not_of(' ', from);
@@ -35,6 +26,14 @@ std::string_view NextWord(std::string_view line, size_t& from) {
 }
 
 }  // namespace
+
+void ReadNextLine(OpenListing& listing) {
+  if (listing.Input.AtEnd()) {
+    listing.CurrentLine.clear();
+  } else {
+    listing.CurrentLine = listing.Input.ReadLine(kListingLineCapacity);
+  }
+}
 
 void TakeEntryFields(std::string_view line, DirEntry& entry) {
   size_t at = 0;
