@@ -15,7 +15,6 @@ namespace {
 enum Colour : int {
   kLightBlue = 9, kLightGreen = 10, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
 };
-constexpr int kAccessDenied = 5;
 
 // One line of the window: the label in its colour, the file name in white.
 void ShowStep(Run& run, std::string_view label, int colour, std::string_view name) {
@@ -27,15 +26,6 @@ void ShowStep(Run& run, std::string_view label, int colour, std::string_view nam
 
 void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
-}
-
-// A listing whose extension is BAK is its own backup name, which MakeBackup would
-// delete as the earlier backup: the run ends as a refused backup does, both texts kept.
-void CheckBackupNameIsFree(const std::string& listing) {
-  std::string upperListing = listing, upperBackup = BackupName(listing);
-  UpperCaseInPlace(upperListing);
-  UpperCaseInPlace(upperBackup);
-  if (upperBackup == upperListing) RaiseRuntimeError(kAccessDenied);
 }
 
 void RewriteListing(Run& run) {
@@ -50,7 +40,6 @@ void RewriteListing(Run& run) {
   ShowStep(run, "Closing : ", kLightMagenta, listing.TempFileName);
   if (baks == "YES") {
     ShowStep(run, "Backing up: ", kLightRed, listing.DirFileName + ".BAK");
-    CheckBackupNameIsFree(listing.DirFileName);
     // The old text keeps its name until the new text takes it in one step, so that a
     // crash leaves the old listing or the new one, never neither.
     MakeBackup(run.fs, listing.DirFileName);

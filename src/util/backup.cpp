@@ -7,12 +7,19 @@ namespace vnt {
 namespace {
 
 constexpr int kInvalidFunction = 1;  // Link: the file system has no links
+constexpr int kAccessDenied = 5;
 
 }  // namespace
 
 void MakeBackup(FileSystem& fs, std::string_view name) {
   const std::string source(name);
   const std::string backup = BackupName(name);
+  // A file whose extension is BAK is its own backup name, which the next step would
+  // delete as the earlier backup: the run ends as a refused backup does, the file kept.
+  std::string upperSource = source, upperBackup = backup;
+  UpperCaseInPlace(upperSource);
+  UpperCaseInPlace(upperBackup);
+  if (upperSource == upperBackup) RaiseRuntimeError(kAccessDenied);
   fs.Delete(backup);  // most often there is no older backup
   // A second name keeps the file under its own name too, until its replacement takes it
   // in one step; only where links are not supported is the file renamed.
