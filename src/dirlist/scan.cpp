@@ -49,7 +49,7 @@ const ScanVariant kConferenceScan{false, "[ φ   Reading Conference Files   φ ]
                                   FinishRun};
 
 void FailedOpen(Run& run, uint16_t result, const std::string& name, int exitCode) {
-  run.console.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " + name);
+  run.console.WriteLine(OpenFailureLine(result, name));
   run.console.ShowCursor();
   HaltRun(exitCode);
 }

@@ -2,6 +2,7 @@
 
 #include "actions/report.h"
 #include "dirlist/exclude_list.h"
+#include "fileio/error_text.h"
 #include "util/general.h"
 #include "util/text.h"
 
@@ -157,7 +158,7 @@ void LoadConfiguration(Run& run) {
   SharedTextFile config(run.files);
   config.AssignShared(s.configFile);
   if (const uint16_t result = config.OpenRead(); result != 0) {
-    c.WriteLine(Cut(ErrorText(static_cast<int16_t>(result)), 100) + " " + s.configFile);
+    c.WriteLine(OpenFailureLine(result, s.configFile));
     c.ShowCursor();
     HaltRun(1);
   }
