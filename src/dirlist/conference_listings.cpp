@@ -5,7 +5,6 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "dirlist/dir_list_file.h"
-#include "fileio/error_text.h"
 #include "fileio/run_error.h"
 #include "util/text.h"
 
@@ -54,9 +53,7 @@ void BuildConferenceListings(Run& run) {
   SharedTextFile confFile(run.files);
   confFile.AssignShared(run.settings.confFile);
   if (uint16_t result = confFile.OpenRead(); result != 0) {
-    run.console.WriteLine(OpenFailureLine(result, run.settings.confFile));
-    run.console.ShowCursor();
-    HaltRun(1);
+    HaltOnFailedOpen(run, result, run.settings.confFile, 1);
   }
 
   const size_t confCount = table.confNames.size();

@@ -10,7 +10,6 @@
 #include "dirlist/exclude_list.h"
 #include "dirlist/process_listing.h"
 #include "driver/finish_run.h"
-#include "fileio/error_text.h"
 #include "fileio/run_error.h"
 #include "util/general.h"
 #include "util/text.h"
@@ -48,12 +47,6 @@ const ScanVariant kMainBoardScan{true, "[ φ   Reading Main Board Files   φ ]",
 const ScanVariant kConferenceScan{false, "[ φ   Reading Conference Files   φ ]", true, true,
                                   FinishRun};
 
-void FailedOpen(Run& run, uint16_t result, const std::string& name, int exitCode) {
-  run.console.WriteLine(OpenFailureLine(result, name));
-  run.console.ShowCursor();
-  HaltRun(exitCode);
-}
-
 void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   OpenListing& listing = run.listing;
   listing.IsMainBoard = isMainBoard;
@@ -65,13 +58,13 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   listing.Output.AssignShared(listing.TempFileName);
   listing.Output.SetBufferSize(kListingBufferSize);
   if (uint16_t result = listing.Output.OpenWrite(); result != 0) {
-    FailedOpen(run, result, listing.TempFileName, kExitFailure);
+    HaltOnFailedOpen(run, result, listing.TempFileName, kExitFailure);
   }
   listing.Input.AssignShared(listing.DirFileName);
   listing.Input.SetBufferSize(kListingBufferSize);
   if (uint16_t result = listing.Input.OpenRead(); result != 0) {
     // The empty temporary file stays behind.
-    FailedOpen(run, result, listing.DirFileName, kExitListingMissing);
+    HaltOnFailedOpen(run, result, listing.DirFileName, kExitListingMissing);
   }
 }
 

@@ -3,8 +3,6 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "dirlist/dir_list_file.h"
-#include "fileio/error_text.h"
-#include "fileio/run_error.h"
 #include "util/text.h"
 
 namespace vnt {
@@ -12,18 +10,13 @@ namespace {
 
 constexpr size_t kLineWidth = 100;
 
-/// The failure line of an open, then the normal cursor and the end of the run.
-[[noreturn]] void FailOpen(Run& run, uint16_t result, const std::string& name, int exitCode) {
-  run.console.WriteLine(OpenFailureLine(result, name));
-  run.console.ShowCursor();
-  HaltRun(exitCode);
-}
-
 /// Line n of the file counted from its first line, at most 100 characters; a line past
 /// the end is empty. The file is reopened first; a refused reopen ends the run.
 std::string ReadLineN(Run& run, SharedTextFile& file, const std::string& name, int n,
                       int exitCode) {
-  if (uint16_t result = file.OpenRead(); result != 0) FailOpen(run, result, name, exitCode);
+  if (uint16_t result = file.OpenRead(); result != 0) {
+    HaltOnFailedOpen(run, result, name, exitCode);
+  }
   for (int line = 1; line < n && !file.AtEnd(); ++line) file.ReadLine(kLineWidth);
   if (file.AtEnd()) return {};
   return file.ReadLine(kLineWidth);
@@ -46,7 +39,7 @@ void LoadPcboardFiles(Run& run) {
   SharedTextFile confFile(run.files);
   confFile.AssignShared(settings.confFile);
   if (uint16_t result = confFile.OpenRead(); result != 0) {
-    FailOpen(run, result, settings.confFile, 2);
+    HaltOnFailedOpen(run, result, settings.confFile, 2);
   }
   settings.callerLogFile = Cut(pcbLine(30), 40);
   pcboardDat.Close();

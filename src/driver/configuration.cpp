@@ -2,7 +2,6 @@
 
 #include "actions/report.h"
 #include "dirlist/exclude_list.h"
-#include "fileio/error_text.h"
 #include "util/general.h"
 #include "util/text.h"
 
@@ -158,9 +157,7 @@ void LoadConfiguration(Run& run) {
   SharedTextFile config(run.files);
   config.AssignShared(s.configFile);
   if (const uint16_t result = config.OpenRead(); result != 0) {
-    c.WriteLine(OpenFailureLine(result, s.configFile));
-    c.ShowCursor();
-    HaltRun(1);
+    HaltOnFailedOpen(run, result, s.configFile, 1);
   }
   while (!config.AtEnd()) {
     const ConfigLine line = SplitConfigLine(config.ReadLine(kLineWidth));

@@ -4,8 +4,6 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "dirlist/close_listing.h"
-#include "fileio/error_text.h"
-#include "fileio/run_error.h"
 #include "util/general.h"
 #include "util/text.h"
 
@@ -50,9 +48,7 @@ void StartCallerLog(Run& run) {
   }
   run.callerLogFileText.AssignShared(settings.callerLogFile);
   if (uint16_t result = run.callerLogFileText.OpenAppend(); result != 0) {
-    run.console.WriteLine(OpenFailureLine(result, settings.callerLogFile));
-    run.console.ShowCursor();
-    HaltRun(1);
+    HaltOnFailedOpen(run, result, settings.callerLogFile, 1);
   }
   std::string text =
       CallerLogStamp(run.clock.Now()) + " " + VersionText + " Expired File Processing.";

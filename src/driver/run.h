@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "console/console.h"
 #include "console/windows.h"
 #include "fileio/error_text.h"
+#include "fileio/run_error.h"
 #include "fileio/shared_file.h"
 #include "fileio/shared_text_file.h"
 #include "platform/clock.h"
@@ -132,5 +134,13 @@ struct Run {
   OpenListing listing;
   DirEntry entry;
 };
+
+/// The failure line of a file that will not open, the normal cursor, and the end of the run.
+[[noreturn]] inline void HaltOnFailedOpen(Run& run, uint16_t result, std::string_view name,
+                                          int exitCode) {
+  run.console.WriteLine(OpenFailureLine(result, name));
+  run.console.ShowCursor();
+  HaltRun(exitCode);
+}
 
 }  // namespace vnt
