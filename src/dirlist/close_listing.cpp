@@ -45,12 +45,8 @@ void RewriteListing(Run& run) {
     MakeBackup(run.fs, listing.DirFileName);
   }
   ShowStep(run, "Rewriting: ", kLightBlue, listing.TempFileName);
-  if (baks == "YES" || baks == "NO") {
-    Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
-  } else {
-    // Neither a backup nor a deletion was asked for: the listing stays as it is.
-    Check(run.fs.Rename(listing.TempFileName, listing.DirFileName));
-  }
+  // BAKS is YES or NO here: the configuration stops the run on any other value.
+  Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
   Check(run.fs.SyncDirectoryOf(listing.DirFileName));
 }
 
