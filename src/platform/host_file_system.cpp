@@ -376,7 +376,12 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
     struct stat st{};
     const std::string found = path.substr(path.find_last_of('/') + 1);
     if (lstat(path.c_str(), &st) != 0 || found == "." || found == "..") return 2;
-    if (!AttributesMatch(AttributesOf(dir, found.c_str()), attributes)) return 2;
+    // The lstat has told the type already; only a link is followed by another stat.
+    const unsigned char type = S_ISLNK(st.st_mode)  ? DT_LNK
+                               : S_ISDIR(st.st_mode) ? DT_DIR
+                               : S_ISREG(st.st_mode) ? DT_REG
+                                                     : DT_CHR;
+    if (!AttributesMatch(AttributesOf(dir, found.c_str(), type), attributes)) return 2;
     std::string shown = found;
     std::transform(shown.begin(), shown.end(), shown.begin(), UpperAscii);
     names.push_back(shown);
