@@ -6,16 +6,19 @@
 
 namespace vnt::test {
 
-AreaFixture::AreaFixture() : run(t.run) {
-  run.table.mainAreas.push_back(vnt::Area{kListing, kDownloadDir, "Area one"});
-  run.settings.pipeIndent = std::string(31, ' ');
-  run.settings.offlineDir = "C:\\OFFLINE\\";
+void SetUpAreaOne(TestRun& t) {
+  t.run.table.mainAreas.push_back(
+      vnt::Area{AreaFixture::kListing, AreaFixture::kDownloadDir, "Area one"});
+  t.run.settings.pipeIndent = std::string(31, ' ');
+  t.run.settings.offlineDir = "C:\\OFFLINE\\";
   t.fs.AddDirectory("C:\\OFFLINE");
   t.fs.AddDirectory("C:\\DL1");
   t.fs.AddDirectory("C:\\PCB");
   // The progress window, so that the log scrolls inside it as in a run.
   t.windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, false);
 }
+
+AreaFixture::AreaFixture() : run(t.run) { SetUpAreaOne(t); }
 
 void AreaFixture::OpenListing(const std::string& text, const std::string& name,
                               DosFileTime stamp) {

@@ -29,6 +29,11 @@ class AreaFixture {
   Run& run;
 };
 
+/// Gives t's run what a scan has just before a listing is processed: main-board area
+/// C:\PCB\DIR1 with its files in C:\DL1, the off-line directory C:\OFFLINE\, the
+/// continuation indent and the progress window.
+void SetUpAreaOne(TestRun& t);
+
 /// Lines joined, each followed by CR LF.
 std::string CrLf(const std::vector<std::string>& lines);
 /// An entry line laid out as PCBoard writes it: name in columns 1-12, size ending in

@@ -5,17 +5,10 @@
 namespace vnt::test {
 
 ListingFixture::ListingFixture() {
-  run.table.mainAreas.push_back(Area{kListing, kDownloadDir, "Area one"});
+  SetUpAreaOne(*this);
   run.listing.IsMainBoard = true;
   run.listing.Slot = 1;
   run.settings.pipe = 32;
-  run.settings.pipeIndent = std::string(31, ' ');
-  run.settings.offlineDir = "C:\\OFFLINE\\";
-  fs.AddDirectory("C:\\OFFLINE");
-  fs.AddDirectory("C:\\DL1");
-  fs.AddDirectory("C:\\PCB");
-  // The progress window, so that the log scrolls inside it as in a run.
-  windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, false);
 }
 
 ActionOutcome ListingFixture::Act(Action action, const std::string& listing,

@@ -1,9 +1,10 @@
 #pragma once
 // A run set up to hand one listing to the actions: the listing and its temporary
-// file open on the fake file system, the progress window up, one main-board area.
+// file open on the fake file system, and the one main-board area of SetUpAreaOne.
 
 #include <string>
 
+#include "support/area_fixture.h"
 #include "support/test_run.h"
 
 namespace vnt::test {
@@ -20,10 +21,10 @@ struct ActionOutcome {
 
 class ListingFixture : public TestRun {
  public:
-  static constexpr const char* kListing = "C:\\PCB\\DIR1";
-  static constexpr const char* kTemp = "C:\\PCB\\DIR1.$$$";
+  static constexpr const char* kListing = AreaFixture::kListing;
+  static constexpr const char* kTemp = AreaFixture::kTemp;
   static constexpr const char* kReport = "C:\\PCB\\REPORT.TXT";
-  static constexpr const char* kDownloadDir = "C:\\DL1\\";
+  static constexpr const char* kDownloadDir = AreaFixture::kDownloadDir;
 
   ListingFixture();
 
