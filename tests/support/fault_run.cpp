@@ -13,22 +13,11 @@
 #include <stdexcept>
 
 #include "support/board_writer.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace vnt::test {
 namespace {
-
-std::vector<std::string> Environment(const EnvVars& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (!extra.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
-  }
-  for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
-  return env;
-}
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -72,7 +61,7 @@ bool FaultResult::Killed() const { return signal == SIGKILL; }
 FaultResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                        const EnvVars& env, const std::filesystem::path& outputFile) {
   std::vector<std::string> argStore = argv;
-  std::vector<std::string> envStore = Environment(env);
+  std::vector<std::string> envStore = ChildEnvironment(env);
   std::vector<char*> args = Pointers(argStore);
   std::vector<char*> envp = Pointers(envStore);
   const pid_t child = fork();

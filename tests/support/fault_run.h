@@ -12,7 +12,7 @@
 
 namespace vnt::test {
 
-/// Environment variables to set on top of the test's own.
+/// Environment variables to set on top of the test's own (an empty value removes one).
 using EnvVars = std::map<std::string, std::string>;
 
 /// How a run ended and what it printed.

@@ -17,6 +17,10 @@ struct ProgramResult {
   std::vector<std::string> Lines() const;
 };
 
+/// The test's own environment with env on top: "NAME=value" entries, where a name
+/// given an empty value is removed.
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env);
+
 /// Runs VNT_BINARY with args in directory cwd; env entries are set (or, with an empty
 /// value, removed) on top of the test's own environment.
 ProgramResult RunVnt(const std::vector<std::string>& args, const std::filesystem::path& cwd,
