@@ -58,7 +58,7 @@ void StartCallerLog(Run& run) {
 void WriteCallerLogLine(Run& run, std::string& text) {
   if (!run.settings.callerLog) return;
   // Flushed at once, so a run that stops early still leaves its entries on disk.
-  run.callerLogFileText.WriteLine(PadRight(Cut(text, kCallerLogWidth), kCallerLogWidth));
+  run.callerLogFileText.WriteLine(PadTo(text, kCallerLogWidth));
   run.callerLogFileText.Flush();
   text.clear();
 }
