@@ -12,6 +12,7 @@
 
 #include "console/screen.h"
 #include "support/board_writer.h"
+#include "support/fault_run.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -323,17 +324,8 @@ TEST(ActionsProgram, PrinterThatFailsIsARunTimeError) {
   EXPECT_NE(result.out.find("Runtime error 160"), std::string::npos) << result.out;
 }
 
-// Runs a shell script in a mount namespace of its own; false when this machine does
-// not allow one.
-bool MountNamespaceWorks() {
-  return std::system("unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs /mnt' >/dev/null 2>&1") ==
-         0;
-}
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
-
 TEST(ActionsProgram, FullDiskDuringAMoveLosesNoListingAndNoFile) {
-  if (!MountNamespaceWorks()) GTEST_SKIP() << "no mount namespace here: unshare -m failed";
+  if (!PrivateTmpfsUnavailable().empty()) GTEST_SKIP() << PrivateTmpfsUnavailable();
   TempDir dir;
   Board board(dir.path());
   board.today = kToday;
@@ -353,18 +345,14 @@ TEST(ActionsProgram, FullDiskDuringAMoveLosesNoListingAndNoFile) {
 
   // The off-line directory is a 64 KiB disk that lives as long as the namespace, so
   // what the run left on it is saved before the namespace ends.
-  const fs::path offline = board.HostPath(kOffline);
   const fs::path saved = dir / "saved";
-  fs::create_directories(saved);
-  const fs::path script = dir / "full_disk.sh";
-  WriteBoardFile(script,
-                 "mount -t tmpfs -o size=64k tmpfs " + Quote(offline) + " || exit 97\n" +
-                     "VNT_DRIVE_C=" + Quote(dir.path()) + " " + Quote(VNT_BINARY) + " " +
-                     Quote(board.configPath) + " /MOVE </dev/null >" + Quote(dir / "out") +
-                     " 2>&1\n" + "echo $? >" + Quote(dir / "rc") + "\n" + "cp -rp " +
-                     Quote(offline) + "/. " + Quote(saved) + "\n");
-  ASSERT_EQ(std::system(("unshare -m sh " + Quote(script)).c_str()), 0);
-  EXPECT_EQ(ReadFile(dir / "rc"), "101\n") << ReadFile(dir / "out");
+  TempDir scratch;
+  fs::create_directories(scratch / "seed");
+  const FaultResult result = RunVntOnTmpfs(
+      board.HostPath(kOffline), 64, scratch / "seed", /*fill=*/false, saved,
+      {board.configPath.string(), "/MOVE"}, dir.path(), {{"VNT_DRIVE_C", dir.path().string()}},
+      scratch.path());
+  EXPECT_EQ(result.exitCode, 101) << result.output;
 
   EXPECT_EQ(ReadFile(board.HostPath(kListing)), listing);
   EXPECT_EQ(ReadFile(saved / "FIRST.ZIP"), files["FIRST.ZIP"]);
