@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "support/board_writer.h"
+#include "support/fault_run.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace vnt::test {
@@ -54,27 +55,27 @@ void WriteBoard(const fs::path& dir, const Variant& v) {
 // Runs vnt on the board, under strace when syscall is not empty; true when strace
 // killed it.
 bool RunKilled(const fs::path& dir, const Variant& v, const std::string& syscall, int n) {
-  std::string command = "cd '" + dir.string() + "' && VNT_DRIVE_C='" + dir.string() + "' ";
-  const fs::path log = dir / "strace.log";
-  if (!syscall.empty()) {
-    // Only calls on the listings, their temporary files and their backups count.
-    command += "strace -f -qq -o '" + log.string() + "' -e trace=" + syscall +
-               " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n);
-    for (const char* l : kListings) {
-      for (const char* suffix : {"", ".$$$", ".BAK"}) {
-        command += " -P '" + HostPath(dir, std::string(l) + suffix).string() + "'";
-      }
-    }
-    command += " ";
+  const std::vector<std::string> args = {"vnt.cfg", v.switches};
+  const EnvVars env = {{"VNT_DRIVE_C", dir.string()}};
+  if (syscall.empty()) {
+    RunVnt(args, dir, env);
+    return false;
   }
-  command +=
-      std::string("'") + VNT_BINARY + "' vnt.cfg " + v.switches + " </dev/null >/dev/null 2>&1";
-  std::system(command.c_str());
-  return !syscall.empty() && ReadFile(log).find("+++ killed by SIGKILL +++") != std::string::npos;
+  // Only calls on the listings, their temporary files and their backups count.
+  std::vector<fs::path> only;
+  for (const char* l : kListings) {
+    for (const char* suffix : {"", ".$$$", ".BAK"}) {
+      only.push_back(HostPath(dir, std::string(l) + suffix));
+    }
+  }
+  return RunVntTraced({"trace=" + syscall,
+                       "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n)},
+                      args, dir, env, dir, only)
+      .Killed();
 }
 
 TEST(ScanCrash, EveryListingIsItsOldOrItsNewText) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  if (!StraceUnavailable().empty()) GTEST_SKIP() << StraceUnavailable();
   const Variant variants[] = {{"NO", "/REPORT"}, {"YES", "/REMOVE"}};
   for (const Variant& v : variants) {
     std::map<std::string, std::string> before, after;

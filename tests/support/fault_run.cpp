@@ -102,12 +102,17 @@ const std::string& PrivateTmpfsUnavailable() {
 
 FaultResult RunVntTraced(const std::vector<std::string>& expressions,
                          const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                         const EnvVars& env, const std::filesystem::path& scratch) {
+                         const EnvVars& env, const std::filesystem::path& scratch,
+                         const std::vector<std::filesystem::path>& onlyPaths) {
   const std::filesystem::path log = scratch / "strace.log";
   std::vector<std::string> argv = {"strace", "-f", "-q", "-y", "-o", log.string()};
   for (const std::string& expression : expressions) {
     argv.push_back("-e");
     argv.push_back(expression);
+  }
+  for (const std::filesystem::path& path : onlyPaths) {
+    argv.push_back("-P");
+    argv.push_back(path.string());
   }
   argv.push_back(VNT_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());

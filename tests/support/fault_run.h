@@ -38,9 +38,11 @@ const std::string& PrivateTmpfsUnavailable();
 
 /// Runs VNT_BINARY with args under `strace -f -y` and the -e expressions given
 /// ("trace=write", "inject=write:signal=KILL:when=3"); scratch holds the log and output.
+/// With onlyPaths, only calls on those files are traced and counted (strace -P).
 FaultResult RunVntTraced(const std::vector<std::string>& expressions,
                          const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                         const EnvVars& env, const std::filesystem::path& scratch);
+                         const EnvVars& env, const std::filesystem::path& scratch,
+                         const std::vector<std::filesystem::path>& onlyPaths = {});
 
 /// Runs VNT_BINARY with args in a private mount namespace where `mountPoint` (an empty
 /// directory) is a tmpfs of sizeKiB that starts with the files of `seed`. With fill the
