@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/board_writer.h"
+
 namespace vnt::test {
 
 TempDir::TempDir() {
@@ -21,9 +23,7 @@ TempDir::~TempDir() {
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  WriteBoardFile(path, bytes);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

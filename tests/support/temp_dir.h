@@ -21,7 +21,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-/// Writes bytes to a file, making its directories.
+/// Writes bytes to a file, making its directories; throws when it cannot.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 /// The bytes of a file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
