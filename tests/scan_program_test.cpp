@@ -71,12 +71,6 @@ std::vector<std::string> ClosedListings(const ProgramResult& r) {
   return out;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 TEST(ScanProgram, ListingWithNothingExpiredKeepsItsBytesAndTime) {
   BoardRun b;
   Area& area = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One");
@@ -131,7 +125,7 @@ TEST(ScanProgram, LongLinesAreCutOnlyInRewrittenListings) {
   EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), keptBefore);
   // Reported entries stay; the bar-only line of the kept entry is dropped.
   EXPECT_EQ(b.Text("C:\\PCB\\DIR2"),
-            Lines({longHeading.substr(0, 100), oldLine.substr(0, 100),
+            CrLf({longHeading.substr(0, 100), oldLine.substr(0, 100),
                    ContinuationLine("second line"), "", newLine, "trailing text"}));
   EXPECT_TRUE(HasLine(r, "Reporting File -> OLD.ZIP *** 800 Days Old ***"));
 }
@@ -152,7 +146,7 @@ TEST(ScanProgram, ExcludedFilesAndAreasAreNeverTouched) {
 
   const ProgramResult r = b.Run({"/REMOVE"}, false);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), Lines({EntryLine(utils.items[0].entry, today)}));
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), CrLf({EntryLine(utils.items[0].entry, today)}));
   EXPECT_TRUE(b.Exists("C:\\FILES\\UTILS\\KEEPME.ZIP"));
   EXPECT_FALSE(b.Exists("C:\\FILES\\UTILS\\OLD.ZIP"));
   EXPECT_EQ(b.Text("C:\\PCB\\DIR2"), textBefore);

@@ -27,9 +27,7 @@ std::string NumberedLines(int count, const std::vector<std::pair<int, std::strin
   for (const auto& [n, text] : given) {
     if (n <= count) lines[n - 1] = text;
   }
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+  return test::CrLf(lines);
 }
 
 std::string Padded(std::string s, size_t n) {

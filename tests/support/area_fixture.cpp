@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "support/board_writer.h"
-
 namespace vnt::test {
 
 void SetUpAreaOne(TestRun& t) {
@@ -37,12 +35,6 @@ void AreaFixture::OpenListing(const std::string& text, const std::string& name,
 std::string AreaFixture::DaysAgo(int days) {
   const ClockReading now = t.clock.Now();
   return DateFieldText(DaysBefore(CivilDate{now.year, now.month, now.day}, days));
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
 }
 
 std::string EntryText(const std::string& name, const std::string& date,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/board_writer.h"
 #include "support/test_run.h"
 
 namespace vnt::test {
@@ -34,8 +35,6 @@ class AreaFixture {
 /// continuation indent and the progress window.
 void SetUpAreaOne(TestRun& t);
 
-/// Lines joined, each followed by CR LF.
-std::string CrLf(const std::vector<std::string>& lines);
 /// An entry line laid out as PCBoard writes it: name in columns 1-12, size ending in
 /// column 21, the date field in columns 24-31, the description from column 34.
 std::string EntryText(const std::string& name, const std::string& date,

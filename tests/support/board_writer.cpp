@@ -58,13 +58,13 @@ void WriteListedFile(const std::filesystem::path& path, int64_t size) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::string LinesText(const std::vector<std::string>& lines) {
+}  // namespace
+
+std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + kCrLf;
   return text;
 }
-
-}  // namespace
 
 CivilDate Today() {
   const time_t now = time(nullptr);
@@ -177,7 +177,7 @@ std::string Config::Text() const {
   if (pipe) add("PIPE", std::to_string(*pipe));
   if (print) add("PRINT", "");
   lines.insert(lines.end(), extraLines.begin(), extraLines.end());
-  return LinesText(lines);
+  return CrLf(lines);
 }
 
 std::string PcboardDatText(const std::string& callerLogFile, const std::string& confFile,
@@ -197,7 +197,7 @@ std::string PcboardDatText(const std::string& callerLogFile, const std::string& 
       default: lines.push_back(n % 3 == 0 ? "-1" : (n % 3 == 1 ? "0" : "10")); break;
     }
   }
-  return LinesText(lines);
+  return CrLf(lines);
 }
 
 std::string ConferenceBlockText(const std::string& name, const std::string& uploadDir,
@@ -215,7 +215,7 @@ std::string ConferenceBlockText(const std::string& name, const std::string& uplo
       default: lines.push_back(n % 2 == 0 ? "0" : "-1"); break;
     }
   }
-  return LinesText(lines);
+  return CrLf(lines);
 }
 
 void WriteBoardFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -312,7 +312,7 @@ void Board::Write() {
     WriteArea(conference.upload);
   }
 
-  if (!config.exclude.empty()) WriteBoardFile(HostPath(config.exclude), LinesText(excludeLines));
+  if (!config.exclude.empty()) WriteBoardFile(HostPath(config.exclude), CrLf(excludeLines));
   if (!config.offlineDir.empty()) std::filesystem::create_directories(HostPath(config.offlineDir));
 
   for (const auto& [name, bytes] : extraFiles) WriteBoardFile(HostPath(name), bytes);

@@ -45,6 +45,9 @@ struct CivilDate {
   bool operator==(const CivilDate&) const = default;
 };
 
+/// Lines joined, each followed by CR LF.
+std::string CrLf(const std::vector<std::string>& lines);
+
 /// Today's local date.
 CivilDate Today();
 /// The date `days` days before `date` (after it when days is negative).
