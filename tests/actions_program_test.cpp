@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(VNT_SOURCE_DIR) / "tests" / "data" / "actions";
-const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 const CivilDate kToday{2026, 1, 5};
 
 const char* kListing = "C:\\PCB\\DIR1";
@@ -70,7 +69,7 @@ std::string SteadyTime(std::string report) {
 // left as they are, so that a copied file's stamp can be compared.
 std::map<std::string, std::string> FixedTimeEnv(const fs::path& driveC) {
   return {{"VNT_DRIVE_C", driveC.string()},
-          {"LD_PRELOAD", kFakeTime},
+          {"LD_PRELOAD", FakeTimeLibrary()},
           {"FAKETIME", "@2026-01-05 09:05:03"},
           {"NO_FAKE_STAT", "1"}};
 }

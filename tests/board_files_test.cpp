@@ -15,7 +15,6 @@
 namespace vnt::test {
 namespace {
 
-constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 const std::string kCompleted = "[ φ Program Completed Normally φ ]";
 
 /// One caller-log entry as it stands in the file: 62 characters and CR LF.
@@ -50,7 +49,7 @@ class BoardProgramTest : public ::testing::Test {
                    {"VNT_SCREEN_DUMP", (dir / "screen.dump").string()},
                    {"RETRY_COUNT", "1"},
                    {"TZ", "UTC"},
-                   {"LD_PRELOAD", kFakeTime},
+                   {"LD_PRELOAD", FakeTimeLibrary()},
                    {"FAKETIME", "@1991-03-07 09:05:30"}});
   }
   std::string File(const std::string& dosName) { return ReadFile(board.HostPath(dosName)); }
@@ -59,7 +58,7 @@ class BoardProgramTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!std::filesystem::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+    if (FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
   }
 
   TempDir dir;

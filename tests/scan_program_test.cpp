@@ -42,14 +42,6 @@ struct BoardRun {
                    {"FAKETIME", "+0 x100"}});
   }
 
-  static std::string FakeTimeLibrary() {
-    for (const char* lib : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                            "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1"}) {
-      if (fs::exists(lib)) return lib;
-    }
-    return "";
-  }
-
   std::string Text(const std::string& dosName) const { return ReadFile(board.HostPath(dosName)); }
   bool Exists(const std::string& dosName) const { return fs::exists(board.HostPath(dosName)); }
 

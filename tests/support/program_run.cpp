@@ -103,6 +103,14 @@ ProgramResult RunVnt(const std::vector<std::string>& args, const std::filesystem
   return result;
 }
 
+std::string FakeTimeLibrary() {
+  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                          "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1"}) {
+    if (std::filesystem::exists(lib)) return lib;
+  }
+  return "";
+}
+
 void WriteSmallBoard(const std::filesystem::path& dir) {
   std::string pcb;
   for (int line = 1; line <= 94; ++line) {

@@ -26,6 +26,10 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
 ProgramResult RunVnt(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                      const std::map<std::string, std::string>& env = {});
 
+/// The libfaketime library to preload (LD_PRELOAD) for a run on a fake clock; empty when
+/// it is not installed.
+std::string FakeTimeLibrary();
+
 /// The smallest board a run gets through, under dir standing for drive C:
 /// (VNT_DRIVE_C=dir): C:\PCB\PCBOARD.DAT titled "Test Board", its conference file
 /// C:\PCB\CNAMES, an empty DIR-list file C:\PCB\DIR.LST and an empty upload listing
