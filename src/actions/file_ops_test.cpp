@@ -55,17 +55,18 @@ void SwitchFor(vnt::Run& run, Action action) {
   run.options.trunc = action == TruncateEntry;
 }
 
+// Runs an action on a one-entry listing, kGame unless told; gives the exit code the
+// run stopped with (as TestRun::Halts), or -1.
+int ActOnGame(ListingFixture& f, Action action, const std::string& line = kGame) {
+  return f.Halts([&] { f.Act(action, line + "\r\n"); });
+}
+
 class FileOpsTest : public ::testing::Test {
  protected:
   FileOpsTest() {
     stamp.time = (9 << 11) | (5 << 5) | 1;
     stamp.date = (10 << 9) | (1 << 5) | 2;
     stamp.hostNs = 631'264'503'123'456'789;
-  }
-  // Runs an action on the one-entry listing kGame; gives the exit code the run
-  // stopped with (as TestRun::Halts), or -1.
-  int ActOnGame(Action action, const std::string& line = kGame) {
-    return f.Halts([&] { f.Act(action, line + "\r\n"); });
   }
   bool ConsoleShows(const std::string& text) {
     for (const std::string& line : f.display.lines) {
@@ -86,7 +87,7 @@ TEST_F(FileOpsTest, MoveCopiesBytesAndStampThenDeletesTheSource) {
       g.fs.copyRangeSupported = kernelCopy;
       g.fs.AddFile(kSource, Bytes(size), stamp);
       g.fs.AddFile(kTarget, "an older copy");
-      EXPECT_EQ(g.Halts([&] { g.Act(MoveEntry, kGame + "\r\n"); }), -1);
+      EXPECT_EQ(ActOnGame(g, MoveEntry), -1);
       EXPECT_FALSE(g.fs.Exists(kSource));
       EXPECT_EQ(g.fs.Contents(kTarget), Bytes(size));
       EXPECT_EQ(g.fs.TimeOf(kTarget).hostNs, stamp.hostNs);
@@ -99,7 +100,7 @@ TEST_F(FileOpsTest, MoveWithoutTrailingBackslashJoinsWithOne) {
   f.run.options.move = true;
   f.run.settings.offlineDir = "C:\\OFFLINE";
   f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
   EXPECT_EQ(f.fs.Contents(kTarget), "data");
 }
 
@@ -107,7 +108,7 @@ TEST_F(FileOpsTest, MoveIntoItsOwnDirectoryLeavesTheFile) {
   f.run.options.move = true;
   f.run.settings.offlineDir = "c:\\dl1\\";
   f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
   EXPECT_EQ(f.fs.Contents(kSource), "data");
 }
 
@@ -115,7 +116,7 @@ TEST_F(FileOpsTest, MoveWhoseSourceCannotBeDeletedGoesOn) {
   f.run.options.move = true;
   f.fs.AddFile(kSource, "data");
   f.fs.FailFile(FsOp::kDelete, kSource, 5);
-  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
   EXPECT_TRUE(ConsoleShows("Could not delete file : C:\\DL1\\GAME.ZIP"));
   EXPECT_EQ(f.fs.Contents(kSource), "data");
   EXPECT_EQ(f.fs.Contents(kTarget), "data");
@@ -143,7 +144,7 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
     g.fs.copyRangeSupported = c.kernelCopy;
     g.fs.AddFile(kSource, Bytes(300000));
     g.fs.FailFile(c.op, c.file, c.code);
-    EXPECT_EQ(g.Halts([&] { g.Act(MoveEntry, kGame + "\r\n"); }), 1000 + c.code);
+    EXPECT_EQ(ActOnGame(g, MoveEntry), 1000 + c.code);
     EXPECT_EQ(g.fs.Contents(kSource), Bytes(300000));
     EXPECT_FALSE(g.fs.Exists(kTarget));
     EXPECT_EQ(g.fs.OpenHandles(), 2);  // the listing and its temporary file
@@ -155,7 +156,7 @@ TEST_F(FileOpsTest, ShortWriteOfTheCopyIsCaught) {
   f.fs.copyRangeSupported = false;
   f.fs.AddFile(kSource, Bytes(300000));
   f.fs.ShortWriteNth(f.fs.Calls(FsOp::kWrite) + 1, 10);
-  EXPECT_EQ(ActOnGame(MoveEntry), 1101);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), 1101);
   EXPECT_EQ(f.fs.Contents(kSource), Bytes(300000));
   EXPECT_FALSE(f.fs.Exists(kTarget));
 }
@@ -164,7 +165,7 @@ TEST_F(FileOpsTest, MissingOfflineDirectoryEndsTheRunAtTheFirstMove) {
   f.run.options.move = true;
   f.run.settings.offlineDir = "C:\\NOWHERE\\";
   f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(MoveEntry), 1003);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), 1003);
   EXPECT_EQ(f.fs.Contents(kSource), "data");
 }
 
@@ -172,7 +173,7 @@ TEST_F(FileOpsTest, StampThatCannotBeReadIsReportedAndTheMoveGoesOn) {
   f.run.options.move = true;
   f.fs.AddFile(kSource, "data");
   f.fs.FailFile(FsOp::kTimes, kSource, 5);
-  EXPECT_EQ(ActOnGame(MoveEntry), -1);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
   EXPECT_TRUE(ConsoleShows(" DOS error [ACCESS DENIED] on file [C:\\DL1\\GAME.ZIP] during [TIMES]"));
   EXPECT_EQ(f.fs.Contents(kTarget), "data");
   EXPECT_FALSE(f.fs.Exists(kSource));
@@ -181,21 +182,21 @@ TEST_F(FileOpsTest, StampThatCannotBeReadIsReportedAndTheMoveGoesOn) {
 TEST_F(FileOpsTest, RemoveDeletesAndAFailedDeleteEndsTheRun) {
   f.run.options.remove = true;
   f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(RemoveEntry), -1);
+  EXPECT_EQ(ActOnGame(f, RemoveEntry), -1);
   EXPECT_FALSE(f.fs.Exists(kSource));
 
   ListingFixture g;
   g.run.options.remove = true;
   g.fs.AddFile(kSource, "data");
   g.fs.FailFile(FsOp::kDelete, kSource, 5);
-  EXPECT_EQ(g.Halts([&] { g.Act(RemoveEntry, kGame + "\r\n"); }), 1005);
+  EXPECT_EQ(ActOnGame(g, RemoveEntry), 1005);
   EXPECT_EQ(g.fs.Contents(kSource), "data");
 }
 
 TEST_F(FileOpsTest, TruncateCutsToZeroAndAFailedOpenIs103) {
   f.run.options.trunc = true;
   f.fs.AddFile(kSource, Bytes(1000));
-  EXPECT_EQ(ActOnGame(TruncateEntry), -1);
+  EXPECT_EQ(ActOnGame(f, TruncateEntry), -1);
   EXPECT_TRUE(f.fs.Exists(kSource));
   EXPECT_EQ(f.fs.Contents(kSource), "");
 
@@ -203,7 +204,7 @@ TEST_F(FileOpsTest, TruncateCutsToZeroAndAFailedOpenIs103) {
   g.run.options.trunc = true;
   g.fs.AddFile(kSource, Bytes(1000));
   g.fs.FailFile(FsOp::kOpen, kSource, 5);
-  EXPECT_EQ(g.Halts([&] { g.Act(TruncateEntry, kGame + "\r\n"); }), 1103);
+  EXPECT_EQ(ActOnGame(g, TruncateEntry), 1103);
   EXPECT_EQ(g.fs.Contents(kSource), Bytes(1000));
 }
 
@@ -211,7 +212,7 @@ TEST_F(FileOpsTest, MissingFileIsLeftAloneWithoutAWord) {
   for (auto action : {MoveEntry, RemoveEntry, TruncateEntry}) {
     ListingFixture g;
     SwitchFor(g.run, action);
-    EXPECT_EQ(g.Halts([&] { g.Act(action, kGame + "\r\n"); }), -1);
+    EXPECT_EQ(ActOnGame(g, action), -1);
     EXPECT_EQ(g.display.lines.size(), 1u);  // the action's own log line only
     EXPECT_FALSE(g.fs.Exists(kTarget));
   }
@@ -223,7 +224,7 @@ TEST_F(FileOpsTest, UnsafeNameTouchesNoFileButTheListingChanges) {
     ListingFixture g;
     SwitchFor(g.run, action);
     g.fs.AddFile("C:\\X", "keep me");
-    EXPECT_EQ(g.Halts([&] { g.Act(action, line + "\r\n"); }), -1);
+    EXPECT_EQ(ActOnGame(g, action, line), -1);
     EXPECT_EQ(g.display.lines.back(), "Unsafe file name skipped : A\\..\\..\\X");
     EXPECT_EQ(g.fs.Contents("C:\\X"), "keep me");
     EXPECT_EQ(g.run.counters.pendingChanges, 1);
