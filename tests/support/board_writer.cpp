@@ -284,6 +284,15 @@ void Board::WriteArea(const Area& area) const {
   WriteBoardFile(HostPath(area.dirFile), text);
 }
 
+std::string Board::WriteAreas(const std::deque<Area>& areas) const {
+  std::string records;
+  for (const Area& area : areas) {
+    records += DirListRecordBytes(area.dirFile, area.downloadPath, area.description);
+    WriteArea(area);
+  }
+  return records;
+}
+
 void Board::Write() {
   WriteBoardFile(HostPath(pcbDat), PcboardDatText(callerLogFile, confFile, callerLogSuffix, title));
 
@@ -294,20 +303,11 @@ void Board::Write() {
                                   conference.upload.downloadPath, conference.dirList);
   WriteBoardFile(HostPath(confFile), cnames);
 
-  std::string records;
-  for (const Area& area : mainAreas) {
-    records += DirListRecordBytes(area.dirFile, area.downloadPath, area.description);
-    WriteArea(area);
-  }
-  WriteBoardFile(HostPath(mainDirList), records);
+  WriteBoardFile(HostPath(mainDirList), WriteAreas(mainAreas));
   WriteArea(mainUpload);
 
   for (const Conference& conference : conferences) {
-    records.clear();
-    for (const Area& area : conference.areas) {
-      records += DirListRecordBytes(area.dirFile, area.downloadPath, area.description);
-      WriteArea(area);
-    }
+    const std::string records = WriteAreas(conference.areas);
     if (conference.writeDirList) WriteBoardFile(HostPath(conference.dirList), records);
     WriteArea(conference.upload);
   }

@@ -179,6 +179,8 @@ class Board {
 
  private:
   void WriteArea(const Area& area) const;
+  /// Writes the areas' listings and files; gives their DIR-list records.
+  std::string WriteAreas(const std::deque<Area>& areas) const;
   std::filesystem::path driveC_;
 };
 
