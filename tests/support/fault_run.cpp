@@ -9,7 +9,6 @@
 #include <ostream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/board_writer.h"
@@ -26,13 +25,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A probe command that must exit 0 for a facility to count as usable.
 std::string Probe(const std::vector<std::string>& argv, const std::string& what) {
   TempDir dir;
@@ -44,7 +36,7 @@ std::string Probe(const std::vector<std::string>& argv, const std::string& what)
 }  // namespace
 
 std::string FaultResult::FaultLine(const std::string& call) const {
-  const std::vector<std::string> lines = Lines(trace);
+  const std::vector<std::string> lines = SplitLines(trace);
   const std::regex injected("^\\d+ +" + call + "\\(.*\\(INJECTED\\)$");
   for (const std::string& line : lines) {
     if (std::regex_search(line, injected)) return line;
@@ -153,7 +145,7 @@ FaultResult RunVntOnTmpfs(const std::filesystem::path& mountPoint, int sizeKiB,
 std::map<std::string, int> CountCalls(const std::string& trace) {
   static const std::regex kCall(R"(^\d+ +([a-z0-9_]+)\()");
   std::map<std::string, int> counts;
-  for (const std::string& line : Lines(trace)) {
+  for (const std::string& line : SplitLines(trace)) {
     std::smatch match;
     if (std::regex_search(line, match, kCall)) ++counts[match[1]];
   }

@@ -17,6 +17,9 @@ struct ProgramResult {
   std::vector<std::string> Lines() const;
 };
 
+/// text split into lines, line ends (LF or CR LF) removed.
+std::vector<std::string> SplitLines(const std::string& text);
+
 /// The test's own environment with env on top: "NAME=value" entries, where a name
 /// given an empty value is removed.
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env);
