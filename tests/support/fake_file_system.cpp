@@ -275,25 +275,20 @@ int FakeFileSystem::Delete(const std::string& name) {
 }
 
 int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
-  const std::string source = Key(from), target = Key(to);
-  if (int code = Enter(FsOp::kRename, "rename " + from + " " + to, source)) return code;
-  auto it = files_.find(source);
-  if (it == files_.end()) return Missing(source);
-  if (files_.count(target) != 0 || DirectoryExists(target)) return 5;
-  if (!DirectoryExists(ParentKey(target))) return 3;
-  auto file = it->second;
-  files_.erase(it);
-  file->spelled = to;
-  files_[target] = file;
-  return 0;
+  return GiveName(FsOp::kRename, "rename ", from, to, /*replace=*/false);
 }
 
 int FakeFileSystem::Replace(const std::string& from, const std::string& to) {
+  return GiveName(FsOp::kReplace, "replace ", from, to, /*replace=*/true);
+}
+
+int FakeFileSystem::GiveName(FsOp op, const std::string& verb, const std::string& from,
+                             const std::string& to, bool replace) {
   const std::string source = Key(from), target = Key(to);
-  if (int code = Enter(FsOp::kReplace, "replace " + from + " " + to, source)) return code;
+  if (int code = Enter(op, verb + from + " " + to, source)) return code;
   auto it = files_.find(source);
   if (it == files_.end()) return Missing(source);
-  if (DirectoryExists(target)) return 5;
+  if ((!replace && files_.count(target) != 0) || DirectoryExists(target)) return 5;
   if (!DirectoryExists(ParentKey(target))) return 3;
   auto file = it->second;
   files_.erase(it);

@@ -114,6 +114,9 @@ class FakeFileSystem : public FileSystem {
   // Counts the call, logs it and gives the DOS code of a fault that fires (0 none).
   int Enter(FsOp op, const std::string& entry, const std::string& key, const Fault** fired = nullptr);
   Handle* HandleOf(DosHandle handle);
+  // Rename and Replace: only a replacement may take the name of an existing file.
+  int GiveName(FsOp op, const std::string& verb, const std::string& from, const std::string& to,
+               bool replace);
   int Missing(const std::string& key) const { return DirectoryExists(ParentKey(key)) ? 2 : 3; }
 
   std::map<std::string, std::shared_ptr<File>> files_;
