@@ -113,14 +113,18 @@ TEST(ScanCrash, EveryListingIsItsOldOrItsNewText) {
             EXPECT_TRUE(text == before[l] || text == after[l])
                 << where << " holds " << text.size() << " bytes";
             const fs::path backup = HostPath(dir.path(), std::string(l) + ".BAK");
-            if (fs::exists(backup)) EXPECT_EQ(ReadFile(backup), before[l]) << where << " backup";
+            if (fs::exists(backup)) {
+              EXPECT_EQ(ReadFile(backup), before[l]) << where << " backup";
+            }
           }
         }
       }
       // Only the backup links and deletes the old backup.
       const bool used = std::string(v.baks) == "YES" || family[0] == "write" ||
                         family[0] == "fsync" || family[0] == "rename";
-      if (used) EXPECT_GT(fired, 0) << family[0] << " was never hit";
+      if (used) {
+        EXPECT_GT(fired, 0) << family[0] << " was never hit";
+      }
     }
   }
 }
