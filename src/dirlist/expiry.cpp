@@ -14,23 +14,18 @@ namespace {
 enum Colour : int { kBlack = 0, kLightGreen = 10, kYellow = 14, kWhite = 15 };
 constexpr int kMonthDayYear = 1;
 
-void PutTwoDigits(std::string& text, int n) {
-  text += static_cast<char>('0' + n / 10 % 10);
-  text += static_cast<char>('0' + n % 10);
-}
-
 // Today in the layout of a date field, so that both days are counted alike: the
 // year without its first two characters (1992 gives 92). Short enough to need no
 // allocation, as it is made for every entry.
 std::string TodayText(Clock& clock) {
   const ClockReading now = clock.Now();
   std::string text;
-  PutTwoDigits(text, now.month);
+  text += TwoDigitText(now.month);
   text += '-';
-  PutTwoDigits(text, now.day);
+  text += TwoDigitText(now.day);
   text += '-';
   if (now.year >= 1000 && now.year <= 9999) {
-    PutTwoDigits(text, now.year);
+    text += TwoDigitText(now.year);
   } else {
     const std::string year = IntText(now.year);
     if (year.size() > 2) text += year.substr(2);

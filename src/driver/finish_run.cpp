@@ -12,14 +12,12 @@ namespace {
 
 constexpr int kCallerLogWidth = 62;
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + IntText(n); }
-
 /// "MM-DD-YY (HH:MM)", as PCBoard stamps its own caller-log entries.
 std::string CallerLogStamp(const ClockReading& now) {
   std::string year = IntText(now.year);
   year.erase(0, 2);
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + year + " (" +
-         TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ")";
+  return TwoDigitText(now.month) + "-" + TwoDigitText(now.day) + "-" + year + " (" +
+         TwoDigitText(now.hour) + ":" + TwoDigitText(now.minute) + ")";
 }
 
 }  // namespace

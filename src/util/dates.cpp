@@ -15,8 +15,6 @@ const std::array<std::string_view, 13> MonthNames = {
 
 namespace {
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + IntText(n); }
-
 // The digits at the given positions joined into one text.
 std::string DigitsAt(std::string_view text, int first, int count) {
   std::string joined;
@@ -28,7 +26,7 @@ std::string DigitsAt(std::string_view text, int first, int count) {
 
 std::string TimeText(Clock& clock) {
   const ClockReading r = clock.Now();
-  const std::string ms = ":" + TwoDigits(r.minute) + ":" + TwoDigits(r.second);
+  const std::string ms = ":" + TwoDigitText(r.minute) + ":" + TwoDigitText(r.second);
   if (r.hour > 12) {
     const int h = r.hour - 12;
     return (h < 10 ? " " : "") + IntText(h) + ms + " p.m.";

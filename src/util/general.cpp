@@ -54,6 +54,10 @@ uint16_t DigitsValue(std::string_view text) {
 
 std::string IntText(int32_t n) { return std::to_string(n); }
 
+std::string TwoDigitText(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
 std::string WordText(uint16_t n) { return std::to_string(n); }
 
 void UpperCaseInPlace(std::string& text) {

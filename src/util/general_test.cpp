@@ -107,6 +107,9 @@ TEST(Numbers, DigitsValueAndDecimalTexts) {
   EXPECT_EQ(IntText(32767), "32767");
   EXPECT_EQ(IntText(-32768), "-32768");
   EXPECT_EQ(IntText(100000), "100000");
+  EXPECT_EQ(TwoDigitText(5), "05");
+  EXPECT_EQ(TwoDigitText(59), "59");
+  EXPECT_EQ(TwoDigitText(2005), "05") << "the last two digits of a year";
   EXPECT_EQ(WordText(65535), "65535");
   EXPECT_EQ(WordText(0), "0");
 }
