@@ -14,7 +14,7 @@
 #include "actions/file_ops.h"
 #include "actions/report.h"
 #include "dirlist/close_listing.h"
-#include "dirlist/listing_lines.h"
+#include "run/listing_lines.h"
 #include "dirlist/process_listing.h"
 #include "fuzz_support.h"
 #include "support/test_run.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "support/board_writer.h"
 #include "support/fault_run.h"
 #include "support/program_run.h"

@@ -6,7 +6,7 @@
 
 #include "actions/file_ops.h"
 #include "actions/report.h"
-#include "dirlist/listing_lines.h"
+#include "run/listing_lines.h"
 #include "dirlist/process_listing.h"
 #include "util/general.h"
 #include "util/text.h"

@@ -4,7 +4,7 @@
 // consumes its continuation lines, and returns with CurrentLine holding the first
 // line after them (empty past the end of the listing).
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

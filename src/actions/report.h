@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

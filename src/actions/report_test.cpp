@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "support/area_fixture.h"
 #include "support/listing_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "platform/clock.h"
 #include "platform/console_output.h"
 #include "platform/terminal.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "fileio/run_error.h"
 #include "util/general.h"

@@ -2,7 +2,7 @@
 // The end of one DIR listing: its temporary file is thrown away, or, when an entry
 // was acted on, put in the listing's place after an optional backup.
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

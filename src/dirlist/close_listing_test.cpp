@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "support/area_fixture.h"
 
 namespace vnt {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "dirlist/dir_list_file.h"
 #include "fileio/run_error.h"

@@ -2,7 +2,7 @@
 // The conference side of the table of areas, from PCBoard's conference file and
 // the conferences' DIR-list files.
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "platform/file_system.h"
 
 namespace vnt {

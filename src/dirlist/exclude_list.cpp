@@ -1,6 +1,6 @@
 #include "dirlist/exclude_list.h"
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "fileio/error_text.h"
 #include "util/general.h"

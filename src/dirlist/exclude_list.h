@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "support/test_run.h"
 

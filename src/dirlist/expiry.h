@@ -2,7 +2,7 @@
 // The verdict on one entry of a DIR listing (kept or expired, and its age), and the
 // action that the verdict and the switches select.
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "actions/actions.h"
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "support/area_fixture.h"
 
 namespace vnt {

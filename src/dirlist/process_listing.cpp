@@ -1,7 +1,7 @@
 #include "dirlist/process_listing.h"
 
 #include "dirlist/expiry.h"
-#include "dirlist/listing_lines.h"
+#include "run/listing_lines.h"
 #include "dirlist/scan.h"
 #include "util/text.h"
 

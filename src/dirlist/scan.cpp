@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "dirlist/close_listing.h"
 #include "dirlist/conference_listings.h"

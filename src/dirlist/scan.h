@@ -1,7 +1,7 @@
 #pragma once
 // The walks over the areas of the main board and of the conferences.
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

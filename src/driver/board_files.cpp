@@ -1,6 +1,6 @@
 #include "driver/board_files.h"
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "dirlist/dir_list_file.h"
 #include "util/text.h"

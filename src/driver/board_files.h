@@ -1,7 +1,7 @@
 #pragma once
 // PCBoard's own files: PCBOARD.DAT, the conference file and the main board's DIR-list file.
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

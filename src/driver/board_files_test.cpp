@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "support/board_writer.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

@@ -1,7 +1,7 @@
 #include "driver/finish_run.h"
 
 #include "actions/report.h"
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "console/windows.h"
 #include "dirlist/close_listing.h"
 #include "util/general.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace vnt {
 

@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "console/windows.h"
 #include "driver/command_line.h"
-#include "driver/run.h"
+#include "run/run.h"
 #include "driver/run_order.h"
 #include "fileio/error_text.h"
 #include "fileio/run_error.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 
 namespace vnt {

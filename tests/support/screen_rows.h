@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 
 namespace vnt::test {
 

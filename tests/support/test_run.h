@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_system.h"
 #include "support/recording_display.h"

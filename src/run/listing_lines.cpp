@@ -1,4 +1,4 @@
-#include "dirlist/listing_lines.h"
+#include "run/listing_lines.h"
 
 #include <array>
 
