@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ending.kind == Ending::kReturned, "a readable exclude file is read to its end",
         Described(ending, bytes));
   Check(t.run.settings.excludeFile == kExcludeFile, "a readable exclude file stays in use");
-  Check(t.run.excludeList == NamesIn(bytes), "the first word of each line, in file order", bytes);
-  for (const std::string& name : t.run.excludeList) {
+  Check(t.run.excludeList.Names() == NamesIn(bytes), "the first word of each line, in file order", bytes);
+  for (const std::string& name : t.run.excludeList.Names()) {
     Check(!name.empty() && name.size() <= 60, "a name has 1 to 60 characters", name);
     Check(name.find_first_of(" ;") == std::string::npos, "a name holds no blank and no comment",
           name);
-    Check(ExcludeLookup(t.run, name), "every name loaded is found", name);
+    Check(t.run.excludeList.Contains(name), "every name loaded is found", name);
   }
   return 0;
 }

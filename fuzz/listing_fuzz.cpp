@@ -142,8 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.baks = (switches & kBackups) != 0 ? "YES" : "NO";
   if ((switches & kExcludeInUse) != 0) {
     s.excludeFile = kExcludeFile;
-    run.excludeList = {"KEEP.ZIP"};
-    run.excludeIndex = {run.excludeList.begin(), run.excludeList.end()};
+    run.excludeList.Add("KEEP.ZIP");
   }
   (conference ? run.table.confAreas : run.table.mainAreas)
       .push_back(Area{kListing, kDownloadDir, "Area one"});
@@ -186,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     listing.Input.AssignShared(kListing);
     if (listing.Input.OpenRead() != 0) HaltRun(3);
     ProcessListing(run, conference, [] {});
-    CloseListing(run, conference);
+    CloseListing(run, conference ? ScanKind::kConferences : ScanKind::kMainBoard);
   });
   const bool faulty = data[1] != 0;
   Check(faulty || ending.kind == Ending::kReturned,

@@ -6,9 +6,6 @@
 
 #include "actions/file_ops.h"
 #include "actions/report.h"
-#include "run/listing_lines.h"
-#include "dirlist/process_listing.h"
-#include "util/general.h"
 #include "util/text.h"
 
 namespace vnt {
@@ -16,45 +13,14 @@ namespace vnt {
 namespace {
 
 constexpr int kDateColumn = 24;
-constexpr int kStatusWidth = 27;
 
-enum Colour : int {
-  kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
-  kYellow = 14, kBlack = 0,
-};
-
-// Reads the lines after the entry line and hands each continuation line to handle;
-// returns with CurrentLine holding the first line that is not one (the empty line past
-// the end of the listing, which ends every loop).
-template <typename Handle>
-void ContinuationLoop(Run& run, Handle handle) {
-  OpenListing& listing = run.listing;
-  ReadNextLine(listing);
-  while (IsContinuationLine(listing.CurrentLine)) {
-    handle(listing.CurrentLine);
-    ReadNextLine(listing);
-  }
-}
-
-// The progress log: one line at row 14, then the window scrolls it up.
-void ShowMessage(Run& run, const std::string& message, int colour) {
-  run.console.FastWrite(12, 14, message, colour, kBlack);
-  run.windows.ScrollWindowUp();
-}
-
-void Announce(Run& run, const std::string& message, int colour) {
+// Counts the expired entry and tells what is done to it.
+void Announce(Run& run, EntryDeed deed) {
   RunCounters& counters = run.counters;
   // Saturates: a wrap back to 0 would leave a listing whose files were acted on unwritten.
   if (counters.pendingChanges < INT16_MAX) ++counters.pendingChanges;
   ++counters.expiredActedOn;
-  std::string status = "Expired Files Found  : " + IntText(counters.expiredActedOn) + "  ";
-  run.console.FastWrite(4, 20, PadRight(status, kStatusWidth), kYellow, kBlack);
-  ShowMessage(run, message, colour);
-  run.console.Transcript(message);
-}
-
-std::string AgeMessage(std::string_view verb, const DirEntry& entry) {
-  return std::string(verb) + entry.Name + " *** " + IntText(entry.AgeDays) + " Days Old ***";
+  run.progress.EntryActedOn(deed, run.entry, counters);
 }
 
 enum class Keep { kLines, kNothing };
@@ -65,13 +31,13 @@ enum class Keep { kLines, kNothing };
 void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
   OpenListing& listing = run.listing;
   const bool report = run.options.report;
-  if (report) ReportLine(run, listing.CurrentLine);
+  if (report) ReportLine(run, listing.Cursor.Line());
   if (keep == Keep::kLines) {
-    std::string line = listing.CurrentLine;
+    std::string line = listing.Cursor.Line();
     if (!mark.empty()) Overlay(line, mark, kDateColumn);
     listing.Output.WriteLine(line);
   }
-  ContinuationLoop(run, [&](const std::string& line) {
+  listing.Cursor.TakeContinuationLines([&](const std::string& line) {
     if (report) ReportLine(run, line);
     if (keep == Keep::kLines) listing.Output.WriteLine(line);
   });
@@ -85,36 +51,37 @@ void FinishReportedEntry(Run& run) {
 // file operation; the listing is changed all the same.
 bool FileNameUsable(Run& run) {
   if (IsSafeFileName(run.entry.Name)) return true;
-  run.console.WriteLine("Unsafe file name skipped : " + run.entry.Name);
+  run.progress.UnsafeNameSkipped(run.entry.Name);
   return false;
 }
 
 }  // namespace
 
 void KeepEntry(Run& run) {
-  ShowMessage(run, "Keeping file -> " + run.entry.Name, kLightGreen);
+  run.progress.EntryKept(run.entry);
   OpenListing& listing = run.listing;
-  listing.Output.WriteLine(listing.CurrentLine);
+  listing.Output.WriteLine(listing.Cursor.Line());
   // A bar with nothing after it is an empty description line, dropped on the way.
-  ContinuationLoop(run, [&](const std::string& line) {
+  listing.Cursor.TakeContinuationLines([&](const std::string& line) {
     if (WordCount(line) > 1) listing.Output.WriteLine(line);
   });
 }
 
 void CopyEntryUnchanged(Run& run) {
   OpenListing& listing = run.listing;
-  listing.Output.WriteLine(listing.CurrentLine);
-  ContinuationLoop(run, [&](const std::string& line) { listing.Output.WriteLine(line); });
+  listing.Output.WriteLine(listing.Cursor.Line());
+  listing.Cursor.TakeContinuationLines(
+      [&](const std::string& line) { listing.Output.WriteLine(line); });
 }
 
 void ReportEntry(Run& run) {
-  Announce(run, AgeMessage("Reporting File -> ", run.entry), kLightMagenta);
+  Announce(run, EntryDeed::kReported);
   PassExpiredEntry(run, "", Keep::kLines);
   FinishReportedEntry(run);
 }
 
 void MoveEntry(Run& run) {
-  Announce(run, AgeMessage("Moving File -> ", run.entry), kLightCyan);
+  Announce(run, EntryDeed::kMoved);
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
   if (run.options.appDesc && !settings.reason.empty()) {
@@ -126,19 +93,15 @@ void MoveEntry(Run& run) {
 
 void RemoveEntry(Run& run) {
   const DirEntry& entry = run.entry;
-  if (entry.DateField == "DELETED" || entry.DateField == "OFF-LINE") {
-    Announce(run, "Deleting Entry -> " + entry.Name + " *** File is " + entry.DateField + " ***",
-             kLightRed);
-  } else {
-    Announce(run, AgeMessage("Deleting File -> ", entry), kLightRed);
-  }
+  const bool marked = entry.DateField == "DELETED" || entry.DateField == "OFF-LINE";
+  Announce(run, marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted);
   PassExpiredEntry(run, "", Keep::kNothing);
   FinishReportedEntry(run);
   if (FileNameUsable(run)) RetireFile(run, SourcePath(run), run.settings.offlineDir);
 }
 
 void TruncateEntry(Run& run) {
-  Announce(run, AgeMessage("Truncating File  -> ", run.entry), kLightBlue);
+  Announce(run, EntryDeed::kTruncated);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);
   if (FileNameUsable(run)) TruncateFile(run, SourcePath(run));

@@ -1,8 +1,8 @@
 #pragma once
 // What is done with one entry once it is judged. Each action is called with
-// CurrentLine holding the entry line, unwritten, writes what remains of the entry,
-// consumes its continuation lines, and returns with CurrentLine holding the first
-// line after them (empty past the end of the listing).
+// the listing's cursor on the entry line, unwritten, writes what remains of the entry,
+// consumes its continuation lines, and returns with the cursor on the first line after
+// them (empty past the end of the listing).
 
 #include "run/run.h"
 

@@ -115,7 +115,7 @@ void RetireFile(Run& run, const std::string& source, const std::string& offlineD
     // put it; copying it onto itself would empty it before the delete.
     if (SameDosName(source, target) || !run.files.FileExists(source)) return;
     CopyFile(run, source, target);
-    if (run.fs.Delete(source) != 0) run.console.WriteLine("Could not delete file : " + source);
+    if (run.fs.Delete(source) != 0) run.progress.DeleteFailed(source);
     return;
   }
   if (run.options.remove && run.files.FileExists(source)) {

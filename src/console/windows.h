@@ -12,6 +12,16 @@ namespace vnt {
 /// (bg and 7) * 16 + (fg and 15), plus 128 when fg has the blink bit 16.
 uint8_t MakeAttr(int fg, int bg);
 
+/// Where a window stands and how it looks, as OpenWindow and DrawFrame take it.
+struct WindowSpec {
+  int top, left, height, width;
+  uint8_t textAttr, frameAttr;
+  int frameStyle;
+  uint8_t shadowAttr;
+  int shadowKind;
+  bool explode;
+};
+
 class Windows {
  public:
   explicit Windows(Console& console);
@@ -23,6 +33,10 @@ class Windows {
   /// the text window with textAttr and the cursor at its first cell.
   void OpenWindow(int top, int left, int height, int width, uint8_t textAttr, uint8_t frameAttr,
                   int frameStyle, uint8_t shadowAttr, int shadowKind, bool explode);
+  void OpenWindow(const WindowSpec& w) {
+    OpenWindow(w.top, w.left, w.height, w.width, w.textAttr, w.frameAttr, w.frameStyle,
+               w.shadowAttr, w.shadowKind, w.explode);
+  }
   /// Puts back the covered cells, the text window, attribute and cursor.
   void CloseWindow();
   /// Text on the top window's upper frame line; position 2 centres it.
@@ -34,6 +48,10 @@ class Windows {
   /// Frame, blank interior and shadow only; nothing saved or pushed.
   void DrawFrame(int top, int left, int height, int width, uint8_t textAttr, uint8_t frameAttr,
                  int frameStyle, uint8_t shadowAttr, int shadowKind, bool explode);
+  void DrawFrame(const WindowSpec& w) {
+    DrawFrame(w.top, w.left, w.height, w.width, w.textAttr, w.frameAttr, w.frameStyle,
+              w.shadowAttr, w.shadowKind, w.explode);
+  }
   /// The top window's interior moves up one line; the last line is blanked.
   void ScrollWindowUp();
   /// The attribute of every cell of the rectangle; characters stay.

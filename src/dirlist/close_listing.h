@@ -7,7 +7,7 @@
 namespace vnt {
 
 /// Closes run.listing's files and leaves or replaces the listing; pendingChanges
-/// becomes 0. The conference variant differs only on the screen.
-void CloseListing(Run& run, bool conferenceVariant);
+/// becomes 0. The two scans' variants differ only on the screen.
+void CloseListing(Run& run, ScanKind scan);
 
 }  // namespace vnt

@@ -41,7 +41,7 @@ std::vector<std::string> NameChanges(const test::FakeFileSystem& fs) {
 TEST(CloseListing, NothingActedOnLeavesTheListingAndDropsTheCopy) {
   AreaFixture f;
   Prepare(f, AreaFixture::kListing, 0);
-  CloseListing(f.run, false);
+  CloseListing(f.run, ScanKind::kMainBoard);
   EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld);
   EXPECT_EQ(f.t.fs.TimeOf(AreaFixture::kListing).date, 0x1821);
   EXPECT_FALSE(f.t.fs.Exists(AreaFixture::kTemp));
@@ -94,7 +94,7 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
     if (c.olderBackup) f.t.fs.AddFile(c.backup, "older backup\r\n");
     Prepare(f, c.listing);
     f.t.fs.log.clear();
-    CloseListing(f.run, false);
+    CloseListing(f.run, ScanKind::kMainBoard);
     EXPECT_EQ(f.t.fs.Contents(c.listing), kNew) << c.what;
     EXPECT_FALSE(f.t.fs.Exists(c.listing + ".$$$")) << c.what;
     EXPECT_EQ(f.t.fs.Contents(c.backup), c.baks == "YES" ? kOld : "") << c.what;
@@ -108,7 +108,7 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
 TEST(CloseListing, ConferenceVariantHasNoEmptyLines) {
   AreaFixture f;
   Prepare(f, AreaFixture::kListing, 0);
-  CloseListing(f.run, true);
+  CloseListing(f.run, ScanKind::kConferences);
   EXPECT_EQ(f.t.display.lines, (std::vector<std::string>{"Closing : C:\\PCB\\DIR1",
                                                          "Deleting : C:\\PCB\\DIR1.$$$"}));
 }
@@ -124,7 +124,7 @@ TEST(CloseListing, TitleColoursTellTheVariantsApart) {
     AreaFixture f;
     Prepare(f, AreaFixture::kListing, 0);
     f.t.fs.FailFile(FsOp::kDelete, AreaFixture::kTemp, 5);
-    ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, c.conference); }), 1005);
+    ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, c.conference ? ScanKind::kConferences : ScanKind::kMainBoard); }), 1005);
     const size_t at = f.t.ScreenText(13, 12, 54).find(title);
     ASSERT_NE(at, std::string::npos) << "conference " << c.conference;
     for (size_t k = 0; k < title.size(); ++k) {
@@ -152,7 +152,7 @@ TEST(CloseListing, FailuresKeepTheListingUnderItsName) {
     f.run.settings.baks = c.baks;
     Prepare(f);
     f.t.fs.FailNth(c.op, 1, 5);
-    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005) << c.what;
+    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005) << c.what;
     EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld) << c.what;
     EXPECT_EQ(f.t.fs.Contents("C:\\PCB\\DIR1.BAK"), c.backup) << c.what;
   }
@@ -163,7 +163,7 @@ TEST(CloseListing, FailuresKeepTheListingUnderItsName) {
   f.t.fs.AddFile("C:\\PCB\\DIR1.BAK", "older backup\r\n");
   Prepare(f);
   f.t.fs.FailFile(FsOp::kDelete, "C:\\PCB\\DIR1.BAK", 5);
-  EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005);
+  EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005);
   EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld);
   EXPECT_EQ(f.t.fs.Contents("C:\\PCB\\DIR1.BAK"), "older backup\r\n");
 }
@@ -175,7 +175,7 @@ TEST(CloseListing, ListingNamedAsItsOwnBackupIsNeverDeleted) {
     AreaFixture f;
     f.run.settings.baks = "YES";
     Prepare(f, name);
-    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005) << name;
+    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005) << name;
     EXPECT_EQ(f.t.fs.Contents(name), kOld) << name;
     EXPECT_EQ(f.t.fs.Contents(std::string(name) + ".$$$"), kNew) << name;
   }
@@ -186,7 +186,7 @@ TEST(CloseListing, WindowShowsEachLabelInItsColourAndNamesInWhite) {
   f.run.settings.baks = "YES";
   Prepare(f);
   f.t.fs.FailNth(FsOp::kReplace, 1, 5);  // the window stays up
-  ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, false); }), 1005);
+  ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005);
   const ScreenBuffer& screen = f.t.console.Screen();
   const struct {
     int row;

@@ -48,7 +48,7 @@ void FindBlock(Run& run, SharedTextFile& confFile, size_t c) {
 }  // namespace
 
 void BuildConferenceListings(Run& run) {
-  run.windows.WindowTitle(2, MakeAttr(14, 13), Utf8ToCp437("[ φ Getting Conference FileNames φ ]"));
+  run.progress.LoadStarted(LoadStage::kConferenceFiles);
   ConferenceTable& table = run.table;
   SharedTextFile confFile(run.files);
   confFile.AssignShared(run.settings.confFile);

@@ -1,21 +1,17 @@
 #include "dirlist/exclude_list.h"
 
-#include "platform/screen.h"
-#include "console/windows.h"
-#include "fileio/error_text.h"
 #include "util/general.h"
 #include "util/text.h"
 
 namespace vnt {
 
 void LoadExcludeList(Run& run) {
-  run.windows.WindowTitle(2, MakeAttr(14, 10),
-                          Utf8ToCp437("[ φ   Loading Exclude File List  φ ]"));
+  run.progress.LoadStarted(LoadStage::kExcludeList);
   SharedTextFile file(run.files);
   file.AssignShared(run.settings.excludeFile);
   if (uint16_t result = file.OpenRead(); result != 0) {
     // The run goes on without exclusions; no lookups are made from here on.
-    run.console.WriteLine(OpenFailureLine(result, run.settings.excludeFile));
+    run.progress.OpenFailed(result, run.settings.excludeFile);
     run.errorBox.ErrorBoxExit(run.console, nullptr);
     run.settings.excludeFile.clear();
     return;
@@ -28,14 +24,13 @@ void LoadExcludeList(Run& run) {
     UpperCaseInPlace(name);
     if (name.empty()) continue;
     name = Cut(name, 60);
-    run.excludeList.push_back(name);
-    run.excludeIndex.insert(name);
+    run.excludeList.Add(std::move(name));
   }
   file.Close();
 }
 
 bool ExcludeLookup(const Run& run, std::string_view name) {
-  return run.excludeIndex.contains(std::string(name));
+  return !run.settings.excludeFile.empty() && run.excludeList.Contains(name);
 }
 
 }  // namespace vnt

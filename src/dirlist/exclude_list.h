@@ -9,7 +9,7 @@ namespace vnt {
 
 /// Reads the exclude file into the list, or empties excludeFile when it cannot be opened.
 void LoadExcludeList(Run& run);
-/// True when the name is in the list, compared exactly.
+/// True when an exclude file is in use and the name is in its list.
 bool ExcludeLookup(const Run& run, std::string_view name);
 
 }  // namespace vnt

@@ -52,9 +52,9 @@ TEST(ExcludeList, NamesAreTheFirstWordsInUpperCaseInFileOrder) {
   for (const Case& c : cases) {
     // The table is written in UTF-8 where it shows non-ASCII; files hold code page 437.
     Loaded loaded(Utf8ToCp437(c.text));
-    EXPECT_EQ(loaded.t.run.excludeList, c.want) << c.what;
+    EXPECT_EQ(loaded.t.run.excludeList.Names(), c.want) << c.what;
     for (const std::string& name : c.want) {
-      EXPECT_TRUE(ExcludeLookup(loaded.t.run, name)) << c.what << ": " << name;
+      EXPECT_TRUE(loaded.t.run.excludeList.Contains(name)) << c.what << ": " << name;
     }
     EXPECT_EQ(loaded.t.run.settings.excludeFile, kExcludeFile) << c.what;
     EXPECT_TRUE(loaded.t.display.lines.empty()) << c.what;
@@ -79,7 +79,7 @@ TEST(ExcludeList, LookupIsExact) {
       {std::string(70, 'N'), false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExcludeLookup(run, c.name), c.want) << '"' << c.name << '"';
+  for (const Case& c : cases) EXPECT_EQ(run.excludeList.Contains(c.name), c.want) << '"' << c.name << '"';
 }
 
 TEST(ExcludeList, TitleGoesOnTheProgressWindow) {
@@ -98,8 +98,8 @@ TEST(ExcludeList, MissingFileIsReportedAndTheRunGoesOnWithoutExclusions) {
   EXPECT_EQ(loaded.t.display.lines,
             std::vector<std::string>{"DOS ERROR: File not found C:\\VNT\\EXCLUDE.LST"});
   EXPECT_EQ(run.settings.excludeFile, "");
-  EXPECT_TRUE(run.excludeList.empty());
-  EXPECT_FALSE(ExcludeLookup(run, "ANY.ZIP"));
+  EXPECT_TRUE(run.excludeList.Names().empty());
+  EXPECT_FALSE(run.excludeList.Contains("ANY.ZIP"));
 
   // The box was unhooked on the way: a later run-time error draws nothing.
   loaded.t.display.lines.clear();

@@ -11,7 +11,6 @@ namespace vnt {
 
 namespace {
 
-enum Colour : int { kBlack = 0, kLightGreen = 10, kYellow = 14, kWhite = 15 };
 constexpr int kMonthDayYear = 1;
 
 // Today in the layout of a date field, so that both days are counted alike: the
@@ -39,29 +38,22 @@ void ExpiryTest(Run& run) {
   DirEntry& entry = run.entry;
   entry.AgeDays = 0;
 
-  // Only where the next console lines appear depends on the download list.
-  if (run.downloadFiles.contains(entry.Name)) {
-    run.console.MoveCursor(1, 3);
-    run.console.SetTextColor(kLightGreen);
-  }
+  if (run.downloadFiles.contains(entry.Name)) run.progress.DownloadListHit(entry);
 
   if (entry.DateField == "DELETED" || (entry.DateField == "OFF-LINE" && run.options.remove)) {
     entry.Keep = false;
     return;
   }
 
-  if (!run.settings.excludeFile.empty() && ExcludeLookup(run, entry.Name)) {
-    const std::string line = entry.Name + " <- Skipping, Found In Exclude List";
-    run.console.FastWrite(12, 14, line, kWhite, kBlack);
-    run.windows.ScrollWindowUp();
-    run.console.Transcript(line);
+  if (ExcludeLookup(run, entry.Name)) {
+    run.progress.ExcludeHit(ExcludeHitKind::kEntry, entry.Name);
     entry.Keep = true;
     return;
   }
 
   const uint16_t entryDay = DayNumber(entry.DateField, kMonthDayYear);
   const uint16_t todayDay = DayNumber(TodayText(run.clock), kMonthDayYear);
-  run.console.FastWrite(4, 21, "Current File Date    : " + entry.DateField, kYellow, kBlack);
+  run.progress.EntryDated(entry);
   entry.AgeDays = static_cast<int16_t>(static_cast<uint16_t>(todayDay - entryDay));
   entry.Keep = entry.AgeDays <= run.settings.numDays;
 }

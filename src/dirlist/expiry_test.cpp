@@ -77,8 +77,7 @@ TEST(ExpiryTest, MarksAreExactAndOffLineNeedsRemove) {
 TEST(ExpiryTest, ExcludedNamesAreKeptWithoutADate) {
   AreaFixture f;
   f.run.settings.excludeFile = "C:\\PCB\\EXCLUDE.TXT";
-  f.run.excludeList = {"KEEP.ZIP"};
-  f.run.excludeIndex = {"KEEP.ZIP"};
+  f.run.excludeList.Add("KEEP.ZIP");
 
   Verdict v = Judge(f, "KEEP.ZIP", f.DaysAgo(5000));
   EXPECT_TRUE(v.keep);

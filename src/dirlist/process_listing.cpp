@@ -2,7 +2,6 @@
 
 #include "dirlist/expiry.h"
 #include "run/listing_lines.h"
-#include "dirlist/scan.h"
 #include "util/text.h"
 
 namespace vnt {
@@ -27,14 +26,6 @@ std::string_view NextWord(std::string_view line, size_t& from) {
 
 }  // namespace
 
-void ReadNextLine(OpenListing& listing) {
-  if (listing.Input.AtEnd()) {
-    listing.CurrentLine.clear();
-  } else {
-    listing.CurrentLine = listing.Input.ReadLine(kListingLineCapacity);
-  }
-}
-
 void TakeEntryFields(std::string_view line, DirEntry& entry) {
   size_t at = 0;
   entry.Name = Cut(NextWord(line, at), kNameWidth);
@@ -45,29 +36,29 @@ void TakeEntryFields(std::string_view line, DirEntry& entry) {
 void ProcessListing(Run& run, bool writeEmptyFirstLine,
                     const std::function<void()>& beforeEntry) {
   OpenListing& listing = run.listing;
-  ReadNextLine(listing);
+  ListingCursor& cursor = listing.Cursor;
+  cursor.Advance();
   // An entry line in the first place is handled as the first entry below.
   bool handled = false;
-  if (!IsEntryLine(listing.CurrentLine)) {
-    if (!listing.CurrentLine.empty() || writeEmptyFirstLine) {
-      listing.Output.WriteLine(listing.CurrentLine);
-    }
+  if (!IsEntryLine(cursor.Line())) {
+    if (!cursor.Line().empty() || writeEmptyFirstLine) listing.Output.WriteLine(cursor.Line());
     handled = true;
   }
   for (;;) {
     beforeEntry();
-    while (!IsEntryLine(listing.CurrentLine)) {
-      if (!handled) listing.Output.WriteLine(listing.CurrentLine);
-      if (listing.Input.AtEnd()) return;
-      ReadNextLine(listing);
+    while (!IsEntryLine(cursor.Line())) {
+      if (!handled) listing.Output.WriteLine(cursor.Line());
+      if (cursor.AtEnd()) return;
+      cursor.Advance();
       handled = false;
     }
-    TakeEntryFields(listing.CurrentLine, run.entry);
+    TakeEntryFields(cursor.Line(), run.entry);
     ExpiryTest(run);
-    ShowEntryProgress(run);
+    ++run.counters.entriesRead;
+    run.progress.EntryCounted(run.counters);
     ChooseAction(run.options, run.entry.Keep)(run);
     // The action leaves the first line after its entry unwritten.
-    if (listing.Input.AtEnd() && listing.CurrentLine.empty()) return;
+    if (cursor.AtEnd() && cursor.Line().empty()) return;
     handled = false;
   }
 }

@@ -11,12 +11,6 @@
 
 namespace vnt {
 
-/// The longest line kept; the rest of a longer line is skipped.
-inline constexpr size_t kListingLineCapacity = 100;
-
-/// Reads the next line of the listing into CurrentLine; past the end it is empty.
-void ReadNextLine(OpenListing& listing);
-
 /// Name (first word, at most 12) and DateField (third word, at most 8) of an entry line.
 void TakeEntryFields(std::string_view line, DirEntry& entry);
 

@@ -5,13 +5,11 @@
 
 namespace vnt {
 
-/// Every main-board area in turn, then hands over to ScanConferences.
+/// Every main-board area in turn.
 void ScanMainBoard(Run& run);
-/// Builds and walks the conference areas, then FinishRun.
+/// Builds and walks the conference areas; with /NOCONF there are none.
 void ScanConferences(Run& run);
 
-/// Counts the entry just judged and shows the two counters of the progress screen.
-void ShowEntryProgress(Run& run);
 /// Ends the run with exit code 1 when ESC is waiting; insideListing also throws the
 /// temporary file of run.listing away.
 void CheckEscape(Run& run, bool insideListing);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_order.h"
 #include "support/area_fixture.h"
 
 namespace vnt {
@@ -67,7 +68,7 @@ TEST(Scan, WalksTheMainBoardThenTheConferences) {
   Board b;
   b.AddConference();
 
-  EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), -1);
+  EXPECT_EQ(b.t.Halts([&] { RunScans(b.run); }), -1);
   EXPECT_EQ(b.run.counters.entriesRead, 4);
   EXPECT_EQ(b.run.counters.pendingChanges, 0);
   // Nothing expired: every listing keeps its bytes, no temporary file is left.
@@ -87,10 +88,11 @@ TEST(Scan, ProgressLinesCountOverAllAreas) {
   Board b;
   b.run.counters.expiredActedOn = 12;
   b.run.counters.entriesRead = 40;
-  EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), -1);
+  EXPECT_EQ(b.t.Halts([&] { RunScans(b.run); }), -1);
   EXPECT_EQ(b.run.counters.entriesRead, 43);
   // FinishRun cleared the screen, so the rows are checked with one entry more.
-  ShowEntryProgress(b.run);
+  ++b.run.counters.entriesRead;
+  b.t.progress.EntryCounted(b.run.counters);
   EXPECT_EQ(b.t.ScreenText(4, 19, 31), "Reading File Entry # : 44      ");
   EXPECT_EQ(b.t.ScreenText(4, 20, 27), "Expired Files Found  : 12  ");
   EXPECT_EQ(b.t.console.Screen().At(4, 19).attr, 0x0E);
@@ -100,8 +102,7 @@ TEST(Scan, ProgressLinesCountOverAllAreas) {
 TEST(Scan, ProgressLinesStandInTheirPlacesAndColours) {
   Board b;
   b.run.settings.excludeFile = "C:\\PCB\\EXCLUDE";
-  b.run.excludeList = {"C:\\DL1\\"};
-  b.run.excludeIndex = {"C:\\DL1\\"};
+  b.run.excludeList.Add("C:\\DL1\\");
   b.t.fs.Delete("C:\\PCB\\DIR2");
   ASSERT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 3);
   const struct {
@@ -156,8 +157,7 @@ TEST(Scan, TitleAndConsoleColourOfEachScan) {
 TEST(Scan, ExcludedAreaIsNotOpened) {
   Board b;
   b.run.settings.excludeFile = "C:\\PCB\\EXCLUDE";
-  b.run.excludeList = {"C:\\DL2\\"};
-  b.run.excludeIndex = {"C:\\DL2\\"};
+  b.run.excludeList.Add("C:\\DL2\\");
   EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), -1);
   EXPECT_TRUE(Shown(b.t, "C:\\DL2\\ <- Skipping, Found In Exclude List"));
   EXPECT_FALSE(Logged(b.t.fs, "open C:\\PCB\\DIR2"));

@@ -1,7 +1,5 @@
 #include "driver/board_files.h"
 
-#include "platform/screen.h"
-#include "console/windows.h"
 #include "dirlist/dir_list_file.h"
 #include "util/text.h"
 
@@ -26,8 +24,7 @@ std::string ReadLineN(Run& run, SharedTextFile& file, const std::string& name, i
 
 void LoadPcboardFiles(Run& run) {
   RunSettings& settings = run.settings;
-  run.windows.WindowTitle(2, MakeAttr(14, 4),
-                          Utf8ToCp437("[ φ   Loading PCBoard.DAT File   φ ]"));
+  run.progress.LoadStarted(LoadStage::kBoardFiles);
 
   SharedTextFile pcboardDat(run.files);
   pcboardDat.AssignShared(settings.pcbFile);

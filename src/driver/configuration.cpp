@@ -1,6 +1,7 @@
 #include "driver/configuration.h"
 
 #include "actions/report.h"
+#include "driver/screen_layout.h"
 #include "dirlist/exclude_list.h"
 #include "util/general.h"
 #include "util/text.h"
@@ -145,7 +146,7 @@ void LoadConfiguration(Run& run) {
   run.table.confAreas.clear();
   int32_t found = 0;
 
-  run.windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, true);
+  run.windows.OpenWindow(kProgressWindow);
   run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
   c.WriteLine(" Loading Config File Commands......");
 

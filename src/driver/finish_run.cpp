@@ -1,9 +1,8 @@
 #include "driver/finish_run.h"
 
 #include "actions/report.h"
-#include "platform/screen.h"
-#include "console/windows.h"
 #include "dirlist/close_listing.h"
+#include "platform/screen.h"
 #include "util/general.h"
 #include "util/text.h"
 
@@ -25,7 +24,7 @@ std::string CallerLogStamp(const ClockReading& now) {
 void FinishRun(Run& run) {
   Console& console = run.console;
   if (run.counters.pendingChanges > 0 && run.table.confAreaCount() != 0) {
-    CloseListing(run, true);
+    CloseListing(run, ScanKind::kConferences);
   }
   run.windows.CloseWindow();
   console.ClearScreen();

@@ -15,6 +15,7 @@
 #include "driver/command_line.h"
 #include "run/run.h"
 #include "driver/run_order.h"
+#include "driver/screen_progress.h"
 #include "fileio/error_text.h"
 #include "fileio/run_error.h"
 #include "fileio/shared_file.h"
@@ -92,12 +93,13 @@ int ProgramMain(int argc, char** argv) {
   windows.InitWindows();
   ErrorBox errorBox;
   errorBox.Init();
+  ScreenProgress progress(console, windows);
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
   console.StartScreenServices(Env("PCB"));
 
   int exitCode = 0;
   {
-    Run run(Services{fs, clock, console, windows, files, errorBox});
+    Run run(Services{fs, clock, console, windows, files, errorBox, progress});
     run.args = args;
     try {
       RunProgram(run);

@@ -16,13 +16,18 @@ std::string PipeIndent(int16_t pipe) {
   return std::string(std::min<size_t>(count, 100), ' ');
 }
 
+void RunScans(Run& run) {
+  if (!run.options.conf) ScanMainBoard(run);
+  ScanConferences(run);
+  FinishRun(run);
+}
+
 void RunProgram(Run& run) {
   ReadCommandLine(run);
 
   run.counters = RunCounters{};
   run.console.SetTextBackground(0);
-  run.excludeList.clear();
-  run.excludeIndex.clear();
+  run.excludeList.Clear();
   run.table.mainAreas.reserve(100);
   run.table.confAreas.reserve(100);
   run.table.confNames.reserve(100);
@@ -38,11 +43,7 @@ void RunProgram(Run& run) {
   run.console.ClearScreen();
   ShowStatusPanel(run);
 
-  if (run.options.conf) {
-    ScanConferences(run);
-  } else {
-    ScanMainBoard(run);
-  }
+  RunScans(run);
   run.console.ShowCursor();
   run.console.MoveCursor(1, 25);
 }

@@ -11,6 +11,10 @@ namespace vnt {
 /// pipe - 1 blanks, the count taken as unsigned 16-bit and kept to 100 (pipe 0 gives 100).
 std::string PipeIndent(int16_t pipe);
 
+/// The scans in their order: the main board unless /CONF, then the conferences unless
+/// /NOCONF, then the end of the run.
+void RunScans(Run& run);
+
 /// The run's steps after the start-up of the services; stops by RunHalt or RuntimeError.
 void RunProgram(Run& run);
 

@@ -2,7 +2,9 @@
 
 #include <random>
 
+#include "driver/screen_layout.h"
 #include "platform/terminal.h"
+#include "run/exit_codes.h"
 #include "util/general.h"
 #include "util/text.h"
 
@@ -18,13 +20,8 @@ constexpr const char* kCreditLine = "Keeps DIR listings and download areas curre
 constexpr const char* kKeyNotice = "Any key ends the show, ESC ends the run";
 
 [[noreturn]] void AbortTitleScreen(Run& run) {
-  run.windows.CloseWindow();
-  run.console.ClearScreen();
-  const std::string line = AbortLine();
-  run.windows.WriteCentred(24, 2, 78, line, MakeAttr(28, 0));
-  run.console.Transcript(line);
-  run.console.ShowCursor();
-  HaltRun(1);
+  run.progress.Aborted();
+  HaltRun(kExitFailure);
 }
 
 // Up to 40 passes over the window's rows, each row a random colour on black; a key
@@ -50,8 +47,6 @@ void AnimateTitle(Run& run) {
 void WatchedWait(Run& run, int32_t ms) {
   if (run.console.Out().Interactive()) run.console.Delay(ms);
 }
-
-std::string AbortLine() { return Centre("[\xED <ESC> Pressed...Program Aborted! \xED]", 39); }
 
 const std::array<std::string_view, 11>& HelpSwitchTable() {
   static const std::array<std::string_view, 11> table = {
@@ -101,7 +96,7 @@ void ShowTitleScreen(Run& run) {
   c.DrawBox(1, 1, 80, 25, 6);
   c.FillBox(2, 25, 78, 25, 15, 1, ' ');
   c.FastWrite(3, 25, std::string(VersionText) + kTitleNotice, 10, 1);
-  w.OpenWindow(3, 10, 10, 60, 11, 14, 5, 7, 6, true);
+  w.OpenWindow(kTitleWindow);
   w.WriteCentredInWindow(1, "Vantrel");
   w.WriteCentredInWindow(3, "For PCBoard(tm)");
   w.WriteCentredInWindow(5, kCreditLine);
@@ -114,8 +109,8 @@ void ShowTitleScreen(Run& run) {
 
 void ShowStatusPanel(Run& run) {
   Console& c = run.console;
-  run.windows.DrawFrame(18, 3, 5, 37, 14, 9, 2, 3, 0, false);
-  run.windows.DrawFrame(18, 41, 5, 37, 14, 9, 2, 3, 0, false);
+  run.windows.DrawFrame(kLeftStatusBox);
+  run.windows.DrawFrame(kRightStatusBox);
   const std::string configName = run.args.empty() ? std::string() : run.args.front();
   c.FastWrite(42, 19, "Required file age : " + IntText(run.settings.numDays) + " day(s)", 14, 0);
   c.FastWrite(42, 21, "Config File Name  : " + ShortName(UpperCase(configName)), 14, 0);

@@ -14,9 +14,6 @@ namespace vnt {
 /// Waits ms milliseconds when somebody watches the screen; a headless run goes on at once.
 void WatchedWait(Run& run, int32_t ms);
 
-/// The centred line shown when ESC ends the run on the title screen.
-std::string AbortLine();
-
 /// The title screen and its colour animation; ESC ends the run with exit code 1.
 void ShowTitleScreen(Run& run);
 /// The help screen, written at the cursor; ends the run with exit code 1.

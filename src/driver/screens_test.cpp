@@ -100,10 +100,10 @@ TEST(ShowTitleScreen, KeysEndTheAnimationEarlyAndEscAborts) {
     EXPECT_EQ(t.windows.Depth(), 0u);
     if (c.exitCode == 1) {
       // Centred between columns 2 and 78: 40 - 19 = 21; the blank Centre adds comes last.
-      EXPECT_EQ(t.ScreenText(21, 24, 39), AbortLine());
-      EXPECT_EQ(Cp437ToUtf8(AbortLine()), "[φ <ESC> Pressed...Program Aborted! φ] ");
+      EXPECT_EQ(Cp437ToUtf8(t.ScreenText(21, 24, 39)), "[φ <ESC> Pressed...Program Aborted! φ] ");
       EXPECT_EQ(t.console.Screen().At(21, 24).attr, 0x8C);
-      EXPECT_EQ(t.display.lines.back(), Cp437ToUtf8(AbortLine()));
+      // The same abort line as ESC during a scan.
+      EXPECT_EQ(t.display.lines.back(), "[φ <ESC> Pressed...Program Aborted! φ]");
       EXPECT_TRUE(t.console.CursorVisible());
     }
   }

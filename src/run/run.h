@@ -16,6 +16,9 @@
 #include "fileio/shared_text_file.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "run/exclude_list.h"
+#include "run/listing_cursor.h"
+#include "run/progress.h"
 
 namespace vnt {
 
@@ -87,14 +90,14 @@ struct DirEntry {
 
 /// The listing being processed.
 struct OpenListing {
-  explicit OpenListing(SharedFile& layer) : Input(layer), Output(layer) {}
+  explicit OpenListing(SharedFile& layer) : Input(layer), Output(layer), Cursor(Input) {}
   bool IsMainBoard = true;
   int Slot = 0;               // area number from 1 on its side
   std::string DirFileName;    // 30
   std::string TempFileName;   // 100
   SharedTextFile Input;
   SharedTextFile Output;
-  std::string CurrentLine;    // 100
+  ListingCursor Cursor;       // the current line of Input
 };
 
 /// The services a run reaches the world through.
@@ -105,12 +108,13 @@ struct Services {
   Windows& windows;
   SharedFile& files;
   ErrorBox& errorBox;
+  Progress& progress;
 };
 
 struct Run {
   explicit Run(Services s)
       : fs(s.fs), clock(s.clock), console(s.console), windows(s.windows), files(s.files),
-        errorBox(s.errorBox), report(s.files), callerLogFileText(s.files), listing(s.files) {}
+        errorBox(s.errorBox), progress(s.progress), report(s.files), callerLogFileText(s.files), listing(s.files) {}
 
   FileSystem& fs;
   Clock& clock;
@@ -118,6 +122,7 @@ struct Run {
   Windows& windows;
   SharedFile& files;
   ErrorBox& errorBox;
+  Progress& progress;
 
   std::vector<std::string> args;  // the command line, program name excluded
   RunOptions options;
@@ -125,8 +130,7 @@ struct Run {
   RunCounters counters;
   ConferenceTable table;
   std::unordered_multiset<std::string> downloadFiles;  // DownloadFileList: names found by DLFILE
-  std::vector<std::string> excludeList;                // in file order
-  std::unordered_set<std::string> excludeIndex;        // the same names, for lookups
+  ExcludeList excludeList;
   ScreenImage savedScreen;
 
   SharedTextFile report;             // open from LoadConfiguration to FinishRun when report
@@ -138,8 +142,8 @@ struct Run {
 /// The failure line of a file that will not open, the normal cursor, and the end of the run.
 [[noreturn]] inline void HaltOnFailedOpen(Run& run, uint16_t result, std::string_view name,
                                           int exitCode) {
-  run.console.WriteLine(OpenFailureLine(result, name));
-  run.console.ShowCursor();
+  run.progress.OpenFailed(result, name);
+  run.progress.Halting();
   HaltRun(exitCode);
 }
 

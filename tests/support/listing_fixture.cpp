@@ -20,13 +20,13 @@ ActionOutcome ListingFixture::Act(Action action, const std::string& listing,
   open.Input.OpenRead();
   open.Output.AssignShared(kTemp);
   open.Output.OpenWrite();
-  open.CurrentLine = open.Input.ReadLine(100);
-  run.entry.Name = Cut(ExtractWords(1, 1, open.CurrentLine), 12);
-  run.entry.DateField = Cut(ExtractWords(3, 1, open.CurrentLine), 8);
+  open.Cursor.Advance();
+  run.entry.Name = Cut(ExtractWords(1, 1, open.Cursor.Line()), 12);
+  run.entry.DateField = Cut(ExtractWords(3, 1, open.Cursor.Line()), 8);
   run.entry.AgeDays = ageDays;
   action(run);
   ActionOutcome outcome;
-  outcome.next = open.CurrentLine;
+  outcome.next = open.Cursor.Line();
   open.Input.Close();
   open.Output.Close();
   outcome.temp = fs.Contents(kTemp);

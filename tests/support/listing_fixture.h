@@ -16,7 +16,7 @@ using Action = void (*)(Run&);
 struct ActionOutcome {
   std::string temp;    ///< the temporary file's bytes
   std::string report;  ///< the report's bytes (empty without /REPORT)
-  std::string next;    ///< CurrentLine on return
+  std::string next;    ///< the cursor's line on return
 };
 
 class ListingFixture : public TestRun {

@@ -12,7 +12,8 @@ TestRun::TestRun(bool interactive)
       console(display, clock),
       windows(console),
       files(fs, clock, console, "1"),
-      run(Services{fs, clock, console, windows, files, errorBox}) {
+      progress(console, windows),
+      run(Services{fs, clock, console, windows, files, errorBox, progress}) {
   windows.InitWindows();
 }
 

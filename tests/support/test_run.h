@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/screen_progress.h"
 #include "run/run.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_system.h"
@@ -41,6 +42,7 @@ class TestRun {
   Windows windows;
   SharedFile files;
   ErrorBox errorBox;
+  ScreenProgress progress;
   Run run;
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+// The place of the line loop in a DIR listing: the current line, the next one, and the
+// continuation lines of an entry. The loop and the actions move it alike.
+
+#include <string>
+
+#include "fileio/shared_text_file.h"
+#include "run/listing_lines.h"
+
+namespace vnt {
+
+/// The longest line kept; the rest of a longer line is skipped.
+inline constexpr size_t kListingLineCapacity = 100;
+
+class ListingCursor {
+ public:
+  explicit ListingCursor(SharedTextFile& input) : input_(input) {}
+
+  /// The current line, at most kListingLineCapacity characters; empty past the end.
+  const std::string& Line() const { return line_; }
+  /// True when no line is left to read.
+  bool AtEnd() { return input_.AtEnd(); }
+  /// Reads the next line; past the end of the listing it is empty.
+  void Advance() {
+    if (input_.AtEnd()) {
+      line_.clear();
+    } else {
+      line_ = input_.ReadLine(kListingLineCapacity);
+    }
+  }
+  /// Reads the lines after the current one and hands each continuation line to handle;
+  /// stops on the first line that is not one (the empty line past the end included).
+  template <typename Handle>
+  void TakeContinuationLines(Handle handle) {
+    Advance();
+    while (IsContinuationLine(line_)) {
+      handle(line_);
+      Advance();
+    }
+  }
+  /// Forgets the current line, for a listing opened anew.
+  void Reset() { line_.clear(); }
+
+ private:
+  SharedTextFile& input_;
+  std::string line_;
+};
+
+}  // namespace vnt

@@ -1,0 +1,88 @@
+#pragma once
+// What the judging and acting code tells about its work. It counts and decides; an
+// implementation of Progress owns every row, column, colour and text that shows it
+// (the screen, and through it the headless transcript).
+
+#include <cstdint>
+#include <string_view>
+
+namespace vnt {
+
+struct Area;
+struct DirEntry;
+struct RunCounters;
+
+/// The two walks over the areas.
+enum class ScanKind { kMainBoard, kConferences };
+
+/// The steps of loading that show in the progress window's title.
+enum class LoadStage { kExcludeList, kBoardFiles, kConferenceFiles };
+
+/// What was done to an expired entry.
+enum class EntryDeed {
+  kReported,
+  kMoved,
+  kFileDeleted,   ///< removed with its file, for its age
+  kEntryDeleted,  ///< removed, its file already marked DELETED or OFF-LINE
+  kTruncated,
+};
+
+/// Why an entry or an area is not acted on although the exclude list names it.
+enum class ExcludeHitKind { kEntry, kArea };
+
+/// The steps of closing one listing, in the order they are made.
+enum class ListingStep {
+  kClosingListing,    ///< the listing read, before its rewrite
+  kClosingTemporary,  ///< the temporary file, put on stable storage
+  kBackingUp,         ///< the listing's backup (name given)
+  kRewriting,         ///< the temporary file takes the listing's name
+  kClosingUnchanged,  ///< the listing read, nothing acted on
+  kDeletingTemporary, ///< the unused temporary file
+};
+
+class Progress {
+ public:
+  virtual ~Progress() = default;
+
+  /// A stage of loading starts.
+  virtual void LoadStarted(LoadStage stage) = 0;
+  /// A file that will not open: its failure line.
+  virtual void OpenFailed(uint16_t result, std::string_view name) = 0;
+  /// The run stops early (a failure or ESC); called before the stop.
+  virtual void Halting() = 0;
+
+  /// An area of a scan is next.
+  virtual void AreaStarted(ScanKind scan, const Area& area) = 0;
+  /// An area, or an entry, that the exclude list names.
+  virtual void ExcludeHit(ExcludeHitKind kind, std::string_view name) = 0;
+  /// The area's listing and temporary file are open; its lines follow.
+  virtual void ListingStarted(ScanKind scan) = 0;
+  /// The next entry of the listing is looked for.
+  virtual void EntryStarting(ScanKind scan) = 0;
+
+  /// The entry's name is in the download list.
+  virtual void DownloadListHit(const DirEntry& entry) = 0;
+  /// The entry is being dated: its date field is judged for its age.
+  virtual void EntryDated(const DirEntry& entry) = 0;
+  /// The entry is judged and counted.
+  virtual void EntryCounted(const RunCounters& counters) = 0;
+  /// The entry stays as it is.
+  virtual void EntryKept(const DirEntry& entry) = 0;
+  /// The expired entry is acted on (the counters already count it).
+  virtual void EntryActedOn(EntryDeed deed, const DirEntry& entry,
+                            const RunCounters& counters) = 0;
+  /// The entry's name could reach outside its directory; its file is not touched.
+  virtual void UnsafeNameSkipped(std::string_view name) = 0;
+  /// A moved file's source could not be deleted after its copy was made.
+  virtual void DeleteFailed(std::string_view name) = 0;
+
+  /// The listing is closed: its steps follow, then ListingClosed.
+  virtual void ListingClosing(ScanKind scan) = 0;
+  virtual void ListingStepMade(ListingStep step, std::string_view name) = 0;
+  virtual void ListingClosed(ScanKind scan) = 0;
+
+  /// ESC ended the run.
+  virtual void Aborted() = 0;
+};
+
+}  // namespace vnt
