@@ -8,11 +8,13 @@
 // and read the diff of tests/data/golden/ before committing it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -93,8 +95,21 @@ bool IsFiller(const fs::path& path, const std::string& bytes) {
   return true;
 }
 
+// A file's modification time: the board writer dates listed files to noon of a day
+// before the run; a file written while the case ran has the real clock's time.
+std::string DateText(const fs::path& path, time_t caseStart) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "no date";
+  if (st.st_mtime >= caseStart) return "dated at the run";
+  tm local{};
+  localtime_r(&st.st_mtime, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "dated %Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
 // Every directory and file under root, in name order, with each small file's bytes.
-std::string TreeText(const fs::path& root) {
+std::string TreeText(const fs::path& root, time_t caseStart) {
   std::vector<fs::path> paths;
   for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(entry.path());
   std::sort(paths.begin(), paths.end());
@@ -108,7 +123,7 @@ std::string TreeText(const fs::path& root) {
     }
     const std::string bytes = ReadFile(path);
     out += "-- file " + name + "  " + std::to_string(bytes.size()) + " bytes  fnv " + Hash(bytes) +
-           "\n";
+           "  " + DateText(path, caseStart) + "\n";
     if (bytes.empty()) continue;
     if (IsFiller(path, bytes)) {
       out += "    (its name and a line end, repeated)\n";
@@ -137,6 +152,7 @@ struct GoldenCase {
 // The board's drive C: is <TMP>/C; the screen dump goes beside it, so only the board
 // tree is listed as the tree.
 std::string RecordCase(const GoldenCase& c, bool& skipped) {
+  const time_t caseStart = time(nullptr);
   TempDir dir;
   const fs::path driveC = dir / "C";
   fs::create_directories(driveC);
@@ -174,7 +190,7 @@ std::string RecordCase(const GoldenCase& c, bool& skipped) {
   text += "\n== exit code " + std::to_string(result.exitCode) + "\n== stdout\n" + result.out;
   text += "== stderr\n" + result.err + "== screen dump\n";
   if (fs::exists(dump)) text += ReadFile(dump);
-  text += "== board tree\n" + TreeText(driveC);
+  text += "== board tree\n" + TreeText(driveC, caseStart);
   if (c.prepare) {
     // Undo what prepare did so that the directory can be removed (chattr +i).
     if (std::system(("chattr -R -i '" + driveC.string() + "' 2>/dev/null").c_str()) != 0) {
