@@ -134,6 +134,13 @@ std::string TreeText(const fs::path& root, time_t caseStart) {
   return out;
 }
 
+// A header line and the body; a body whose last line has no line end is marked so.
+std::string Section(const std::string& title, const std::string& body) {
+  std::string text = "== " + title + "\n" + body;
+  if (!body.empty() && !body.ends_with('\n')) text += "<no line end>\n";
+  return text;
+}
+
 struct Run {
   std::vector<std::string> args;                // after the configuration file
   std::map<std::string, std::string> env = {};  // on top of the fixed clock and drive
@@ -185,12 +192,12 @@ std::string RecordCase(const GoldenCase& c, bool& skipped) {
   }
   const ProgramResult result = RunVnt(args, driveC, env);
 
-  std::string text = "== case " + std::string(c.name) + "\n== command vnt";
-  for (const std::string& arg : args) text += " " + arg;
-  text += "\n== exit code " + std::to_string(result.exitCode) + "\n== stdout\n" + result.out;
-  text += "== stderr\n" + result.err + "== screen dump\n";
-  if (fs::exists(dump)) text += ReadFile(dump);
-  text += "== board tree\n" + TreeText(driveC, caseStart);
+  std::string command = "vnt";
+  for (const std::string& arg : args) command += " " + arg;
+  std::string text = "== case " + std::string(c.name) + "\n== command " + command + "\n== exit code " +
+                     std::to_string(result.exitCode) + "\n" + Section("stdout", result.out) + Section("stderr", result.err) +
+                     Section("screen dump", fs::exists(dump) ? ReadFile(dump) : "(none written)") +
+                     Section("board tree", TreeText(driveC, caseStart));
   if (c.prepare) {
     // Undo what prepare did so that the directory can be removed (chattr +i).
     if (std::system(("chattr -R -i '" + driveC.string() + "' 2>/dev/null").c_str()) != 0) {
@@ -207,7 +214,7 @@ void Demo(Board& board) {
 
 const char* kUtils = "C:\\FILES\\UTILS";
 
-// One main area with old, new, marked and excluded entries.
+// One main area: old entries, a new one and both sides of the age limit.
 void SmallBoard(Board& board) {
   board.title = "Golden Board";
   board.config.reportFile = "C:\\PCB\\REPORT.TXT";
@@ -277,8 +284,12 @@ void OddNames(Board& board) {
   a.Add({.name = "..", .size = 10, .daysOld = 900, .description = "Dot dot", .writeFile = false});
   a.Add({.name = "..\\UP.ZIP", .size = 10, .daysOld = 900, .description = "Climbs out",
          .writeFile = false});
+  a.Add({.name = "X\\..\\UP.ZIP", .size = 10, .daysOld = 900, .description = "Climbs out",
+         .writeFile = false});
+  // A line that begins with a high-bit byte is no entry line; one further in is a name.
   a.Add({.name = "\x8E\x99\x9A.ZIP", .size = 10, .daysOld = 900,
          .description = "High-bit name \x84\x94\x81"});
+  a.Add({.name = "M\x81NZE.ZIP", .size = 10, .daysOld = 900, .description = "M\x81nzen"});
   board.extraFiles["C:\\FILES\\UP.ZIP"] = "must stay\r\n";
 }
 
