@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "support/board_writer.h"
 #include "support/demo_board.h"
 #include "support/program_run.h"
