@@ -117,19 +117,19 @@ TEST(CloseListing, ConferenceVariantHasNoEmptyLines) {
 TEST(CloseListing, TitleColoursTellTheVariantsApart) {
   const std::string title = Utf8ToCp437("[ φ   Closing/Backing Up Files   φ ]");
   const struct {
-    bool conference;
+    ScanKind scan;
     uint8_t attr;
-  } cases[] = {{false, 0x5F}, {true, 0x2F}};
+  } cases[] = {{ScanKind::kMainBoard, 0x5F}, {ScanKind::kConferences, 0x2F}};
   for (const auto& c : cases) {
     AreaFixture f;
     Prepare(f, AreaFixture::kListing, 0);
     f.t.fs.FailFile(FsOp::kDelete, AreaFixture::kTemp, 5);
-    ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, c.conference ? ScanKind::kConferences : ScanKind::kMainBoard); }), 1005);
+    ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, c.scan); }), 1005);
     const size_t at = f.t.ScreenText(13, 12, 54).find(title);
-    ASSERT_NE(at, std::string::npos) << "conference " << c.conference;
+    ASSERT_NE(at, std::string::npos) << "attribute " << int(c.attr);
     for (size_t k = 0; k < title.size(); ++k) {
       EXPECT_EQ(f.t.console.Screen().At(13 + static_cast<int>(at + k), 12).attr, c.attr)
-          << "conference " << c.conference << ", character " << k;
+          << "attribute " << int(c.attr) << ", character " << k;
     }
   }
 }

@@ -53,7 +53,7 @@ void BuildConferenceListings(Run& run) {
   SharedTextFile confFile(run.files);
   confFile.AssignShared(run.settings.confFile);
   if (uint16_t result = confFile.OpenRead(); result != 0) {
-    HaltOnFailedOpen(run, result, run.settings.confFile, 1);
+    HaltOnFailedOpen(run, result, run.settings.confFile, kExitFailure);
   }
 
   const size_t confCount = table.confNames.size();

@@ -28,7 +28,9 @@ void LoadPcboardFiles(Run& run) {
 
   SharedTextFile pcboardDat(run.files);
   pcboardDat.AssignShared(settings.pcbFile);
-  auto pcbLine = [&](int n) { return ReadLineN(run, pcboardDat, settings.pcbFile, n, 1); };
+  auto pcbLine = [&](int n) {
+    return ReadLineN(run, pcboardDat, settings.pcbFile, n, kExitFailure);
+  };
   settings.confFile = Cut(pcbLine(31), 40);
   settings.titleText = Cut(pcbLine(94), 255);
   settings.callerLogSuffix = Cut(pcbLine(91), 1);
@@ -36,12 +38,14 @@ void LoadPcboardFiles(Run& run) {
   SharedTextFile confFile(run.files);
   confFile.AssignShared(settings.confFile);
   if (uint16_t result = confFile.OpenRead(); result != 0) {
-    HaltOnFailedOpen(run, result, settings.confFile, 2);
+    HaltOnFailedOpen(run, result, settings.confFile, kExitConferenceFileMissing);
   }
   settings.callerLogFile = Cut(pcbLine(30), 40);
   pcboardDat.Close();
 
-  auto confLine = [&](int n) { return ReadLineN(run, confFile, settings.confFile, n, 1); };
+  auto confLine = [&](int n) {
+    return ReadLineN(run, confFile, settings.confFile, n, kExitFailure);
+  };
   settings.mainDirList = Cut(confLine(31), 30);
   settings.mainUploadDir = Cut(confLine(15), 30);
   settings.mainUploadPath = Cut(confLine(16), 60);

@@ -65,7 +65,7 @@ void ScanDownloadDirectory(Run& run, const std::string& path, int32_t& found) {
   c.WriteLine("REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT.");
   c.WriteLine("Please correct, and run again.");
   c.ShowCursor();
-  HaltRun(1);
+  HaltRun(kExitFailure);
 }
 
 // A listing is only ever backed up or replaced by these two values; anything else
@@ -76,7 +76,7 @@ void CheckBaks(Run& run, const std::string& value) {
   c.SetTextColor(kBlinkingLightRed);
   c.WriteLine("\aInvalid BAKS value: " + value);
   c.ShowCursor();
-  HaltRun(1);
+  HaltRun(kExitFailure);
 }
 
 void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
@@ -153,12 +153,12 @@ void LoadConfiguration(Run& run) {
   if (!run.files.FileExists(s.configFile)) {
     c.SetTextColor(kBlinkingLightRed);
     c.WriteLine("\aCan't find file " + s.configFile);
-    HaltRun(1);
+    HaltRun(kExitFailure);
   }
   SharedTextFile config(run.files);
   config.AssignShared(s.configFile);
   if (const uint16_t result = config.OpenRead(); result != 0) {
-    HaltOnFailedOpen(run, result, s.configFile, 1);
+    HaltOnFailedOpen(run, result, s.configFile, kExitFailure);
   }
   while (!config.AtEnd()) {
     const ConfigLine line = SplitConfigLine(config.ReadLine(kLineWidth));

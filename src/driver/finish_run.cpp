@@ -45,7 +45,7 @@ void StartCallerLog(Run& run) {
   }
   run.callerLogFileText.AssignShared(settings.callerLogFile);
   if (uint16_t result = run.callerLogFileText.OpenAppend(); result != 0) {
-    HaltOnFailedOpen(run, result, settings.callerLogFile, 1);
+    HaltOnFailedOpen(run, result, settings.callerLogFile, kExitFailure);
   }
   std::string text =
       CallerLogStamp(run.clock.Now()) + " " + VersionText + " Expired File Processing.";

@@ -82,7 +82,7 @@ void ShowHelp(Run& run) {
   c.SetTextColor(10);
   c.WriteLine("");
   for (std::string_view line : HelpSwitchTable()) c.WriteLine(line);
-  HaltRun(1);
+  HaltRun(kExitFailure);
 }
 
 void ShowTitleScreen(Run& run) {

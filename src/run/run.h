@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "run/exclude_list.h"
+#include "run/exit_codes.h"
 #include "run/listing_cursor.h"
 #include "run/progress.h"
 
