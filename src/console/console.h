@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
 #include "platform/clock.h"
 #include "platform/console_output.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 
 namespace vnt {

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "platform/screen.h"
-#include "console/windows.h"
 #include "dirlist/dir_list_file.h"
 #include "fileio/run_error.h"
 #include "util/text.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run.h"
 #include "platform/file_system.h"
+#include "run/run.h"
 
 namespace vnt {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
 #include "console/windows.h"
+#include "platform/screen.h"
 #include "support/test_run.h"
 
 namespace vnt {

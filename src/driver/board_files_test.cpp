@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
 #include "console/windows.h"
+#include "platform/screen.h"
 #include "support/board_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_run.h"

@@ -1,8 +1,8 @@
 #include "driver/configuration.h"
 
 #include "actions/report.h"
-#include "driver/screen_layout.h"
 #include "dirlist/exclude_list.h"
+#include "driver/screen_layout.h"
 #include "util/general.h"
 #include "util/text.h"
 

@@ -13,7 +13,6 @@
 #include "console/console.h"
 #include "console/windows.h"
 #include "driver/command_line.h"
-#include "run/run.h"
 #include "driver/run_order.h"
 #include "driver/screen_progress.h"
 #include "fileio/error_text.h"
@@ -22,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/host_file_system.h"
 #include "platform/terminal.h"
+#include "run/run.h"
 
 namespace vnt {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fileio/run_error.h"
+#include "platform/host_file_system.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_system.h"
-#include "platform/host_file_system.h"
 #include "support/recording_console.h"
 #include "support/shared_layer.h"
 #include "support/temp_dir.h"

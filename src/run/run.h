@@ -112,18 +112,10 @@ struct Services {
   Progress& progress;
 };
 
-struct Run {
+/// One run's state; its services are reached as run.fs, run.progress and so on.
+struct Run : Services {
   explicit Run(Services s)
-      : fs(s.fs), clock(s.clock), console(s.console), windows(s.windows), files(s.files),
-        errorBox(s.errorBox), progress(s.progress), report(s.files), callerLogFileText(s.files), listing(s.files) {}
-
-  FileSystem& fs;
-  Clock& clock;
-  Console& console;
-  Windows& windows;
-  SharedFile& files;
-  ErrorBox& errorBox;
-  Progress& progress;
+      : Services(s), report(s.files), callerLogFileText(s.files), listing(s.files) {}
 
   std::vector<std::string> args;  // the command line, program name excluded
   RunOptions options;
