@@ -145,7 +145,8 @@ struct Run {
   std::vector<std::string> args;                // after the configuration file
   std::map<std::string, std::string> env = {};  // on top of the fixed clock and drive
   bool noConfigArgument = false;                // give no configuration file at all
-  std::string configArgument = "";              // a configuration file in place of the board's
+  std::string configArgument = "";              // a configuration file in place of the board's,
+                                                // named from drive C:
 };
 
 struct GoldenCase {
@@ -173,8 +174,11 @@ std::string RecordCase(const GoldenCase& c, bool& skipped) {
   }
   std::vector<std::string> args;
   if (!c.run.noConfigArgument) {
-    args.push_back(c.run.configArgument.empty() ? board.configPath.string()
-                                                : (driveC / c.run.configArgument).string());
+    // Named from the run's directory: a long temporary path would not fit in the
+    // run's file-name field and would change the run.
+    args.push_back(c.run.configArgument.empty()
+                       ? fs::relative(board.configPath, driveC).string()
+                       : c.run.configArgument);
   }
   args.insert(args.end(), c.run.args.begin(), c.run.args.end());
   const fs::path dump = dir / "screen.dump";
