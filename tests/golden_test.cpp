@@ -4,8 +4,11 @@
 // that a rework of the code can be shown to change no output, byte for byte.
 //
 // To record the files anew (after a change that is meant to alter output), run
-//   VNT_GOLDEN_RECORD=1 build/program_tests --gtest_filter='Golden*'
-// and read the diff of tests/data/golden/ before committing it.
+//   VNT_GOLDEN_RECORD=1 build/program_tests --gtest_filter='*Golden*'
+// and read the diff of tests/data/golden/ before committing it. A run that differs from
+// its recording is kept as golden-actual/<case>.txt in the test's working directory.
+// A run-time error box names the line that raised it (a hash of the source file's name
+// and the line number), so moving that line changes the error cases' recordings.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -389,7 +392,18 @@ TEST_P(Golden, RunMatchesItsRecording) {
     return;
   }
   ASSERT_TRUE(fs::exists(file)) << file << " is missing; record it with VNT_GOLDEN_RECORD=1";
-  EXPECT_EQ(actual, ReadFile(file));
+  const std::string expected = ReadFile(file);
+  if (actual == expected) return;
+  // The whole run is kept beside the test for a diff; the message shows the first change.
+  const fs::path kept = fs::current_path() / "golden-actual" / file.filename();
+  WriteFile(kept, actual);
+  const std::vector<std::string> want = SplitLines(expected), got = SplitLines(actual);
+  size_t line = 0;
+  while (line < want.size() && line < got.size() && want[line] == got[line]) ++line;
+  ADD_FAILURE() << "the run differs from its recording from line " << line + 1 << "\n"
+                << "  recorded: " << (line < want.size() ? want[line] : "(end)") << "\n"
+                << "  now:      " << (line < got.size() ? got[line] : "(end)") << "\n"
+                << "see: diff -u " << file.string() << " " << kept.string();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(Cases()),
