@@ -40,7 +40,7 @@ const CivilDate kToday{2026, 1, 5};
 // Stands for the temporary directory in what is recorded.
 const std::string kTmpToken = "<TMP>";
 // Files up to this size are recorded line by line; larger ones by size and hash.
-constexpr size_t kShownBytes = 2048;
+constexpr size_t kShownBytes = 16384;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
@@ -330,6 +330,11 @@ const std::vector<GoldenCase>& Cases() {
        {{"/PRINT"}, {{"VNT_PRINTER", "cat > '" + kTmpToken + "/C/PRINTED.TXT'"}}}},
       {"demo_move_trunc", Demo, {{"/MOVE", "/TRUNC"}}},
       {"demo_no_action", Demo, {{}}},
+      {"demo_report_print", Demo,
+       {{"/REPORT", "/PRINT"}, {{"VNT_PRINTER", "cat > '" + kTmpToken + "/C/PRINTED.TXT'"}}}},
+      {"demo_lower_case_switches", Demo, {{"/report", "/trunc"}}},
+      {"demo_restscr_remove", Demo, {{"/RESTSCR", "/REMOVE"}}},
+      {"demo_help", Demo, {{"/?"}}},
       {"conferences_report_remove", Conferences, {{"/REPORT", "/REMOVE"}}},
       {"conferences_noconf_move", Conferences, {{"/NOCONF", "/MOVE", "/REPORT"}}},
       {"exclude_remove", Excluded, {{"/REPORT", "/REMOVE"}}},
