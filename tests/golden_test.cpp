@@ -354,6 +354,12 @@ const std::vector<GoldenCase>& Cases() {
              false;
        },
        {{"/REPORT", "/REMOVE"}}},
+      {"error_missing_listing_callerlog",
+       [](Board& b) {
+         CallerLog(b);
+         b.mainAreas.front().writeListing = false;
+       },
+       {{"/REMOVE"}}},
       {"error_missing_conference_file", SmallBoard, {{"/REPORT"}},
        [](Board& b) { return RemoveHost(b, b.confFile); }},
       {"error_missing_conference_dir_list",
