@@ -4,8 +4,11 @@
 // that a rework of the code can be shown to change no output, byte for byte.
 //
 // To record the files anew (after a change that is meant to alter output), run
-//   VNT_GOLDEN_RECORD=1 build/program_tests --gtest_filter='Golden*'
-// and read the diff of tests/data/golden/ before committing it.
+//   VNT_GOLDEN_RECORD=1 build/program_tests --gtest_filter='*Golden*'
+// and read the diff of tests/data/golden/ before committing it. A run that differs from
+// its recording is kept as golden-actual/<case>.txt in the test's working directory.
+// A run-time error box names the line that raised it (a hash of the source file's name
+// and the line number), so moving that line changes the error cases' recordings.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,7 +40,7 @@ const CivilDate kToday{2026, 1, 5};
 // Stands for the temporary directory in what is recorded.
 const std::string kTmpToken = "<TMP>";
 // Files up to this size are recorded line by line; larger ones by size and hash.
-constexpr size_t kShownBytes = 2048;
+constexpr size_t kShownBytes = 16384;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
@@ -145,7 +148,8 @@ struct Run {
   std::vector<std::string> args;                // after the configuration file
   std::map<std::string, std::string> env = {};  // on top of the fixed clock and drive
   bool noConfigArgument = false;                // give no configuration file at all
-  std::string configArgument = "";              // a configuration file in place of the board's
+  std::string configArgument = "";              // a configuration file in place of the board's,
+                                                // named from drive C:
 };
 
 struct GoldenCase {
@@ -173,8 +177,11 @@ std::string RecordCase(const GoldenCase& c, bool& skipped) {
   }
   std::vector<std::string> args;
   if (!c.run.noConfigArgument) {
-    args.push_back(c.run.configArgument.empty() ? board.configPath.string()
-                                                : (driveC / c.run.configArgument).string());
+    // Named from the run's directory: a long temporary path would not fit in the
+    // run's file-name field and would change the run.
+    args.push_back(c.run.configArgument.empty()
+                       ? fs::relative(board.configPath, driveC).string()
+                       : c.run.configArgument);
   }
   args.insert(args.end(), c.run.args.begin(), c.run.args.end());
   const fs::path dump = dir / "screen.dump";
@@ -323,6 +330,11 @@ const std::vector<GoldenCase>& Cases() {
        {{"/PRINT"}, {{"VNT_PRINTER", "cat > '" + kTmpToken + "/C/PRINTED.TXT'"}}}},
       {"demo_move_trunc", Demo, {{"/MOVE", "/TRUNC"}}},
       {"demo_no_action", Demo, {{}}},
+      {"demo_report_print", Demo,
+       {{"/REPORT", "/PRINT"}, {{"VNT_PRINTER", "cat > '" + kTmpToken + "/C/PRINTED.TXT'"}}}},
+      {"demo_lower_case_switches", Demo, {{"/report", "/trunc"}}},
+      {"demo_restscr_remove", Demo, {{"/RESTSCR", "/REMOVE"}}},
+      {"demo_help", Demo, {{"/?"}}},
       {"conferences_report_remove", Conferences, {{"/REPORT", "/REMOVE"}}},
       {"conferences_noconf_move", Conferences, {{"/NOCONF", "/MOVE", "/REPORT"}}},
       {"exclude_remove", Excluded, {{"/REPORT", "/REMOVE"}}},
@@ -342,6 +354,12 @@ const std::vector<GoldenCase>& Cases() {
              false;
        },
        {{"/REPORT", "/REMOVE"}}},
+      {"error_missing_listing_callerlog",
+       [](Board& b) {
+         CallerLog(b);
+         b.mainAreas.front().writeListing = false;
+       },
+       {{"/REMOVE"}}},
       {"error_missing_conference_file", SmallBoard, {{"/REPORT"}},
        [](Board& b) { return RemoveHost(b, b.confFile); }},
       {"error_missing_conference_dir_list",
@@ -385,7 +403,18 @@ TEST_P(Golden, RunMatchesItsRecording) {
     return;
   }
   ASSERT_TRUE(fs::exists(file)) << file << " is missing; record it with VNT_GOLDEN_RECORD=1";
-  EXPECT_EQ(actual, ReadFile(file));
+  const std::string expected = ReadFile(file);
+  if (actual == expected) return;
+  // The whole run is kept beside the test for a diff; the message shows the first change.
+  const fs::path kept = fs::current_path() / "golden-actual" / file.filename();
+  WriteFile(kept, actual);
+  const std::vector<std::string> want = SplitLines(expected), got = SplitLines(actual);
+  size_t line = 0;
+  while (line < want.size() && line < got.size() && want[line] == got[line]) ++line;
+  ADD_FAILURE() << "the run differs from its recording from line " << line + 1 << "\n"
+                << "  recorded: " << (line < want.size() ? want[line] : "(end)") << "\n"
+                << "  now:      " << (line < got.size() ? got[line] : "(end)") << "\n"
+                << "see: diff -u " << file.string() << " " << kept.string();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(Cases()),
