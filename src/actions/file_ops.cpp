@@ -114,17 +114,23 @@ void RetireFile(Run& run, const std::string& source, const std::string& offlineD
     // A file that already stands in the off-line directory is where a move would
     // put it; copying it onto itself would empty it before the delete.
     if (SameDosName(source, target) || !run.files.FileExists(source)) return;
-    CopyFile(run, source, target);
-    if (run.fs.Delete(source) != 0) run.progress.DeleteFailed(source);
+    const int64_t bytes = CopyFile(run, source, target);
+    if (run.fs.Delete(source) != 0) {
+      run.progress.DeleteFailed(source);
+      return;
+    }
+    ++run.tally.filesMoved;
+    run.tally.bytesFreed += bytes;
     return;
   }
   if (run.options.remove && run.files.FileExists(source)) {
     int rc = run.fs.Delete(source);
     if (rc != 0) RaiseRuntimeError(rc);
+    ++run.tally.filesRemoved;
   }
 }
 
-void CopyFile(Run& run, const std::string& source, const std::string& target) {
+int64_t CopyFile(Run& run, const std::string& source, const std::string& target) {
   FileSystem& fs = run.fs;
   DosHandle handle = kNoHandle;
   int rc = fs.Open(source, 0, handle);
@@ -152,6 +158,7 @@ void CopyFile(Run& run, const std::string& source, const std::string& target) {
     RaiseRuntimeError(rc);
   }
   CopyFileTimes(run, source, target);
+  return copied;
 }
 
 void CopyFileTimes(Run& run, const std::string& source, const std::string& target) {
@@ -171,10 +178,17 @@ void TruncateFile(Run& run, const std::string& path) {
   DosHandle handle = kNoHandle;
   if (run.fs.Open(path, 2, handle) != 0) RaiseRuntimeError(kFileNotOpen);
   OwnedHandle file(run.fs, handle);
-  int rc = run.fs.SetLengthHere(file.get());
+  // The length it had is what the summary counts as freed.
+  int64_t length = 0;
+  int rc = run.fs.Seek(file.get(), 0, 2, length);
+  int64_t start = 0;
+  if (rc == 0) rc = run.fs.Seek(file.get(), 0, 0, start);
+  if (rc == 0) rc = run.fs.SetLengthHere(file.get());
   int closed = file.Close();
   if (rc == 0) rc = closed;
   if (rc != 0) RaiseRuntimeError(rc);
+  ++run.tally.filesTruncated;
+  run.tally.bytesFreed += length;
 }
 
 }  // namespace vnt

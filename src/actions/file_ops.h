@@ -22,7 +22,8 @@ bool IsSafeFileName(std::string_view name);
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);
 /// Copies the bytes, then the date and time; the copy has normal attributes and
 /// replaces an existing target. Any failure removes the copy and is a run-time error.
-void CopyFile(Run& run, const std::string& source, const std::string& target);
+/// Gives the number of bytes copied.
+int64_t CopyFile(Run& run, const std::string& source, const std::string& target);
 /// Gives the target the source's date and time; failures are only reported.
 void CopyFileTimes(Run& run, const std::string& source, const std::string& target);
 /// Cuts an existing file to zero bytes; one that cannot be opened is run-time error 103.

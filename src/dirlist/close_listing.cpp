@@ -34,6 +34,7 @@ void RewriteListing(Run& run) {
   // BAKS is YES or NO here: the configuration stops the run on any other value.
   Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
   Check(run.fs.SyncDirectoryOf(listing.DirFileName));
+  ++run.tally.listingsRewritten;
 }
 
 void DiscardTemporaryFile(Run& run) {

@@ -58,7 +58,7 @@ void ScanDownloadDirectory(Run& run, const std::string& path, int32_t& found) {
 
 [[noreturn]] void RejectKeyword(Run& run, const ConfigLine& line) {
   Console& c = run.console;
-  c.WriteLine("\aInvalid config keyword: " + line.keyword + " " + line.value);
+  run.progress.Failure("\aInvalid config keyword: " + line.keyword + " " + line.value);
   c.WriteLine("");
   c.WriteLine("Each Config line must start with one of these Keywords: ");
   c.WriteLine("PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,");
@@ -74,7 +74,7 @@ void CheckBaks(Run& run, const std::string& value) {
   if (run.settings.baks == "YES" || run.settings.baks == "NO") return;
   Console& c = run.console;
   c.SetTextColor(kBlinkingLightRed);
-  c.WriteLine("\aInvalid BAKS value: " + value);
+  run.progress.Failure("\aInvalid BAKS value: " + value);
   c.ShowCursor();
   HaltRun(kExitFailure);
 }
@@ -152,7 +152,7 @@ void LoadConfiguration(Run& run) {
 
   if (!run.files.FileExists(s.configFile)) {
     c.SetTextColor(kBlinkingLightRed);
-    c.WriteLine("\aCan't find file " + s.configFile);
+    run.progress.Failure("\aCan't find file " + s.configFile);
     HaltRun(kExitFailure);
   }
   SharedTextFile config(run.files);

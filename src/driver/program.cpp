@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/windows.h"
 #include "driver/command_line.h"
+#include "driver/run_log.h"
 #include "driver/run_order.h"
 #include "driver/screen_progress.h"
 #include "fileio/error_text.h"
@@ -88,16 +89,21 @@ int ProgramMain(int argc, char** argv) {
   std::unique_ptr<Display> display = OpenDisplay(alternateScreen, switches.helpAsked);
   Console console(*display, systemClock);
   PresentingClock clock(systemClock, console);
-  SharedFile files(fs, clock, console, std::getenv("RETRY_COUNT"));
+  // With the screen drawn on the terminal, stderr's lines wait until it is given back.
+  RunLog log(STDERR_FILENO, display->Interactive() && isatty(STDERR_FILENO));
+  LoggedConsoleOutput fileLayerOutput(console, log);
+  SharedFile files(fs, clock, fileLayerOutput, std::getenv("RETRY_COUNT"));
   Windows windows(console);
   windows.InitWindows();
   ErrorBox errorBox;
   errorBox.Init();
-  ScreenProgress progress(console, windows);
+  ScreenProgress progress(console, windows, &log);
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
   console.StartScreenServices(Env("PCB"));
 
   int exitCode = 0;
+  RunCounters counters;
+  RunTally tally;
   {
     Run run(Services{fs, clock, console, windows, files, errorBox, progress});
     run.args = args;
@@ -109,12 +115,16 @@ int ProgramMain(int argc, char** argv) {
       exitCode = halt.exitCode;
     } catch (const RuntimeError& error) {
       errorBox.ErrorBoxExit(console, &error);
+      log.Failure(RuntimeErrorLine(error));
       exitCode = error.code;
     } catch (const std::bad_alloc&) {
       const RuntimeError error{203, 0, 0};  // heap overflow
       errorBox.ErrorBoxExit(console, &error);
+      log.Failure(RuntimeErrorLine(error));
       exitCode = error.code;
     }
+    counters = run.counters;
+    tally = run.tally;
   }
   console.FlushTranscript();
   console.Present();
@@ -132,6 +142,8 @@ int ProgramMain(int argc, char** argv) {
       ShowLastRowBelow(console.Screen());
     }
   }
+  log.Finished(counters, tally, exitCode & 0xFF);
+  log.Release();
   return exitCode & 0xFF;
 }
 

@@ -23,6 +23,7 @@ void RunScans(Run& run) {
 }
 
 void RunProgram(Run& run) {
+  const ClockReading started = run.clock.Now();
   ReadCommandLine(run);
 
   run.counters = RunCounters{};
@@ -34,6 +35,7 @@ void RunProgram(Run& run) {
 
   ShowTitleScreen(run);
   LoadConfiguration(run);
+  run.progress.RunStarted(started, run.settings.configFile, run.options, run.settings.numDays);
   LoadPcboardFiles(run);
   run.settings.pipeIndent = PipeIndent(run.settings.pipe);
   if (run.settings.callerLog) StartCallerLog(run);

@@ -35,6 +35,16 @@ StepLook LookOf(ListingStep step) {
 
 }  // namespace
 
+void ScreenProgress::RunStarted(const ClockReading& now, std::string_view configFile,
+                                const RunOptions& options, int numDays) {
+  if (log_ != nullptr) log_->Started(now, configFile, options, numDays);
+}
+
+void ScreenProgress::Failure(std::string_view line) {
+  console_.WriteLine(line);
+  if (log_ != nullptr) log_->Failure(line);
+}
+
 void ScreenProgress::LoadStarted(LoadStage stage) {
   switch (stage) {
     case LoadStage::kExcludeList:
@@ -53,7 +63,7 @@ void ScreenProgress::LoadStarted(LoadStage stage) {
 }
 
 void ScreenProgress::OpenFailed(uint16_t result, std::string_view name) {
-  console_.WriteLine(OpenFailureLine(result, name));
+  Failure(OpenFailureLine(result, name));
 }
 
 void ScreenProgress::Halting() { console_.ShowCursor(); }
@@ -157,7 +167,7 @@ void ScreenProgress::UnsafeNameSkipped(std::string_view name) {
 }
 
 void ScreenProgress::DeleteFailed(std::string_view name) {
-  console_.WriteLine("Could not delete file : " + std::string(name));
+  Failure("Could not delete file : " + std::string(name));
 }
 
 void ScreenProgress::ListingClosing(ScanKind scan) {

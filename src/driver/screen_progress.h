@@ -8,16 +8,22 @@
 
 #include "console/console.h"
 #include "console/windows.h"
+#include "driver/run_log.h"
 #include "run/progress.h"
 
 namespace vnt {
 
 class ScreenProgress : public Progress {
  public:
-  ScreenProgress(Console& console, Windows& windows) : console_(console), windows_(windows) {}
+  /// log: where the run's log lines go besides the screen, or nullptr.
+  ScreenProgress(Console& console, Windows& windows, RunLog* log = nullptr)
+      : console_(console), windows_(windows), log_(log) {}
 
+  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
+                  int numDays) override;
   void LoadStarted(LoadStage stage) override;
   void OpenFailed(uint16_t result, std::string_view name) override;
+  void Failure(std::string_view line) override;
   void Halting() override;
 
   void AreaStarted(ScanKind scan, const Area& area) override;
@@ -46,6 +52,7 @@ class ScreenProgress : public Progress {
 
   Console& console_;
   Windows& windows_;
+  RunLog* log_;
 };
 
 }  // namespace vnt

@@ -83,6 +83,12 @@ std::string HexWord(uint16_t value) {
   return text;
 }
 
+std::string RuntimeErrorLine(const RuntimeError& error) {
+  const int16_t code = static_cast<int16_t>(error.code);
+  return "Runtime error " + std::to_string(code) + " at location " + HexWord(error.segment) + ":" +
+         HexWord(error.offset) + ": " + ErrorText(code);
+}
+
 void ErrorBox::Init() { hooked_ = true; }
 
 void ErrorBox::ErrorBoxExit(ConsoleOutput& console, const RuntimeError* error) {

@@ -17,6 +17,8 @@ std::string ErrorText(int16_t code);
 std::string OpenFailureLine(uint16_t result, std::string_view name);
 /// Exactly four upper-case hexadecimal digits.
 std::string HexWord(uint16_t value);
+/// The run-time error in one plain line: code, location and wording, as the box has them.
+std::string RuntimeErrorLine(const RuntimeError& error);
 
 /// The run-time error box, hooked in once at start-up and drawn at most once.
 class ErrorBox {

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace vnt {
 
 struct Area;
 struct DirEntry;
 struct RunCounters;
+struct RunOptions;
 
 /// The two walks over the areas.
 enum class ScanKind { kMainBoard, kConferences };
@@ -44,10 +47,16 @@ class Progress {
  public:
   virtual ~Progress() = default;
 
+  /// The configuration is read: when the run started, its file, switches and NUMDAYS.
+  virtual void RunStarted(const ClockReading& now, std::string_view configFile,
+                          const RunOptions& options, int numDays) = 0;
   /// A stage of loading starts.
   virtual void LoadStarted(LoadStage stage) = 0;
   /// A file that will not open: its failure line.
   virtual void OpenFailed(uint16_t result, std::string_view name) = 0;
+  /// A line that tells why the run cannot go on, or what it could not do, written at the
+  /// console in the colour set before.
+  virtual void Failure(std::string_view line) = 0;
   /// The run stops early (a failure or ESC); called before the stop.
   virtual void Halting() = 0;
 

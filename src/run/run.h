@@ -40,6 +40,15 @@ struct RunCounters {
   int16_t reportLine = 9;
 };
 
+/// What a run did to the board, for its summary: counted when each step has succeeded.
+struct RunTally {
+  int32_t listingsRewritten = 0;
+  int32_t filesRemoved = 0;
+  int32_t filesMoved = 0;
+  int32_t filesTruncated = 0;
+  int64_t bytesFreed = 0;  ///< what the removed, moved and truncated files held
+};
+
 /// Settings from the configuration file and from PCBoard's files (widths in comments).
 struct RunSettings {
   std::string configFile;        // 40
@@ -121,6 +130,7 @@ struct Run : Services {
   RunOptions options;
   RunSettings settings;
   RunCounters counters;
+  RunTally tally;
   ConferenceTable table;
   std::unordered_multiset<std::string> downloadFiles;  // DownloadFileList: names found by DLFILE
   ExcludeList excludeList;

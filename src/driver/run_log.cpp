@@ -1,0 +1,117 @@
+#include "driver/run_log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/screen.h"
+#include "run/run.h"
+#include "util/general.h"
+
+namespace vnt {
+
+namespace {
+
+std::string Stamp(const ClockReading& now) {
+  return IntText(now.year) + "-" + TwoDigitText(now.month) + "-" + TwoDigitText(now.day) + " " +
+         TwoDigitText(now.hour) + ":" + TwoDigitText(now.minute) + ":" +
+         TwoDigitText(now.second);
+}
+
+// A console line as plain text: the bell and other controls go, the rest becomes UTF-8.
+std::string PlainLine(std::string_view line) {
+  std::string kept;
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) >= 32) kept += c;
+  }
+  const size_t begin = kept.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  kept.erase(0, begin);
+  kept.erase(kept.find_last_not_of(' ') + 1);
+  return Cp437ToUtf8(kept);
+}
+
+std::string Count(int64_t n, std::string_view what) {
+  return std::to_string(n) + " " + std::string(what);
+}
+
+}  // namespace
+
+std::string SwitchesText(const RunOptions& o) {
+  const struct {
+    bool on;
+    const char* name;
+  } switches[] = {{o.report, "/REPORT"}, {o.print, "/PRINT"},   {o.remove, "/REMOVE"},
+                  {o.move, "/MOVE"},     {o.trunc, "/TRUNC"},   {o.conf, "/CONF"},
+                  {o.noConf, "/NOCONF"}, {o.appDesc, "/APPDESC"}, {o.restScr, "/RESTSCR"}};
+  std::string text;
+  for (const auto& s : switches) {
+    if (!s.on) continue;
+    if (!text.empty()) text += ' ';
+    text += s.name;
+  }
+  return text.empty() ? "none" : text;
+}
+
+RunLog::~RunLog() { Release(); }
+
+void RunLog::Started(const ClockReading& now, std::string_view configFile,
+                     const RunOptions& options, int numDays) {
+  started_ = true;
+  Emit("vnt: run started " + Stamp(now) + ", configuration " + PlainLine(configFile) +
+       ", switches " + SwitchesText(options) + ", NUMDAYS " + std::to_string(numDays));
+}
+
+void RunLog::Failure(std::string_view line) {
+  const std::string text = PlainLine(line);
+  if (text.empty()) return;
+  failed_ = true;
+  Emit("vnt: " + text);
+}
+
+void RunLog::Finished(const RunCounters& counters, const RunTally& tally, int exitCode) {
+  if (!started_ && !failed_) return;
+  std::string line = "vnt: " + std::string(exitCode == 0 ? "run completed" : "run stopped") +
+                     ", exit code " + std::to_string(exitCode) + ": " +
+                     Count(counters.entriesRead, "entries read, ") +
+                     Count(counters.expiredActedOn, "expired entries acted on, ") +
+                     Count(tally.listingsRewritten, "listings rewritten, ") +
+                     Count(tally.filesRemoved, "files removed, ") +
+                     Count(tally.filesMoved, "moved, ") +
+                     Count(tally.filesTruncated, "truncated, ") +
+                     Count(tally.bytesFreed, "bytes freed") + "\n";
+  if (terminal_) {
+    summary_ = std::move(line);
+  } else {
+    Write(line);
+  }
+}
+
+void RunLog::Emit(std::string line) {
+  if (terminal_) return;
+  line += '\n';
+  Write(line);
+}
+
+void RunLog::Write(const std::string& line) {
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a log that cannot be written must not stop the run
+    done += static_cast<size_t>(n);
+  }
+}
+
+void RunLog::Release() {
+  if (summary_.empty()) return;
+  Write(summary_);
+  summary_.clear();
+}
+
+void LoggedConsoleOutput::WriteLine(std::string_view text) {
+  console_.WriteLine(text);
+  log_.Failure(text);
+}
+
+}  // namespace vnt

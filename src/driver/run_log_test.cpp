@@ -1,0 +1,94 @@
+#include "driver/run_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "run/run.h"
+
+namespace vnt {
+namespace {
+
+// What a RunLog wrote into a pipe.
+class LogPipe {
+ public:
+  LogPipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~LogPipe() {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  int fd() const { return fds_[1]; }
+  std::string Read() {
+    close(fds_[1]);
+    fds_[1] = -1;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+ClockReading At(int hour, int minute, int second) {
+  ClockReading now;
+  now.year = 2026;
+  now.month = 12;
+  now.day = 3;
+  now.hour = hour;
+  now.minute = minute;
+  now.second = second;
+  return now;
+}
+
+TEST(RunLog, StartFailuresAndSummaryForCron) {
+  LogPipe out;
+  RunOptions options;
+  options.report = options.move = options.appDesc = true;
+  RunCounters counters;
+  counters.entriesRead = 1200;
+  counters.expiredActedOn = 7;
+  RunTally tally{3, 1, 5, 1, 123456};
+  {
+    RunLog log(out.fd(), false);
+    log.Started(At(2, 5, 9), "C:\\PCB\\VNT.CFG", options, 365);
+    // A console line: its bell, line ends and padding go; code page 437 becomes UTF-8.
+    log.Failure("\a DOS error [5] on file [C:\\DL1\\\xE1.ZIP] during [OPEN]  \r\n");
+    log.Failure("   ");  // nothing to say
+    log.Finished(counters, tally, 0);
+  }
+  EXPECT_EQ(out.Read(),
+            "vnt: run started 2026-12-03 02:05:09, configuration C:\\PCB\\VNT.CFG, switches "
+            "/REPORT /MOVE /APPDESC, NUMDAYS 365\n"
+            "vnt: DOS error [5] on file [C:\\DL1\\ß.ZIP] during [OPEN]\n"
+            "vnt: run completed, exit code 0: 1200 entries read, 7 expired entries acted on, "
+            "3 listings rewritten, 1 files removed, 5 moved, 1 truncated, 123456 bytes freed\n");
+}
+
+TEST(RunLog, InATerminalOnlyTheSummaryFollowsOnceTheTerminalIsGivenBack) {
+  LogPipe out;
+  RunLog log(out.fd(), true);
+  log.Started(At(23, 59, 0), "VNT.CFG", RunOptions{}, 730);
+  log.Failure("Can't find file X");
+  log.Finished(RunCounters{}, RunTally{}, 3);
+  log.Release();
+  log.Release();  // once only
+  EXPECT_EQ(out.Read(),
+            "vnt: run stopped, exit code 3: 0 entries read, 0 expired entries acted on, "
+            "0 listings rewritten, 0 files removed, 0 moved, 0 truncated, 0 bytes freed\n");
+}
+
+TEST(RunLog, NoSummaryForARunThatNeverStarted) {
+  // Help or a missing argument: nothing was read, nothing failed.
+  LogPipe out;
+  {
+    RunLog log(out.fd(), false);
+    log.Finished(RunCounters{}, RunTally{}, 1);
+  }
+  EXPECT_EQ(out.Read(), "");
+}
+
+}  // namespace
+}  // namespace vnt
