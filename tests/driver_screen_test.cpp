@@ -129,6 +129,17 @@ TEST_F(ScreenTest, HelpByASwitchFollowsWhatTheTerminalShowed) {
   }
 }
 
+// A terminal that cannot place the cursor gets the plain lines of a headless run.
+TEST_F(ScreenTest, DumbTerminalRunsHeadless) {
+  auto vnt = Start("vnt.cfg /REPORT", "TERM=dumb ");
+  EXPECT_EQ(vnt->WaitForExit(), 0);
+  ASSERT_TRUE(vnt->WaitForText("[ φ Program Completed Normally φ ]")) << vnt->CapturePane();
+  const std::vector<std::string> lines = vnt->CaptureLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], " Loading Config File Commands......") << vnt->CapturePane();
+  EXPECT_EQ(vnt->CapturePane().find("Vantrel"), std::string::npos);
+}
+
 // /RESTSCR works on the terminal's alternate screen: a normal end gives back the screen
 // from before the run with the completion message under it, any other stop leaves its
 // last screen in view.

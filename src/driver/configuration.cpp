@@ -2,6 +2,7 @@
 
 #include "actions/report.h"
 #include "dirlist/exclude_list.h"
+#include "driver/command_line.h"
 #include "util/general.h"
 #include "util/text.h"
 
@@ -148,6 +149,9 @@ void LoadConfiguration(Run& run) {
   run.windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, true);
   run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
   c.WriteLine(" Loading Config File Commands......");
+  for (const std::string& arg : ReadSwitches(run.args).unknown) {
+    c.WriteLine("Unknown switch ignored: " + Utf8ToCp437(arg));
+  }
 
   if (!run.files.FileExists(s.configFile)) {
     c.SetTextColor(kBlinkingLightRed);

@@ -77,10 +77,15 @@ int ProgramMain(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
+  const SwitchReading switches = ReadSwitches(args);
+  if (switches.versionAsked) {
+    const std::string line = std::string(VersionText) + "\n";
+    (void)!write(STDOUT_FILENO, line.data(), line.size());
+    return 0;
+  }
   HostFileSystem hostFs;
   PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
-  const SwitchReading switches = ReadSwitches(args);
   const bool alternateScreen = UsesAlternateScreen(switches, args);
   // The help asked for by a switch comes before anything clears the screen: it is
   // written below what the terminal shows.
@@ -94,6 +99,13 @@ int ProgramMain(int argc, char** argv) {
   errorBox.Init();
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
   console.StartScreenServices(Env("PCB"));
+  // Nothing else names the variable behind a drive that is not mapped.
+  hostFs.OnUnmappedDrive([&console](char drive) {
+    if (console.CursorX() != 1) console.WriteLine("");
+    const std::string letter(1, drive);
+    console.WriteLine(" Drive " + letter + ": is not mapped: set VNT_DRIVE_" + letter +
+                      " to the directory that stands for it");
+  });
 
   int exitCode = 0;
   {

@@ -284,7 +284,10 @@ void LineDisplay::Bell() { WriteAll(outFd_, "\a"); }
 // ---- Choosing the display, dumping the screen ------------------------------------
 
 std::unique_ptr<Display> OpenDisplay(bool alternateScreen, bool linesOnly) {
-  if (!isatty(STDOUT_FILENO)) return std::make_unique<HeadlessDisplay>();
+  // A dumb terminal cannot move the cursor or colour a cell: it gets the plain lines.
+  const char* term = getenv("TERM");
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  if (!isatty(STDOUT_FILENO) || dumb) return std::make_unique<HeadlessDisplay>();
   if (linesOnly) return std::make_unique<LineDisplay>();
   return std::make_unique<TerminalDisplay>(alternateScreen);
 }
