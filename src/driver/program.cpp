@@ -71,6 +71,13 @@ void ShowLastRowBelow(const ScreenBuffer& frame) {
   (void)!write(STDOUT_FILENO, line.data(), line.size());
 }
 
+// The run-time error box's lines are wider than any window of the run: it is written
+// across the whole screen from where the cursor stands, so that no line of it wraps.
+void ShowErrorBox(ErrorBox& errorBox, Console& console, const RuntimeError& error) {
+  console.WidenWindowToScreen();
+  errorBox.ErrorBoxExit(console, &error);
+}
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
@@ -118,11 +125,11 @@ int ProgramMain(int argc, char** argv) {
       errorBox.ErrorBoxExit(console, nullptr);
       exitCode = halt.exitCode;
     } catch (const RuntimeError& error) {
-      errorBox.ErrorBoxExit(console, &error);
+      ShowErrorBox(errorBox, console, error);
       exitCode = error.code;
     } catch (const std::bad_alloc&) {
       const RuntimeError error{203, 0, 0};  // heap overflow
-      errorBox.ErrorBoxExit(console, &error);
+      ShowErrorBox(errorBox, console, error);
       exitCode = error.code;
     }
   }
