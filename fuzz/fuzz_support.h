@@ -74,18 +74,18 @@ Ending Guarded(Step&& step) {
 }
 
 /// The lines of text-file bytes as a reader must give them: the text ends at the first
-/// Ctrl-Z, a line at CR (one LF right after it belongs to the line end), and a line
-/// keeps at most capacity characters.
+/// Ctrl-Z, a line at CR LF, at CR or at LF alone, and a line keeps at most capacity
+/// characters.
 inline std::vector<std::string> TextLines(std::string_view bytes, size_t capacity) {
   bytes = bytes.substr(0, bytes.find('\x1A'));
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < bytes.size()) {
-    size_t cr = bytes.find('\r', at);
-    if (cr == std::string_view::npos) cr = bytes.size();
-    lines.emplace_back(bytes.substr(at, std::min(cr - at, capacity)));
-    at = cr + 1;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.emplace_back(bytes.substr(at, std::min(end - at, capacity)));
+    at = end + 1;
+    if (end < bytes.size() && bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
   }
   return lines;
 }

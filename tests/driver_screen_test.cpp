@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program_run.h"
@@ -24,10 +26,14 @@ class ScreenTest : public ::testing::Test {
     WriteSmallBoard(dir.path());
     WriteFile(dir / "vnt.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\nNUMDAYS 365\r\nREPORTFILE rep.txt\r\n");
   }
-  std::unique_ptr<TmuxSession> Start(const std::string& args, const std::string& before = "") {
+  // The run's summary (two rows) and the prompt come up below the screen's 25 rows: in a
+  // pane of 25 the top rows then scroll away, so tests of the last screen's rows run in a
+  // pane three rows taller.
+  std::unique_ptr<TmuxSession> Start(const std::string& args, const std::string& before = "",
+                                     int rows = 25) {
     auto session = std::make_unique<TmuxSession>(
         before + VNT_BINARY + " " + args,
-        TmuxSession::Env{{"VNT_DRIVE_C", dir.path().string()}}, dir.path().string());
+        TmuxSession::Env{{"VNT_DRIVE_C", dir.path().string()}}, dir.path().string(), 80, rows);
     EXPECT_TRUE(session->Started());
     return session;
   }
@@ -56,7 +62,7 @@ TEST_F(ScreenTest, TitleScreenThenAKeyShortensTheShowAndTheRunEnds) {
 }
 
 TEST_F(ScreenTest, EscOnTheTitleScreenAbortsWithCodeOne) {
-  auto vnt = Start("vnt.cfg /REPORT");
+  auto vnt = Start("vnt.cfg /REPORT", "", 26);
   ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
   vnt->SendKeys("Escape");
   EXPECT_EQ(vnt->WaitForExit(), 1);
@@ -68,13 +74,13 @@ TEST_F(ScreenTest, EscOnTheTitleScreenAbortsWithCodeOne) {
 
 TEST_F(ScreenTest, ProgressWindowStaysWithTheMessageThatEndedTheRun) {
   WriteFile(dir / "vnt.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\nNUMDAY 365\r\n");
-  auto vnt = Start("vnt.cfg /MOVE");
+  auto vnt = Start("vnt.cfg /MOVE", "", 28);
   ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
   vnt->SendKeys("Enter");
   EXPECT_EQ(vnt->WaitForExit(), 1);
   ASSERT_TRUE(vnt->WaitForText("Please correct, and run again.")) << vnt->CapturePane();
   const std::vector<std::string> lines = vnt->CaptureLines();
-  ASSERT_EQ(lines.size(), 25u);
+  ASSERT_EQ(lines.size(), 28u);
   // Rows 3 to 15, columns 10 to 69, a two-column shadow to the right.
   EXPECT_NE(lines[2].find("█[ φ  Loading Configuration File  φ ]█"), std::string::npos);
   EXPECT_NE(lines[3].find("█ Loading Config File Commands......"), std::string::npos);
@@ -86,13 +92,13 @@ TEST_F(ScreenTest, ProgressWindowStaysWithTheMessageThatEndedTheRun) {
 
 TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
   std::filesystem::remove(dir / "PCB/UPLOAD.DIR");  // the scan stops at this listing
-  auto vnt = Start("c:vnt.cfg /MOVE");
+  auto vnt = Start("c:vnt.cfg /MOVE", "", 28);
   ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
   vnt->SendKeys("Enter");
   EXPECT_EQ(vnt->WaitForExit(), 3);
   ASSERT_TRUE(vnt->WaitForText("Config File Name")) << vnt->CapturePane();
   const std::vector<std::string> lines = vnt->CaptureLines();
-  ASSERT_EQ(lines.size(), 25u);
+  ASSERT_EQ(lines.size(), 28u);
   EXPECT_EQ(lines[0].find("[ φ Test Board φ ]"), 30u * 3);  // from column 31, after "█▀▀..."
   EXPECT_NE(lines[3].find("█DOS ERROR: File not found C:\\PCB\\UPLOAD.DIR"), std::string::npos);
   EXPECT_NE(lines[17].find("▒╔═══"), std::string::npos);
@@ -127,6 +133,94 @@ TEST_F(ScreenTest, HelpByASwitchFollowsWhatTheTerminalShowed) {
     EXPECT_EQ(lines[0] == "shell before the run", c.shellKept) << vnt->CapturePane();
     EXPECT_EQ(lines[c.shellKept ? 1 : 0], c.firstHelpLine) << vnt->CapturePane();
   }
+}
+
+// However the run ends, the run's summary line and then the shell's prompt come up below
+// the last screen, which scrolls up, and the prompt in the terminal's own colours:
+// "PROMPT" stands for it.
+TEST_F(ScreenTest, PromptComesBelowTheLastScreenInTheTerminalsColours) {
+  WriteFile(dir / "bad.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\nNUMDAY 365\r\n");
+  WriteFile(dir / "norep.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\n");
+  struct Case {
+    const char* args;
+    const char* key;
+    int exitCode;
+    const char* lastRows;  // the screen's last row or two, now on the rows above the prompt
+    bool summary;          // the run read its configuration, so its summary follows
+  };
+  const Case cases[] = {
+      {"vnt.cfg /REPORT", "Enter", 0, "Program Completed Normally", true},
+      {"bad.cfg /REPORT", "Enter", 1, "V.N.T. Ver 1.5 - expired file maintenance", true},
+      {"norep.cfg /REPORT", "Enter", 103, "V.N.T. Ver 1.5 - expired file maintenance", true},
+      {"vnt.cfg /REPORT", "Escape", 1, "<ESC> Pressed...Program Aborted!", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + " " + c.key);
+    auto vnt = Start(std::string(c.args) + "; code=$?; printf PROMPT; exit $code");
+    ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
+    vnt->SendKeys(c.key);
+    EXPECT_EQ(vnt->WaitForExit(), c.exitCode);
+    ASSERT_TRUE(vnt->WaitForText("PROMPT")) << vnt->CapturePane();
+    const std::vector<std::string> lines = vnt->CaptureLines();
+    ASSERT_EQ(lines.size(), 25u) << vnt->CapturePane();
+    EXPECT_EQ(lines[24], "PROMPT") << vnt->CapturePane();
+    // The summary fills two rows of 80 columns.
+    const int screenEnd = c.summary ? 22 : 24;
+    if (c.summary) {
+      EXPECT_TRUE(lines[22].starts_with("vnt: run ")) << vnt->CapturePane();
+    }
+    EXPECT_NE((lines[screenEnd - 2] + lines[screenEnd - 1]).find(c.lastRows), std::string::npos)
+        << vnt->CapturePane();
+    EXPECT_EQ(vnt->Cursor(), std::make_pair(7, 25));
+    // Only the reset to the default colours may stand before it.
+    std::string styled = vnt->CaptureLines(true).at(24);
+    for (const std::string reset : {"\x1b[0m", "\x1b[39m", "\x1b[49m"}) {
+      for (size_t at; (at = styled.find(reset)) != std::string::npos;) styled.erase(at, reset.size());
+    }
+    EXPECT_EQ(styled, "PROMPT");
+  }
+}
+
+// The run-time error box stands across the screen, one row for each of its lines.
+TEST_F(ScreenTest, RunTimeErrorBoxHasOneRowPerLine) {
+  WriteFile(dir / "norep.cfg", "PCB C:\\PCB\\PCBOARD.DAT\r\n");
+  auto vnt = Start("norep.cfg /REPORT");
+  ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
+  vnt->SendKeys("Enter");
+  EXPECT_EQ(vnt->WaitForExit(), 103);
+  const std::vector<std::string> lines = vnt->CaptureLines();
+  const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with("▒▒▒▒▒      Runtime error 103 at location ");
+  });
+  ASSERT_NE(row, lines.end()) << vnt->CapturePane();
+  ASSERT_NE(row + 1, lines.end());
+  ASSERT_NE(row, lines.begin());
+  const std::string shade60 = [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += "▒";
+    return s;
+  }();
+  EXPECT_TRUE(row[-1].starts_with(shade60)) << vnt->CapturePane();
+  EXPECT_TRUE(row[0].starts_with("▒▒▒▒▒      Runtime error 103 at location 484E:0058     ▒▒▒▒▒"))
+      << vnt->CapturePane();
+  EXPECT_TRUE(row[1].starts_with("▒▒▒▒▒      I/O ERROR: File not open" + std::string(20, ' ') +
+                                 "▒▒▒▒▒"))
+      << vnt->CapturePane();
+  EXPECT_TRUE(row[2].starts_with(shade60)) << vnt->CapturePane();
+}
+
+// A terminal that cannot place the cursor gets the plain lines of a headless run.
+TEST_F(ScreenTest, DumbTerminalRunsHeadless) {
+  auto vnt = Start("vnt.cfg /REPORT", "TERM=dumb ");
+  EXPECT_EQ(vnt->WaitForExit(), 0);
+  ASSERT_TRUE(vnt->WaitForText("[ φ Program Completed Normally φ ]")) << vnt->CapturePane();
+  const std::vector<std::string> lines = vnt->CaptureLines();
+  ASSERT_FALSE(lines.empty());
+  // stderr's first line (two rows of 80 columns) comes before the transcript's.
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with("vnt: run started ")) << vnt->CapturePane();
+  EXPECT_EQ(lines[2], " Loading Config File Commands......") << vnt->CapturePane();
+  EXPECT_EQ(vnt->CapturePane().find("Vantrel"), std::string::npos);
 }
 
 // /RESTSCR works on the terminal's alternate screen: a normal end gives back the screen

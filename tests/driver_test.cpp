@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,16 @@ const std::string kHelpLast =
 
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramResult Run(const std::vector<std::string>& args) {
-    return RunVnt(args, dir.path(),
-                  {{"VNT_DRIVE_C", dir.path().string()},
-                   {"VNT_SCREEN_DUMP", (dir / "screen.dump").string()},
-                   {"VNT_PRINTER", "cat > " + (dir / "printed.txt").string()},
-                   {"RETRY_COUNT", "1"}});
+  /// Runs vnt in the test's directory; extra entries go on top of the usual environment.
+  ProgramResult Run(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& extra = {}) {
+    std::map<std::string, std::string> env = {
+        {"VNT_DRIVE_C", dir.path().string()},
+        {"VNT_SCREEN_DUMP", (dir / "screen.dump").string()},
+        {"VNT_PRINTER", "cat > " + (dir / "printed.txt").string()},
+        {"RETRY_COUNT", "1"}};
+    for (const auto& [name, value] : extra) env[name] = value;
+    return RunVnt(args, dir.path(), env);
   }
   std::vector<std::string> Screen() { return DumpText(dir / "screen.dump"); }
   std::vector<std::string> Attributes() { return DumpAttributes(dir / "screen.dump"); }
@@ -51,6 +56,8 @@ TEST_F(ProgramTest, HelpEndsTheRunWithCodeOne) {
       {{"vnt.cfg", "/HELP"}, 15},
       {{"vnt.cfg", "/remove", "/help", "/move"}, 15},
       {{"/Help", "vnt.cfg"}, 15},
+      {{"--help"}, 15},
+      {{"vnt.cfg", "/remove", "--HELP"}, 15},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -170,6 +177,59 @@ TEST_F(ProgramTest, ARunThroughTheBoardEndsWithCodeZero) {
     // The start entry and the four closing ones, 62 characters and CR LF each.
     EXPECT_EQ(ReadFile(dir / "PCB/CALLER").size(), 5u * 64u);
   }
+}
+
+TEST_F(ProgramTest, VersionIsPrintedAndEndsWithCodeZero) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"vnt.cfg", "/MOVE", "--version"}}) {
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "V.N.T. Ver 1.5\n");
+    EXPECT_FALSE(Exists("screen.dump"));  // nothing else ran
+  }
+}
+
+// Words that are no switch are still ignored, but each is named once, in the order given,
+// so that a typo in a crontab is seen in the mail.
+TEST_F(ProgramTest, EachUnknownSwitchGetsOneLineAndTheRunGoesOn) {
+  WriteSmallBoard(dir.path());
+  Config("PCB C:\\PCB\\PCBOARD.DAT\r\n");
+  const ProgramResult r = Run({"vnt.cfg", "/REMOV", "/move", "extra", "/REMOV"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const std::vector<std::string> lines = r.Lines();
+  ASSERT_GE(lines.size(), 5u) << r.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{" Loading Config File Commands......",
+                                      "Unknown switch ignored: /REMOV",
+                                      "Unknown switch ignored: extra",
+                                      "Unknown switch ignored: /REMOV"}));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("Unknown switch"); }),
+            3);
+  EXPECT_TRUE(Has(lines, "[ φ Program Completed Normally φ ]")) << r.out;
+}
+
+// A drive no VNT_DRIVE_X maps is named once, at its first failure, with the variable to set.
+TEST_F(ProgramTest, UnmappedDriveNamesItsVariableOnce) {
+  Config("PCB C:\\PCB\\PCBOARD.DAT\r\nDLFILE D:\\FILES\r\nDLFILE D:\\MORE\r\n"
+         "REPORTFILE C:\\VNT.RPT\r\n");
+  const ProgramResult r = Run({"vnt.cfg", "/REPORT"},
+                              {{"VNT_DRIVE_C", ""}, {"LD_PRELOAD", FakeTimeLibrary()},
+                               {"FAKETIME", "+0 x100"}});
+  EXPECT_EQ(r.exitCode, 103) << r.out;
+  const std::vector<std::string> lines = r.Lines();
+  const auto at = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const std::string driveD =
+      " Drive D: is not mapped: set VNT_DRIVE_D to the directory that stands for it";
+  const std::string driveC =
+      " Drive C: is not mapped: set VNT_DRIVE_C to the directory that stands for it";
+  const std::string creat = " DOS error [DIR NOT FOUND] on file [C:\\VNT.RPT] during [CREAT]";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), driveD), 1) << r.out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), driveC), 1) << r.out;
+  EXPECT_EQ(at(driveC) + 1, at(creat)) << r.out;
+  EXPECT_LT(at(driveD), at(driveC)) << r.out;
 }
 
 TEST_F(ProgramTest, ReportWithoutAFileNameIsARunTimeError) {

@@ -148,6 +148,50 @@ TEST(ScanProgram, ExcludedFilesAndAreasAreNeverTouched) {
   EXPECT_TRUE(HasLine(r, "C:\\FILES\\TEXT\\ <- Skipping, Found In Exclude List"));
 }
 
+// Every text file the run reads, written by a Linux editor: lines end in LF alone.
+// The conference is read through the conference file's LF-only block, the exclude
+// name appended with echo protects its file, and the rewritten listing keeps every
+// line, now ending in CR LF.
+TEST(ScanProgram, LinesEndingInLfAloneAreReadAsLines) {
+  BoardRun b;
+  b.board.config.exclude = "C:\\PCB\\VNT.EXC";
+  b.board.excludeLines = {"; kept by hand"};
+  Area& utils = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\UTILS\\", "Utilities");
+  utils.Heading(" Utilities");
+  utils.Add({.name = "KEEPME.ZIP", .size = 10, .daysOld = 1000, .description = "Excluded"});
+  utils.Add({.name = "OLD.ZIP", .size = 10, .daysOld = 1000, .description = "Removed",
+             .continuations = {"second line"}});
+  utils.Add({.name = "NEW.ZIP", .size = 10, .daysOld = 3, .description = "Kept",
+             .continuations = {"its second line"}});
+  b.board.AddConference("ALPHA", "C:\\PCB\\ALPHA\\DIR.LST")
+      .AddArea("C:\\PCB\\ALPHA\\DIR1", "C:\\FILES\\ALPHA\\", "Alpha")
+      .Add({.name = "ALPHA.ZIP", .size = 1, .daysOld = 900});
+  b.board.config.confs = {"ALPHA"};
+  b.board.Write();
+  for (const std::string name : {"C:\\PCB\\PCBOARD.DAT", "C:\\PCB\\CNAMES", "C:\\PCB\\VNT.EXC",
+                                 "C:\\PCB\\DIR1", "C:\\PCB\\ALPHA\\DIR1"}) {
+    std::string text = b.Text(name);
+    std::erase(text, '\r');
+    WriteBoardFile(b.board.HostPath(name), text);
+  }
+  std::string config = ReadFile(b.board.configPath);
+  std::erase(config, '\r');
+  WriteBoardFile(b.board.configPath, config);
+  WriteBoardFile(b.board.HostPath("C:\\PCB\\VNT.EXC"), b.Text("C:\\PCB\\VNT.EXC") + "KEEPME.ZIP\n");
+
+  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const CivilDate today = b.board.today;
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR1"),
+            CrLf({" Utilities", EntryLine(utils.items[1].entry, today),
+                  EntryLine(utils.items[3].entry, today), ContinuationLine("its second line")}));
+  EXPECT_TRUE(b.Exists("C:\\FILES\\UTILS\\KEEPME.ZIP"));
+  EXPECT_FALSE(b.Exists("C:\\FILES\\UTILS\\OLD.ZIP"));
+  EXPECT_TRUE(HasLine(r, "KEEPME.ZIP <- Skipping, Found In Exclude List"));
+  EXPECT_EQ(b.Text("C:\\PCB\\ALPHA\\DIR1"), "");
+  EXPECT_FALSE(b.Exists("C:\\FILES\\ALPHA\\ALPHA.ZIP"));
+}
+
 // Conferences A and B with two areas and an upload area each.
 void AddConferences(Board& board) {
   for (const std::string name : {"ALPHA", "BETA"}) {

@@ -150,6 +150,10 @@ void Console::SetWindow(int x1, int y1, int x2, int y2) {
   curY_ = y1;
 }
 
+void Console::WidenWindowToScreen() {
+  winX1_ = 1, winY1_ = 1, winX2_ = kScreenColumns, winY2_ = kScreenRows;
+}
+
 void Console::SetTextColor(int fg) {
   uint8_t colour = static_cast<uint8_t>(fg & 0x0F);
   if ((fg & 0xF0) != 0) colour |= 0x80;

@@ -39,6 +39,8 @@ class Console : public ConsoleOutput {
   void ClearScreen();  ///< the active text window, in the current attribute
   void ClearToEndOfLine();
   void SetWindow(int x1, int y1, int x2, int y2);  ///< absolute, 1-based, inclusive
+  /// The whole screen becomes the text window; the cursor stays where it stands.
+  void WidenWindowToScreen();
   int WindowLeft() const { return winX1_; }
   int WindowTop() const { return winY1_; }
   int WindowRight() const { return winX2_; }

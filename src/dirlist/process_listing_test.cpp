@@ -85,7 +85,7 @@ TEST(ProcessListing, CopiesEveryLineAroundTheEntriesOnceAndInPlace) {
        CrLf({kept, " tail"}), 1},
       {"entry as the last line without a line end", CrLf({" head"}) + kept, false, false,
        CrLf({" head", kept}), 1},
-      {"lone LF is no line end", " a\nb\r\n", false, false, " a\nb\r\n", 0},
+      {"lone LF ends a line, written back with CR LF", " a\nb\n", false, false, CrLf({" a", "b"}), 0},
   };
   for (const auto& c : cases) {
     AreaFixture f;

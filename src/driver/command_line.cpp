@@ -7,22 +7,32 @@ namespace vnt {
 SwitchReading ReadSwitches(const std::vector<std::string>& args) {
   SwitchReading reading;
   RunOptions& o = reading.options;
-  for (const std::string& arg : args) {
-    const std::string word = UpperCase(arg);
-    if (word == "/?" || word == "/HELP") {
+  const struct {
+    std::string_view word;
+    bool* flag;
+  } switches[] = {
+      {"/REPORT", &o.report}, {"/PRINT", &o.print},     {"/REMOVE", &o.remove},
+      {"/MOVE", &o.move},     {"/TRUNC", &o.trunc},     {"/CONF", &o.conf},
+      {"/NOCONF", &o.noConf}, {"/APPDESC", &o.appDesc}, {"/RESTSCR", &o.restScr},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string word = UpperCase(args[i]);
+    if (word == "/?" || word == "/HELP" || word == "--HELP") {
       reading.helpAsked = true;
       break;
     }
-    if (word == "/REPORT") o.report = true;
-    if (word == "/PRINT") o.print = o.report = true;
-    if (word == "/REMOVE") o.remove = true;
-    if (word == "/MOVE") o.move = true;
-    if (word == "/TRUNC") o.trunc = true;
-    if (word == "/CONF") o.conf = true;
-    if (word == "/NOCONF") o.noConf = true;
-    if (word == "/APPDESC") o.appDesc = true;
-    if (word == "/RESTSCR") o.restScr = true;
+    if (word == "--VERSION") {
+      reading.versionAsked = true;
+      break;
+    }
+    bool known = false;
+    for (const auto& s : switches) {
+      if (word == s.word) known = *s.flag = true;
+    }
+    // Batch files may carry extra words; each is named so that a typo is seen.
+    if (!known && i > 0) reading.unknown.push_back(args[i]);
   }
+  if (o.print) o.report = true;
   return reading;
 }
 

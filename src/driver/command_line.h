@@ -11,10 +11,14 @@ namespace vnt {
 /// What the switches asked for, read as the driver reads them.
 struct SwitchReading {
   RunOptions options;
-  bool helpAsked = false;  ///< /? or /HELP; the arguments after it were not looked at
+  bool helpAsked = false;  ///< /?, /HELP or --help; the arguments after it were not looked at
+  bool versionAsked = false;  ///< --version; the arguments after it were not looked at
+  /// Arguments after the configuration file name that are no switch, as given.
+  std::vector<std::string> unknown;
 };
 
-/// Upper-cases each argument and compares it whole with every switch; stops at /? or /HELP.
+/// Upper-cases each argument and compares it whole with every switch; stops at /?, /HELP,
+/// --help or --version.
 SwitchReading ReadSwitches(const std::vector<std::string>& args);
 
 /// Sets run.options from run.args, saves the screen for /RESTSCR, and shows the help

@@ -23,6 +23,8 @@ std::string Flags(const SwitchReading& r) {
   flag(o.appDesc, "appDesc");
   flag(o.restScr, "restScr");
   flag(r.helpAsked, "HELP");
+  flag(r.versionAsked, "VERSION");
+  for (const std::string& word : r.unknown) s += " ?" + word;
   return s;
 }
 
@@ -35,8 +37,8 @@ TEST(ReadSwitches, SetsFlagsFromWholeUpperCasedArguments) {
       {{"vnt.cfg"}, ""},
       {{"vnt.cfg", "/report"}, "report"},
       {{"vnt.cfg", "/Print"}, "report print"},
-      {{"vnt.cfg", "/REP"}, ""},
-      {{"vnt.cfg", "/REPORTS", "REPORT", "/ REPORT"}, ""},
+      {{"vnt.cfg", "/REP"}, " ?/REP"},
+      {{"vnt.cfg", "/REPORTS", "REPORT", "/ REPORT"}, " ?/REPORTS ?REPORT ?/ REPORT"},
       {{"vnt.cfg", "/trunc", "/MOVE", "/remove"}, "remove move trunc"},
       {{"vnt.cfg", "/conf", "/noconf", "/appdesc", "/restscr"}, "conf noConf appDesc restScr"},
       {{"/MOVE"}, "move"},  // the configuration file name is matched too
@@ -44,6 +46,10 @@ TEST(ReadSwitches, SetsFlagsFromWholeUpperCasedArguments) {
       {{"vnt.cfg", "/restscr", "/?", "/remove"}, "restScr HELP"},
       {{"/?"}, "HELP"},
       {{"vnt.cfg", "/help"}, "HELP"},
+      {{"vnt.cfg", "--help", "/move"}, "HELP"},
+      {{"vnt.cfg", "/move", "--Version", "/x"}, "move VERSION"},
+      {{"--version"}, "VERSION"},
+      {{"vnt.cfg", "/remov", "/print"}, "report print ?/remov"},
   };
   for (const Case& c : cases) {
     std::string shown;

@@ -2,6 +2,7 @@
 
 #include "actions/report.h"
 #include "dirlist/exclude_list.h"
+#include "driver/command_line.h"
 #include "driver/screen_layout.h"
 #include "util/general.h"
 #include "util/text.h"
@@ -149,6 +150,9 @@ void LoadConfiguration(Run& run) {
   run.windows.OpenWindow(kProgressWindow);
   run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
   c.WriteLine(" Loading Config File Commands......");
+  for (const std::string& arg : ReadSwitches(run.args).unknown) {
+    c.WriteLine("Unknown switch ignored: " + Utf8ToCp437(arg));
+  }
 
   if (!run.files.FileExists(s.configFile)) {
     c.SetTextColor(kBlinkingLightRed);

@@ -73,16 +73,28 @@ void ShowLastRowBelow(const ScreenBuffer& frame) {
   (void)!write(STDOUT_FILENO, line.data(), line.size());
 }
 
+// The run-time error box's lines are wider than any window of the run: it is written
+// across the whole screen from where the cursor stands, so that no line of it wraps.
+void ShowErrorBox(ErrorBox& errorBox, Console& console, const RuntimeError& error) {
+  console.WidenWindowToScreen();
+  errorBox.ErrorBoxExit(console, &error);
+}
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
+  const SwitchReading switches = ReadSwitches(args);
+  if (switches.versionAsked) {
+    const std::string line = std::string(VersionText) + "\n";
+    (void)!write(STDOUT_FILENO, line.data(), line.size());
+    return 0;
+  }
   HostFileSystem hostFs;
   PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
-  const SwitchReading switches = ReadSwitches(args);
   const bool alternateScreen = UsesAlternateScreen(switches, args);
   // The help asked for by a switch comes before anything clears the screen: it is
   // written below what the terminal shows.
@@ -100,6 +112,15 @@ int ProgramMain(int argc, char** argv) {
   ScreenProgress progress(console, windows, &log);
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
   console.StartScreenServices(Env("PCB"));
+  // Nothing else names the variable behind a drive that is not mapped.
+  hostFs.OnUnmappedDrive([&console, &log](char drive) {
+    if (console.CursorX() != 1) console.WriteLine("");
+    const std::string letter(1, drive);
+    const std::string line = " Drive " + letter + ": is not mapped: set VNT_DRIVE_" + letter +
+                             " to the directory that stands for it";
+    console.WriteLine(line);
+    log.Failure(line);
+  });
 
   int exitCode = 0;
   RunCounters counters;
@@ -114,12 +135,12 @@ int ProgramMain(int argc, char** argv) {
       errorBox.ErrorBoxExit(console, nullptr);
       exitCode = halt.exitCode;
     } catch (const RuntimeError& error) {
-      errorBox.ErrorBoxExit(console, &error);
+      ShowErrorBox(errorBox, console, error);
       log.Failure(RuntimeErrorLine(error));
       exitCode = error.code;
     } catch (const std::bad_alloc&) {
       const RuntimeError error{203, 0, 0};  // heap overflow
-      errorBox.ErrorBoxExit(console, &error);
+      ShowErrorBox(errorBox, console, error);
       log.Failure(RuntimeErrorLine(error));
       exitCode = error.code;
     }

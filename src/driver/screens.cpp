@@ -112,15 +112,19 @@ void ShowStatusPanel(Run& run) {
   run.windows.DrawFrame(kLeftStatusBox);
   run.windows.DrawFrame(kRightStatusBox);
   const std::string configName = run.args.empty() ? std::string() : run.args.front();
-  c.FastWrite(42, 19, "Required file age : " + IntText(run.settings.numDays) + " day(s)", 14, 0);
-  c.FastWrite(42, 21, "Config File Name  : " + ShortName(UpperCase(configName)), 14, 0);
-  c.FastWrite(42, 20, "Report File       : " + ShortName(UpperCase(run.settings.reportFile)), 14,
-              0);
+  // A host path may be longer than the box: it is cut at the frame.
+  auto setting = [&](int row, const std::string& text) {
+    c.FastWrite(42, row, Cut(text, kRightStatusBox.width - 2), 14, 0);
+  };
+  setting(19, "Required file age : " + IntText(run.settings.numDays) + " day(s)");
+  setting(21, "Config File Name  : " + ShortName(UpperCase(configName)));
+  setting(20, "Report File       : " + ShortName(UpperCase(run.settings.reportFile)));
 }
 
 void ShowTitleBar(Run& run) {
-  const std::string bar = Cut("[ \xED " + run.settings.titleText + " \xED ]", 255);
-  run.windows.WriteCentred(1, 1, 80, bar, MakeAttr(15, 4));
+  // Centred on 80 columns, 79 characters is the most that keeps both brackets on row 1.
+  const std::string title = Cut(run.settings.titleText, kScreenColumns - 1 - 8);
+  run.windows.WriteCentred(1, 1, 80, "[ \xED " + title + " \xED ]", MakeAttr(15, 4));
 }
 
 }  // namespace vnt

@@ -128,6 +128,9 @@ TEST(ShowStatusPanel, ShowsTheSettingsInTheRightBox) {
       {"c:\\pcb\\vnt\\vnt.cfg", "C:\\REPORTS\\EXPIRED.TXT", "VNT.CFG", "EXPIRED.TXT"},
       {"cfg\\vnt.cfg", "PRN", "CFG\\VNT.CFG", "PRN"},
       {"vnt.cfg", "", "VNT.CFG", ""},
+      // Host paths longer than the box are cut at its frame.
+      {"boards/main/config/nightly.cfg", "reports/expired-files.txt", "BOARDS/MAIN/CON",
+       "REPORTS/EXPIRED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.configName + " / " + c.reportFile);
@@ -143,6 +146,8 @@ TEST(ShowStatusPanel, ShowsTheSettingsInTheRightBox) {
     EXPECT_EQ(s.At(42, 19).attr, 0x0E);
     EXPECT_EQ(s.At(3, 18).ch, 0xC9);   // "╔" of the left box
     EXPECT_EQ(s.At(77, 22).ch, 0xBC);  // "╝" of the right box
+    EXPECT_EQ(s.At(77, 20).ch, 0xBA);  // "║" of the right box beside the names
+    EXPECT_EQ(s.At(77, 21).ch, 0xBA);
     EXPECT_EQ(s.At(3, 18).attr, 0x09);
     EXPECT_EQ(s.At(20, 20).attr, 0x0E);  // the left box's blank interior
   }
@@ -155,6 +160,12 @@ TEST(ShowTitleBar, CentresTheBoardTitleOnRowOne) {
   const std::string bar = Utf8ToCp437("[ φ Walnut Creek φ ]");  // 20 characters
   EXPECT_EQ(t.ScreenText(30, 1, 20), bar);                  // 1 + 79 / 2 - 10
   EXPECT_EQ(t.console.Screen().At(30, 1).attr, 0x4F);
+
+  // A title too long for the bar is cut so that it stays on row 1 with both brackets.
+  t.run.settings.titleText = std::string(100, 'T');
+  ShowTitleBar(t.run);
+  EXPECT_EQ(t.ScreenText(1, 1, 79), Utf8ToCp437("[ φ " + std::string(71, 'T') + " φ ]"));
+  EXPECT_EQ(t.ScreenText(1, 2, 3), t.ScreenText(1, 3, 3));  // nothing spilled below
 }
 
 }  // namespace

@@ -117,19 +117,20 @@ bool SharedTextFile::AtEnd() {
 std::string SharedTextFile::ReadLine(size_t capacity) {
   CheckReading();
   std::string line;
-  // Take characters up to CR or the end of the text, keeping at most capacity.
+  // Take characters up to CR, LF or the end of the text, keeping at most capacity.
   for (;;) {
     if (position_ >= end_ && !Fill()) return line;
     const char* start = buffer_.data() + position_;
     const size_t available = end_ - position_;
     size_t n = 0;
-    while (n < available && start[n] != kCr && start[n] != kEndMarker) ++n;
+    while (n < available && start[n] != kCr && start[n] != kLf && start[n] != kEndMarker) ++n;
     if (line.size() < capacity) line.append(start, std::min(n, capacity - line.size()));
     position_ += n;
     if (n < available) break;
   }
   if (buffer_[position_] == kEndMarker) return line;
-  ++position_;  // the CR
+  // A Linux editor ends lines with LF alone; DOS files with CR LF, old ones with CR.
+  if (buffer_[position_++] == kLf) return line;
   if (position_ >= end_ && !Fill()) return line;
   if (buffer_[position_] == kLf) ++position_;
   return line;

@@ -1,6 +1,6 @@
 #pragma once
-// Line-structured text files over the shared-file layer. A line ends at CR (one LF
-// right after it is skipped), Ctrl-Z ends the text, written lines end with CR LF.
+// Line-structured text files over the shared-file layer. A line ends at CR LF, at CR
+// or at LF alone; Ctrl-Z ends the text; written lines end with CR LF.
 // Every operation after a successful open is checked: a failure is a run-time error
 // (100 read, 101 write, 103 not open, 104/105 wrong direction).
 

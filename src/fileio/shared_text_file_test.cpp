@@ -47,8 +47,11 @@ TEST(SharedTextFileTest, LineRules) {
       {"one\r\ntwo\r\n", 100, {"one", "two"}},
       {"one\rtwo\r", 100, {"one", "two"}},
       {"one\r\r\ntwo", 100, {"one", "", "two"}},  // one LF after the CR is skipped, no more
-      {"one\r\n\ntwo", 100, {"one", "\ntwo"}},
-      {"a\nb\nc\r\n", 100, {"a\nb\nc"}},          // a lone LF is an ordinary character
+      {"one\r\n\ntwo", 100, {"one", "", "two"}},
+      {"a\nb\nc\r\n", 100, {"a", "b", "c"}},        // a lone LF ends a line too
+      {"one\n\rtwo\n", 100, {"one", "", "two"}},     // LF CR is two line ends
+      {"abcdefgh\nij\n", 3, {"abc", "ij"}},
+      {"one\n\x1Ahidden\n", 100, {"one"}},
       {"last line", 100, {"last line"}},
       {"one\r\n\x1Ahidden\r\n", 100, {"one"}},    // Ctrl-Z ends the text
       {"on\x1A" "e\r\n", 100, {"on"}},

@@ -40,6 +40,8 @@ class HostFileSystem : public FileSystem {
 
   /// The host path a DOS name stands for (0, or 3 for an unmapped drive).
   int HostPath(const std::string& name, std::string& path) const { return resolver_.Resolve(name, path); }
+  /// Called once for each drive letter that a name needs but no VNT_DRIVE_X maps.
+  void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
 
  private:
   PathResolver resolver_;

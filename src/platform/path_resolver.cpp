@@ -105,8 +105,15 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   size_t rest = 0;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    const std::optional<std::string> root = env_(std::string("VNT_DRIVE_") + UpperAscii(name[0]));
-    if (!root || root->empty()) return 3;
+    const char drive = UpperAscii(name[0]);
+    const std::optional<std::string> root = env_(std::string("VNT_DRIVE_") + drive);
+    if (!root || root->empty()) {
+      if (unmappedNotice_ && drivesNoticed_.find(drive) == std::string::npos) {
+        drivesNoticed_ += drive;
+        unmappedNotice_(drive);
+      }
+      return 3;
+    }
     base = *root;
     rest = 2;
   } else if (dosName.starts_with('/')) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace vnt {
 
@@ -25,6 +26,8 @@ class PathResolver {
 
   /// The host path of a DOS name; 0, or 3 when its drive is not mapped.
   int Resolve(std::string_view dosName, std::string& hostPath) const;
+  /// Called with the letter the first time a name on each unmapped drive is resolved.
+  void OnUnmappedDrive(std::function<void(char drive)> notice) { unmappedNotice_ = std::move(notice); }
 
  private:
   // What a directory held when it was last read: the first spelling, in byte order,
@@ -42,6 +45,8 @@ class PathResolver {
   std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) const;
 
   EnvLookup env_;
+  std::function<void(char)> unmappedNotice_;
+  mutable std::string drivesNoticed_;
   // Directories are read once and then trusted while they do not change, so that
   // looking up many names in a large directory does not read it again for each.
   mutable std::unordered_map<std::string, Listing> listings_;

@@ -67,6 +67,17 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
   }
 }
 
+TEST(PathResolverTest, EachUnmappedDriveIsNoticedAtItsFirstName) {
+  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", "/tmp"}, {"VNT_DRIVE_E", ""}}));
+  std::string noticed;
+  resolver.OnUnmappedDrive([&](char drive) { noticed += drive; });
+  std::string host;
+  for (const char* name : {"C:\\A", "d:\\X", "D:\\Y", "\\B", "E:FILE", "REL", "e:\\", "C:\\Z"}) {
+    resolver.Resolve(name, host);
+  }
+  EXPECT_EQ(noticed, "DE");  // an empty value maps nothing either
+}
+
 TEST(PathResolverTest, WithoutDriveCTheRootIsTheHostRoot) {
   const PathResolver resolver(FixedEnvironment({}));
   std::string host;

@@ -104,6 +104,28 @@ void SetRestoreText(const char* text) {
   restore.armed = armed;
 }
 
+// The last row of the frame that shows anything: a character or a coloured background.
+int LastUsedRow(const ScreenBuffer& frame) {
+  for (int row = kScreenRows; row >= 1; --row) {
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      const Cell cell = frame.At(col, row);
+      const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
+      if (!blank || (cell.attr & 0x70) != 0) return row;
+    }
+  }
+  return 0;
+}
+
+// What gives the terminal back on the normal screen: the terminal's own colours, the
+// cursor shown, and the shell's prompt on the row below the last one the run used, never
+// inside a window where the run happened to leave the cursor. Before the first frame the
+// cursor stays where it is.
+std::string GiveBackText(int lastUsedRow) {
+  std::string text = "\x1b[0m\x1b[?25h\x1b[0 q";
+  if (lastUsedRow > 0) text += "\x1b[" + std::to_string(lastUsedRow) + ";1H";
+  return text + "\r\n";
+}
+
 bool TakeStopRequest() {
   if (!stopPending) return false;
   stopPending = 0;
@@ -131,6 +153,7 @@ struct TerminalDisplay::Impl {
   std::string keys;  // bytes read and not yet handed out
   bool endOfInput = false;
   bool alternate = false;
+  int lastUsedRow = 0;  // of the last frame drawn; 0 before the first
 
   TerminalSize Size() const {
     winsize ws{};
@@ -178,7 +201,7 @@ TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd)
   restore.inFd = inFd;
   restore.outFd = outFd;
   restore.haveModes = tcgetattr(inFd, &restore.modes) == 0;
-  SetRestoreText("\x1b[0m\x1b[?25h\x1b[0 q\r\n");
+  SetRestoreText(GiveBackText(0).c_str());
   restore.armed = 1;
 
   if (restore.haveModes) {
@@ -208,6 +231,11 @@ void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& curs
   if (!force && now - impl_->lastDraw < kFrameInterval) return;
   impl_->lastDraw = now;
   WriteAll(impl_->outFd, RenderFrame(impl_->state, frame, cursor, impl_->Size()));
+  if (impl_->alternate) return;  // leaving the alternate screen puts the cursor back
+  if (const int row = LastUsedRow(frame); row != impl_->lastUsedRow) {
+    impl_->lastUsedRow = row;
+    SetRestoreText(GiveBackText(row).c_str());
+  }
 }
 
 bool TerminalDisplay::KeyWaiting() {
@@ -284,7 +312,10 @@ void LineDisplay::Bell() { WriteAll(outFd_, "\a"); }
 // ---- Choosing the display, dumping the screen ------------------------------------
 
 std::unique_ptr<Display> OpenDisplay(bool alternateScreen, bool linesOnly) {
-  if (!isatty(STDOUT_FILENO)) return std::make_unique<HeadlessDisplay>();
+  // A dumb terminal cannot move the cursor or colour a cell: it gets the plain lines.
+  const char* term = getenv("TERM");
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  if (!isatty(STDOUT_FILENO) || dumb) return std::make_unique<HeadlessDisplay>();
   if (linesOnly) return std::make_unique<LineDisplay>();
   return std::make_unique<TerminalDisplay>(alternateScreen);
 }

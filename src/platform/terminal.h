@@ -104,7 +104,7 @@ class LineDisplay : public Display {
   int rows_ = 0;
 };
 
-/// HeadlessDisplay when stdout is not a terminal; otherwise LineDisplay for a run that
+/// HeadlessDisplay when stdout is not a terminal or TERM is "dumb"; otherwise LineDisplay for a run that
 /// only writes lines (`linesOnly`), TerminalDisplay for every other.
 std::unique_ptr<Display> OpenDisplay(bool alternateScreen, bool linesOnly = false);
 

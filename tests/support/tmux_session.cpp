@@ -79,13 +79,15 @@ std::pair<int, std::string> TmuxSession::Tmux(const std::vector<std::string>& ar
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
-std::string TmuxSession::CapturePane() const {
-  return Tmux({"capture-pane", "-p", "-t", "test"}).second;
+std::string TmuxSession::CapturePane(bool styled) const {
+  std::vector<std::string> args = {"capture-pane", "-p", "-t", "test"};
+  if (styled) args.push_back("-e");
+  return Tmux(args).second;
 }
 
-std::vector<std::string> TmuxSession::CaptureLines() const {
+std::vector<std::string> TmuxSession::CaptureLines(bool styled) const {
   std::vector<std::string> lines;
-  std::istringstream in(CapturePane());
+  std::istringstream in(CapturePane(styled));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }

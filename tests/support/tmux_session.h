@@ -27,10 +27,11 @@ class TmuxSession {
 
   /// True when tmux took the command.
   bool Started() const { return started_; }
-  /// The pane's text, one line per row, trailing blanks removed by tmux.
-  std::string CapturePane() const;
+  /// The pane's text, one line per row, trailing blanks removed by tmux; with `styled`,
+  /// the colours and attributes as SGR sequences (tmux's -e).
+  std::string CapturePane(bool styled = false) const;
   /// The pane's rows.
-  std::vector<std::string> CaptureLines() const;
+  std::vector<std::string> CaptureLines(bool styled = false) const;
   /// Sends keys as tmux names them ("Escape", "Enter", "C-c") or, with literal,
   /// as the characters of the text.
   void SendKeys(const std::string& keys, bool literal = false) const;
