@@ -76,6 +76,17 @@ DosHandle SharedFile::CreateShared(std::string_view name) {
   if (!PrepareName(name)) return kNoHandle;
   DosHandle handle = kNoHandle;
   const int code = fs_.Create(currentFileName_, handle);
+  return Created(code, handle);
+}
+
+DosHandle SharedFile::CreateSharedNew(std::string_view name) {
+  if (!PrepareName(name)) return kNoHandle;
+  DosHandle handle = kNoHandle;
+  const int code = fs_.CreateNew(currentFileName_, handle);
+  return Created(code, handle);
+}
+
+DosHandle SharedFile::Created(int code, DosHandle handle) {
   lastOpenError_ = code;
   if (code == 0) return handle;
   ReportDosError(code, kOpCreate);

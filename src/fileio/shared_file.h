@@ -27,6 +27,8 @@ class SharedFile {
   DosHandle OpenShared(std::string_view name, int access);
   /// Creates or truncates a file; -1 on failure.
   DosHandle CreateShared(std::string_view name);
+  /// Creates a file that must not exist yet, never through a link; -1 on failure.
+  DosHandle CreateSharedNew(std::string_view name);
   /// Bytes read, or -1; retried while access is denied.
   int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
   /// Writes count bytes; false when the write failed or stored fewer bytes.
@@ -55,6 +57,7 @@ class SharedFile {
 
  private:
   bool PrepareName(std::string_view name);
+  DosHandle Created(int code, DosHandle handle);
 
   FileSystem& fs_;
   Clock& clock_;
