@@ -109,5 +109,116 @@ TEST(HostileBoard, StaleTemporaryFileIsRemovedNotFollowed) {
   }
 }
 
+// An area whose first expired entry names something that is no regular file; a second
+// expired entry is a plain file, so the run is seen to go on past the first.
+struct SpecialEntry : BoardRun {
+  SpecialEntry() {
+    board.config.offlineDir = "C:\\OFFLINE\\";
+    Area& area = board.AddMainArea(kListing, kFiles, "One");
+    area.Add({.name = "ODD.ZIP", .size = 10, .daysOld = 800, .description = "Odd one",
+              .continuations = {"more about it"}, .writeFile = false});
+    area.Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800, .description = "Old one"});
+    board.Write();
+    outside = dir / "outside.txt";
+    WriteFile(outside, "not the board's");
+  }
+  fs::path Odd() const { return board.HostPath(std::string(kFiles) + "ODD.ZIP"); }
+  fs::path outside;
+};
+
+TEST(HostileBoard, LinksDirectoriesPipesAndDevicesAreNeverActedOn) {
+  struct Kind {
+    const char* what;
+    void (*make)(const fs::path& odd, const fs::path& outside);
+  };
+  const Kind kinds[] = {
+      {"link to a file outside the board",
+       [](const fs::path& odd, const fs::path& outside) { fs::create_symlink(outside, odd); }},
+      {"link to an endless device",
+       [](const fs::path& odd, const fs::path&) { fs::create_symlink("/dev/zero", odd); }},
+      {"directory", [](const fs::path& odd, const fs::path&) { fs::create_directory(odd); }},
+      {"pipe", [](const fs::path& odd, const fs::path&) { ASSERT_EQ(mkfifo(odd.c_str(), 0644), 0); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const char* action : {"/REMOVE", "/MOVE", "/TRUNC"}) {
+      SCOPED_TRACE(std::string(kind.what) + " under " + action);
+      SpecialEntry b;
+      kind.make(b.Odd(), b.outside);
+      const fs::file_type type = fs::symlink_status(b.Odd()).type();
+      const std::string before = b.Text(kListing);
+      const std::string oddLines = before.substr(0, before.find("OLD.ZIP"));
+
+      const ProgramResult r = b.Run({action}, false);
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_TRUE(HasLine(r, "Not a regular file, kept : ODD.ZIP")) << r.out;
+      EXPECT_EQ(fs::symlink_status(b.Odd()).type(), type);
+      EXPECT_EQ(ReadFile(b.outside), "not the board's");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(b.board.HostPath("C:\\OFFLINE\\ODD.ZIP"))));
+      // The odd entry stands as it was; the plain file after it is acted on.
+      EXPECT_EQ(b.Text(kListing).substr(0, oddLines.size()), oddLines);
+      EXPECT_TRUE(HasLine(r, std::string(action == std::string("/TRUNC") ? "Truncating File  -> "
+                                         : action == std::string("/MOVE")  ? "Moving File -> "
+                                                                           : "Deleting File -> ") +
+                                 "OLD.ZIP *** 800 Days Old ***"))
+          << r.out;
+    }
+  }
+}
+
+TEST(HostileBoard, PipeInPlaceOfABoardFileEndsTheRunAsAnUnopenableFile) {
+  const struct {
+    const char* what;
+    std::string (*name)(const Board& board);
+    int exitCode;
+  } cases[] = {
+      {"configuration file", [](const Board& b) { return b.configPath.string(); }, 1},
+      {"PCBOARD.DAT", [](const Board& b) { return b.HostPath(b.pcbDat).string(); }, 1},
+      {"conference file", [](const Board& b) { return b.HostPath(b.confFile).string(); }, 2},
+      {"DIR-list file", [](const Board& b) { return b.HostPath(b.mainDirList).string(); }, 5},
+      {"listing", [](const Board& b) { return b.HostPath(kListing).string(); }, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneArea b;
+    b.board.Write();
+    const std::string path = c.name(b.board);
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    const ProgramResult r = b.Run({"/REPORT"}, false);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo);
+  }
+}
+
+TEST(HostileBoard, OfflineDirectoryThatIsTheDownloadDirectoryLosesNothing) {
+  const struct {
+    const char* spelling;
+  } cases[] = {
+      {"\\FILES\\ONE\\"},
+      {"C:\\FILES\\ONE\\.\\"},
+      {"C:\\OFFLINE\\..\\FILES\\ONE\\"},
+      {"D:\\FILES\\ONE\\"},
+      {"C:\\files\\one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    OneArea b;
+    b.env["VNT_DRIVE_D"] = b.dir.path().string();
+    fs::create_directories(b.Host("C:\\OFFLINE"));
+    // Given as a line of its own: the board writer makes no directory for it.
+    b.board.config.extraLines = {std::string("OFFLINE_DIR ") + c.spelling};
+    b.board.Write();
+    const std::string file = b.Text(std::string(kFiles) + "OLD.ZIP");
+    const std::string before = b.Text(kListing);
+
+    const ProgramResult r = b.Run({"/MOVE"}, false);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r, "Same file as its off-line copy, kept : OLD.ZIP")) << r.out;
+    EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP"), file);
+    EXPECT_FALSE(file.empty());
+    EXPECT_EQ(b.Text(kListing), before);
+  }
+}
+
 }  // namespace
 }  // namespace vnt::test

@@ -85,8 +85,16 @@ void FinishReportedEntry(Run& run) {
 // file operation; the listing is changed all the same.
 bool FileNameUsable(Run& run) {
   if (IsSafeFileName(run.entry.Name)) return true;
-  run.console.WriteLine("Unsafe file name skipped : " + run.entry.Name);
+  run.console.WriteLine(KeptFileLine(KeptFile::kUnsafeName, run.entry.Name));
   return false;
+}
+
+// A file that must be left keeps its entry as it stands: nothing is announced, marked
+// or dropped, and the run goes on with the next entry.
+bool KeptAsItStands(Run& run) {
+  if (ListedFileActionable(run, SourcePath(run))) return false;
+  CopyEntryUnchanged(run);
+  return true;
 }
 
 }  // namespace
@@ -114,6 +122,7 @@ void ReportEntry(Run& run) {
 }
 
 void MoveEntry(Run& run) {
+  if (KeptAsItStands(run)) return;
   Announce(run, AgeMessage("Moving File -> ", run.entry), kLightCyan);
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
@@ -125,6 +134,7 @@ void MoveEntry(Run& run) {
 }
 
 void RemoveEntry(Run& run) {
+  if (KeptAsItStands(run)) return;
   const DirEntry& entry = run.entry;
   if (entry.DateField == "DELETED" || entry.DateField == "OFF-LINE") {
     Announce(run, "Deleting Entry -> " + entry.Name + " *** File is " + entry.DateField + " ***",
@@ -138,6 +148,7 @@ void RemoveEntry(Run& run) {
 }
 
 void TruncateEntry(Run& run) {
+  if (KeptAsItStands(run)) return;
   Announce(run, AgeMessage("Truncating File  -> ", run.entry), kLightBlue);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);

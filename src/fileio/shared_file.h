@@ -43,6 +43,9 @@ class SharedFile {
   bool FileTimes(DosHandle handle, int action, DosFileTime& stamp);
   /// True when a directory entry matches the name (wildcards allowed).
   bool FileExists(std::string_view name);
+  /// The kind and identity of the named entry itself: 0, or 2 or 3 when nothing has the
+  /// name; any other failure (a directory that cannot be searched) gets the error line.
+  int IdentifyShared(std::string_view name, FileIdentity& identity);
   /// Positions a file opened for appending over a trailing Ctrl-Z.
   void SeekToEndMarker(DosHandle handle);
   /// The console line " DOS error [..] on file [..] during [..]" and a 3-second pause.
@@ -58,6 +61,7 @@ class SharedFile {
  private:
   bool PrepareName(std::string_view name);
   DosHandle Created(int code, DosHandle handle);
+  bool NeverAFile(const std::string& name);
 
   FileSystem& fs_;
   Clock& clock_;

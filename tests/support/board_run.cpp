@@ -15,11 +15,12 @@ ProgramResult BoardRun::Run(const std::vector<std::string>& switches, bool write
   if (write) board.Write();
   std::vector<std::string> args = {board.configPath.string()};
   args.insert(args.end(), switches.begin(), switches.end());
-  return RunVnt(args, dir.path(),
-                {{"VNT_DRIVE_C", dir.path().string()},
-                 {"RETRY_COUNT", "1"},
-                 {"LD_PRELOAD", FakeTimeLibrary()},
-                 {"FAKETIME", "+0 x100"}});
+  std::map<std::string, std::string> all = {{"VNT_DRIVE_C", dir.path().string()},
+                                            {"RETRY_COUNT", "1"},
+                                            {"LD_PRELOAD", FakeTimeLibrary()},
+                                            {"FAKETIME", "+0 x100"}};
+  all.insert(env.begin(), env.end());
+  return RunVnt(args, dir.path(), all);
 }
 
 bool HasLine(const ProgramResult& r, const std::string& line) {

@@ -3,6 +3,7 @@
 // tests of what the scans leave in the listings and the files.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct BoardRun {
 
   TempDir dir;
   Board board;
+  /// More environment for the runs (another drive, say).
+  std::map<std::string, std::string> env;
 };
 
 /// True when one of the run's printed lines is exactly line.
