@@ -95,7 +95,10 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
         // A listing whose copy is short keeps its old text.
         const size_t start = fault.find(driveC.string() + "/") + driveC.string().size() + 1;
         const std::string listing = fault.substr(start, temp - start);
-        EXPECT_EQ(now.at(listing), trees.before.at(listing)) << where;
+        // A moved file's copy is made under the same ending; its source is checked above.
+        if (trees.before.count(listing) != 0) {
+          EXPECT_EQ(now.at(listing), trees.before.at(listing)) << where;
+        }
       }
       fs::remove_all(work);
     }

@@ -201,8 +201,10 @@ TEST_F(ScreenTest, RunTimeErrorBoxHasOneRowPerLine) {
     return s;
   }();
   EXPECT_TRUE(row[-1].starts_with(shade60)) << vnt->CapturePane();
-  EXPECT_TRUE(row[0].starts_with("▒▒▒▒▒      Runtime error 103 at location 484E:0058     ▒▒▒▒▒"))
-      << vnt->CapturePane();
+  // The location (XXXX:XXXX) follows the call site, so only its place is checked.
+  const std::string prefix = "▒▒▒▒▒      Runtime error 103 at location ";
+  EXPECT_TRUE(row[0].starts_with(prefix)) << vnt->CapturePane();
+  EXPECT_TRUE(row[0].substr(prefix.size() + 9).starts_with("     ▒▒▒▒▒")) << vnt->CapturePane();
   EXPECT_TRUE(row[1].starts_with("▒▒▒▒▒      I/O ERROR: File not open" + std::string(20, ' ') +
                                  "▒▒▒▒▒"))
       << vnt->CapturePane();

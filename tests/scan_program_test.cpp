@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/board_run.h"
 #include "support/board_writer.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -19,40 +20,6 @@ namespace vnt::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A board with a main-board upload area, NUMDAYS 730 and BAKS NO unless a test says
-// otherwise; runs vnt on it with its switches.
-struct BoardRun {
-  BoardRun() : board(dir.path()) {
-    board.mainUpload.dirFile = "C:\\PCB\\UPLOAD";
-    board.mainUpload.downloadPath = "C:\\FILES\\UPLOAD\\";
-    board.config.numDays = 730;
-    board.config.reportFile = "C:\\VNT.RPT";
-  }
-
-  ProgramResult Run(const std::vector<std::string>& switches, bool write = true) {
-    if (write) board.Write();
-    std::vector<std::string> args = {board.configPath.string()};
-    args.insert(args.end(), switches.begin(), switches.end());
-    // Retry pauses pass a hundred times faster.
-    return RunVnt(args, dir.path(),
-                  {{"VNT_DRIVE_C", dir.path().string()},
-                   {"RETRY_COUNT", "1"},
-                   {"LD_PRELOAD", FakeTimeLibrary()},
-                   {"FAKETIME", "+0 x100"}});
-  }
-
-  std::string Text(const std::string& dosName) const { return ReadFile(board.HostPath(dosName)); }
-  bool Exists(const std::string& dosName) const { return fs::exists(board.HostPath(dosName)); }
-
-  TempDir dir;
-  Board board;
-};
-
-bool HasLine(const ProgramResult& r, const std::string& line) {
-  const std::vector<std::string> lines = r.Lines();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // The listings in the order their closing windows showed them.
 std::vector<std::string> ClosedListings(const ProgramResult& r) {

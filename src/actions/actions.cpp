@@ -51,8 +51,16 @@ void FinishReportedEntry(Run& run) {
 // file operation; the listing is changed all the same.
 bool FileNameUsable(Run& run) {
   if (IsSafeFileName(run.entry.Name)) return true;
-  run.progress.UnsafeNameSkipped(run.entry.Name);
+  run.progress.FileKept(KeptFile::kUnsafeName, run.entry.Name);
   return false;
+}
+
+// A file that must be left keeps its entry as it stands: nothing is announced, marked
+// or dropped, and the run goes on with the next entry.
+bool KeptAsItStands(Run& run) {
+  if (ListedFileActionable(run, SourcePath(run))) return false;
+  CopyEntryUnchanged(run);
+  return true;
 }
 
 }  // namespace
@@ -81,6 +89,7 @@ void ReportEntry(Run& run) {
 }
 
 void MoveEntry(Run& run) {
+  if (KeptAsItStands(run)) return;
   Announce(run, EntryDeed::kMoved);
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
@@ -92,6 +101,7 @@ void MoveEntry(Run& run) {
 }
 
 void RemoveEntry(Run& run) {
+  if (KeptAsItStands(run)) return;
   const DirEntry& entry = run.entry;
   const bool marked = entry.DateField == "DELETED" || entry.DateField == "OFF-LINE";
   Announce(run, marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted);
@@ -101,6 +111,7 @@ void RemoveEntry(Run& run) {
 }
 
 void TruncateEntry(Run& run) {
+  if (KeptAsItStands(run)) return;
   Announce(run, EntryDeed::kTruncated);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);

@@ -17,6 +17,8 @@ constexpr size_t kCopyBufferSize = size_t{256} << 10;
 constexpr int kInvalidFunction = 1;
 constexpr int kDiskWriteError = 101;
 constexpr int kFileNotOpen = 103;
+constexpr int kNotFound = 2;
+constexpr int kPathNotFound = 3;
 
 // A handle that is closed when the copy leaves its scope, also by a run-time error.
 class OwnedHandle {
@@ -38,19 +40,7 @@ class OwnedHandle {
   DosHandle handle_;
 };
 
-char FoldForCompare(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  return c == '/' ? '\\' : c;
-}
-
-// DOS names that are spelled alike name the same file: letter case does not count.
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldForCompare(a[i]) != FoldForCompare(b[i])) return false;
-  }
-  return true;
-}
+bool Missing(int code) { return code == kNotFound || code == kPathNotFound; }
 
 // The bytes from the current position of in to its end; copied counts them.
 int CopyBytes(FileSystem& fs, DosHandle in, DosHandle out, int64_t& copied) {
@@ -108,12 +98,34 @@ bool IsSafeFileName(std::string_view name) {
   return name.find_first_of("\\/:*?") == std::string_view::npos;
 }
 
+
+bool ListedFileActionable(Run& run, const std::string& source) {
+  const std::string& name = run.entry.Name;
+  if (!IsSafeFileName(name)) return true;  // the action skips the file itself
+  FileIdentity file;
+  const int code = run.files.IdentifyShared(source, file);
+  if (Missing(code)) return true;
+  if (code != 0) return false;  // reported: only a real "not found" counts as missing
+  if (file.kind != FileKind::kRegular) {
+    run.progress.FileKept(KeptFile::kNotRegular, name);
+    return false;
+  }
+  if (!run.options.move) return true;
+  // Another spelling of the download directory, a link or a second drive may put the
+  // off-line copy on the file itself: the copy would empty it before the delete.
+  FileIdentity target;
+  const int targetCode = run.files.IdentifyShared(JoinPath(run.settings.offlineDir, name), target);
+  if (targetCode == 0 && target.SameFile(file)) {
+    run.progress.FileKept(KeptFile::kSameFile, name);
+    return false;
+  }
+  return targetCode == 0 || Missing(targetCode);
+}
+
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {
   const std::string target = JoinPath(offlineDir, run.entry.Name);
   if (run.options.move) {
-    // A file that already stands in the off-line directory is where a move would
-    // put it; copying it onto itself would empty it before the delete.
-    if (SameDosName(source, target) || !run.files.FileExists(source)) return;
+    if (!run.files.FileExists(source)) return;
     const int64_t bytes = CopyFile(run, source, target);
     if (run.fs.Delete(source) != 0) {
       run.progress.DeleteFailed(source);
@@ -133,10 +145,15 @@ void RetireFile(Run& run, const std::string& source, const std::string& offlineD
 int64_t CopyFile(Run& run, const std::string& source, const std::string& target) {
   FileSystem& fs = run.fs;
   DosHandle handle = kNoHandle;
-  int rc = fs.Open(source, 0, handle);
+  int rc = fs.Open(source, 0 | kOpenNoLink, handle);
   if (rc != 0) RaiseRuntimeError(rc);
   OwnedHandle in(fs, handle);
-  rc = fs.Create(target, handle);
+  // The copy is made where nothing stands, never through a link; a temporary copy left
+  // by an earlier run that stopped is removed first.
+  const std::string temporary = target + ".$$$";
+  FileIdentity stale;
+  if (fs.Identify(temporary, stale) == 0) fs.Delete(temporary);
+  rc = fs.CreateNew(temporary, handle);
   if (rc != 0) RaiseRuntimeError(rc);
   OwnedHandle out(fs, handle);
 
@@ -150,10 +167,15 @@ int64_t CopyFile(Run& run, const std::string& source, const std::string& target)
   if (rc == 0 && (targetSize != copied || sourceSize != copied)) rc = kDiskWriteError;
   if (rc == 0) rc = in.Close();
   if (rc == 0) rc = out.Close();
-  // The copy's name must be as durable as its bytes before the source goes.
-  if (rc == 0) rc = fs.SyncDirectoryOf(target);
+  if (rc == 0) rc = fs.Replace(temporary, target);
   if (rc != 0) {
     out.Close();
+    fs.Delete(temporary);
+    RaiseRuntimeError(rc);
+  }
+  // The copy's name must be as durable as its bytes before the source goes; the copy
+  // under that name is this run's own, so a failure takes it away again.
+  if (rc = fs.SyncDirectoryOf(target); rc != 0) {
     fs.Delete(target);
     RaiseRuntimeError(rc);
   }
@@ -176,7 +198,7 @@ void CopyFileTimes(Run& run, const std::string& source, const std::string& targe
 void TruncateFile(Run& run, const std::string& path) {
   if (!run.files.FileExists(path)) return;
   DosHandle handle = kNoHandle;
-  if (run.fs.Open(path, 2, handle) != 0) RaiseRuntimeError(kFileNotOpen);
+  if (run.fs.Open(path, 2 | kOpenNoLink, handle) != 0) RaiseRuntimeError(kFileNotOpen);
   OwnedHandle file(run.fs, handle);
   // The length it had is what the summary counts as freed.
   int64_t length = 0;

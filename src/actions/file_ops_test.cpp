@@ -41,6 +41,7 @@ TEST(SafeFileName, RefusesNamesThatLeaveTheirDirectoryOrMatchOthers) {
 const std::string kGame = "GAME.ZIP         1025  01-02-90  A game";
 const char* kSource = "C:\\DL1\\GAME.ZIP";
 const char* kTarget = "C:\\OFFLINE\\GAME.ZIP";
+const char* kTemporaryCopy = "C:\\OFFLINE\\GAME.ZIP.$$$";
 
 std::string Bytes(size_t n) {
   std::string bytes(n, '\0');
@@ -131,10 +132,11 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
     bool kernelCopy;
   } cases[] = {
       {"disk full in the kernel copy", FsOp::kCopy, kSource, 101, true},
-      {"disk full", FsOp::kWrite, kTarget, 101, false},
+      {"disk full", FsOp::kWrite, kTemporaryCopy, 101, false},
       {"read error", FsOp::kRead, kSource, 162, false},
-      {"sync", FsOp::kSync, kTarget, 162, true},
-      {"target cannot be created", FsOp::kCreate, kTarget, 5, true},
+      {"sync", FsOp::kSync, kTemporaryCopy, 162, true},
+      {"copy cannot be created", FsOp::kCreateNew, kTemporaryCopy, 5, true},
+      {"copy cannot take its name", FsOp::kReplace, kTemporaryCopy, 5, true},
       {"off-line directory cannot be synced", FsOp::kSyncDir, kTarget, 162, true},
   };
   for (const auto& c : cases) {
@@ -147,8 +149,20 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
     EXPECT_EQ(ActOnGame(g, MoveEntry), 1000 + c.code);
     EXPECT_EQ(g.fs.Contents(kSource), Bytes(300000));
     EXPECT_FALSE(g.fs.Exists(kTarget));
+    EXPECT_FALSE(g.fs.Exists(kTemporaryCopy));
     EXPECT_EQ(g.fs.OpenHandles(), 2);  // the listing and its temporary file
   }
+}
+
+TEST_F(FileOpsTest, FailedCopyKeepsAnOlderCopyInTheOfflineDirectory) {
+  f.run.options.move = true;
+  f.fs.AddFile(kSource, Bytes(1000));
+  f.fs.AddFile(kTarget, "an older copy");
+  f.fs.FailFile(FsOp::kCopy, kSource, 101);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), 1101);
+  EXPECT_EQ(f.fs.Contents(kTarget), "an older copy");
+  EXPECT_EQ(f.fs.Contents(kSource), Bytes(1000));
+  EXPECT_FALSE(f.fs.Exists(kTemporaryCopy));
 }
 
 TEST_F(FileOpsTest, ShortWriteOfTheCopyIsCaught) {

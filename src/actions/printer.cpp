@@ -121,13 +121,28 @@ int PrinterFileSystem::Finish(Job& job) {
 
 int PrinterFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
   if (!IsPrinterName(name)) return inner_.Open(name, access, handle);
-  if (access == 0) return kAccessDenied;
+  if ((access & 3) == 0) return kAccessDenied;
   return Start(handle);
 }
 
 int PrinterFileSystem::Create(const std::string& name, DosHandle& handle) {
   if (!IsPrinterName(name)) return inner_.Create(name, handle);
   return Start(handle);
+}
+
+int PrinterFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
+  if (IsPrinterName(name)) return kAccessDenied;
+  return inner_.CreateNew(name, handle);
+}
+
+int PrinterFileSystem::Identify(const std::string& name, FileIdentity& identity) {
+  return inner_.Identify(name, identity);
+}
+
+int PrinterFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+  if (JobOf(handle) == nullptr) return inner_.IdentifyHandle(handle, identity);
+  identity = FileIdentity{FileKind::kOther, 0, 0};
+  return 0;
 }
 
 int PrinterFileSystem::Read(DosHandle handle, char* buffer, size_t count, size_t& got) {

@@ -28,6 +28,9 @@ class PrinterFileSystem : public FileSystem {
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
   int Create(const std::string& name, DosHandle& handle) override;
+  int CreateNew(const std::string& name, DosHandle& handle) override;
+  int Identify(const std::string& name, FileIdentity& identity) override;
+  int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
   int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
   int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override;

@@ -5,11 +5,21 @@
 
 namespace vnt {
 
+namespace {
+
+// DOS tools pad a field with NULs as often as with blanks; the field ends at the first.
+std::string Field(std::string_view bytes, size_t offset, size_t size) {
+  std::string_view field = bytes.substr(offset, size);
+  return std::string(field.substr(0, field.find('\0')));
+}
+
+}  // namespace
+
 DirListRecord DirListRecord::FromBytes(std::string_view bytes) {
   DirListRecord record;
-  record.dirFile = std::string(bytes.substr(kDirFileOffset, kDirFileSize));
-  record.downloadPath = std::string(bytes.substr(kDownloadPathOffset, kDownloadPathSize));
-  record.description = std::string(bytes.substr(kDescriptionOffset, kDescriptionSize));
+  record.dirFile = Field(bytes, kDirFileOffset, kDirFileSize);
+  record.downloadPath = Field(bytes, kDownloadPathOffset, kDownloadPathSize);
+  record.description = Field(bytes, kDescriptionOffset, kDescriptionSize);
   return record;
 }
 

@@ -12,7 +12,8 @@
 
 namespace vnt {
 
-/// The fixed record of a DIR-list file, its fields as stored (blank-padded).
+/// The fixed record of a DIR-list file, its fields as stored (blank-padded), each ending
+/// at its first NUL.
 struct DirListRecord {
   static constexpr size_t kSize = 96;
   static constexpr size_t kDirFileOffset = 0, kDirFileSize = 30;

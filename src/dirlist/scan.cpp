@@ -16,6 +16,7 @@ namespace vnt {
 namespace {
 
 constexpr int kEscape = 27;
+constexpr int kAccessDenied = 5;
 // Larger blocks than a DOS buffer only save system calls; one pair serves the whole run.
 constexpr size_t kListingBufferSize = 64 * 1024;
 
@@ -36,9 +37,13 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   listing.TempFileName = Cut(area.dirFile + ".$$$", 100);
   listing.Cursor.Reset();
 
+  // A temporary file left by an earlier run is removed, not followed (it may be a link
+  // to the listing itself), and the new one is made where nothing stands.
+  FileIdentity stale;
+  if (run.fs.Identify(listing.TempFileName, stale) == 0) run.fs.Delete(listing.TempFileName);
   listing.Output.AssignShared(listing.TempFileName);
   listing.Output.SetBufferSize(kListingBufferSize);
-  if (uint16_t result = listing.Output.OpenWrite(); result != 0) {
+  if (uint16_t result = listing.Output.OpenWriteNew(); result != 0) {
     HaltOnFailedOpen(run, result, listing.TempFileName, kExitFailure);
   }
   listing.Input.AssignShared(listing.DirFileName);
@@ -46,6 +51,10 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   if (uint16_t result = listing.Input.OpenRead(); result != 0) {
     // The empty temporary file stays behind.
     HaltOnFailedOpen(run, result, listing.DirFileName, kExitListingMissing);
+  }
+  // Whatever names reached them, the new text is never written into the old.
+  if (listing.Output.SameFileAs(listing.Input)) {
+    HaltOnFailedOpen(run, kAccessDenied, listing.TempFileName, kExitFailure);
   }
 }
 

@@ -185,7 +185,7 @@ TEST(Scan, OpenFailuresEndTheRun) {
   }
   {
     Board b;
-    b.t.fs.FailFile(test::FsOp::kCreate, "C:\\PCB\\DIR1.$$$", 5);
+    b.t.fs.FailFile(test::FsOp::kCreateNew, "C:\\PCB\\DIR1.$$$", 5);
     EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 1);
     EXPECT_NE(b.t.display.lines.back().find(" C:\\PCB\\DIR1.$$$"), std::string::npos);
     EXPECT_FALSE(Logged(b.t.fs, "open C:\\PCB\\DIR1"));

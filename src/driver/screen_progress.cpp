@@ -162,8 +162,15 @@ void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,
   console_.Transcript(message);
 }
 
-void ScreenProgress::UnsafeNameSkipped(std::string_view name) {
-  console_.WriteLine("Unsafe file name skipped : " + std::string(name));
+void ScreenProgress::FileKept(KeptFile reason, std::string_view name) {
+  const char* label = "";
+  switch (reason) {
+    case KeptFile::kUnsafeName: label = "Unsafe file name skipped : "; break;
+    case KeptFile::kNotRegular: label = "Not a regular file, kept : "; break;
+    case KeptFile::kSameFile: label = "Same file as its off-line copy, kept : "; break;
+  }
+  // Also in the run's log: the sysop should learn that a file was refused.
+  Failure(label + std::string(name));
 }
 
 void ScreenProgress::DeleteFailed(std::string_view name) {

@@ -36,7 +36,7 @@ class ScreenProgress : public Progress {
   void EntryCounted(const RunCounters& counters) override;
   void EntryKept(const DirEntry& entry) override;
   void EntryActedOn(EntryDeed deed, const DirEntry& entry, const RunCounters& counters) override;
-  void UnsafeNameSkipped(std::string_view name) override;
+  void FileKept(KeptFile reason, std::string_view name) override;
   void DeleteFailed(std::string_view name) override;
 
   void ListingClosing(ScanKind scan) override;

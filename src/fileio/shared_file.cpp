@@ -67,7 +67,9 @@ DosHandle SharedFile::OpenShared(std::string_view name, int access) {
     if (code == 0) return handle;
     if (code == kNotFound) return kNoHandle;
     ReportDosError(code, kOpOpen);
-    if (code == kPathNotFound) return kNoHandle;
+    if (code == kPathNotFound || (code == kAccessDenied && NeverAFile(currentFileName_))) {
+      return kNoHandle;
+    }
   }
   return kNoHandle;
 }
@@ -76,6 +78,17 @@ DosHandle SharedFile::CreateShared(std::string_view name) {
   if (!PrepareName(name)) return kNoHandle;
   DosHandle handle = kNoHandle;
   const int code = fs_.Create(currentFileName_, handle);
+  return Created(code, handle);
+}
+
+DosHandle SharedFile::CreateSharedNew(std::string_view name) {
+  if (!PrepareName(name)) return kNoHandle;
+  DosHandle handle = kNoHandle;
+  const int code = fs_.CreateNew(currentFileName_, handle);
+  return Created(code, handle);
+}
+
+DosHandle SharedFile::Created(int code, DosHandle handle) {
   lastOpenError_ = code;
   if (code == 0) return handle;
   ReportDosError(code, kOpCreate);
@@ -142,6 +155,20 @@ bool SharedFile::FileExists(std::string_view name) {
   if (!PrepareName(name)) return false;
   std::vector<std::string> names;
   return fs_.Find(currentFileName_, 63, names) == 0 && !names.empty();
+}
+
+int SharedFile::IdentifyShared(std::string_view name, FileIdentity& identity) {
+  if (!PrepareName(name)) return kNotFound;
+  const int code = fs_.Identify(currentFileName_, identity);
+  if (code != 0 && code != kNotFound && code != kPathNotFound) ReportDosError(code, kOpOpen);
+  return code;
+}
+
+// A directory, pipe or device does not turn into a file by waiting: no retries.
+bool SharedFile::NeverAFile(const std::string& name) {
+  FileIdentity identity;
+  return fs_.Identify(name, identity) == 0 &&
+         (identity.kind == FileKind::kDirectory || identity.kind == FileKind::kOther);
 }
 
 void SharedFile::SeekToEndMarker(DosHandle handle) {

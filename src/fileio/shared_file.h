@@ -27,6 +27,8 @@ class SharedFile {
   DosHandle OpenShared(std::string_view name, int access);
   /// Creates or truncates a file; -1 on failure.
   DosHandle CreateShared(std::string_view name);
+  /// Creates a file that must not exist yet, never through a link; -1 on failure.
+  DosHandle CreateSharedNew(std::string_view name);
   /// Bytes read, or -1; retried while access is denied.
   int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
   /// Writes count bytes; false when the write failed or stored fewer bytes.
@@ -41,6 +43,9 @@ class SharedFile {
   bool FileTimes(DosHandle handle, int action, DosFileTime& stamp);
   /// True when a directory entry matches the name (wildcards allowed).
   bool FileExists(std::string_view name);
+  /// The kind and identity of the named entry itself: 0, or 2 or 3 when nothing has the
+  /// name; any other failure (a directory that cannot be searched) gets the error line.
+  int IdentifyShared(std::string_view name, FileIdentity& identity);
   /// Positions a file opened for appending over a trailing Ctrl-Z.
   void SeekToEndMarker(DosHandle handle);
   /// The console line " DOS error [..] on file [..] during [..]" and a 3-second pause.
@@ -55,6 +60,8 @@ class SharedFile {
 
  private:
   bool PrepareName(std::string_view name);
+  DosHandle Created(int code, DosHandle handle);
+  bool NeverAFile(const std::string& name);
 
   FileSystem& fs_;
   Clock& clock_;

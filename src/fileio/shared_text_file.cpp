@@ -67,6 +67,11 @@ uint16_t SharedTextFile::OpenWrite() {
   return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
 }
 
+uint16_t SharedTextFile::OpenWriteNew() {
+  Close();
+  return Opened(layer_.CreateSharedNew(name_), Mode::kWriting, true);
+}
+
 uint16_t SharedTextFile::OpenAppend() {
   Close();
   if (!layer_.FileExists(name_)) return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
@@ -76,6 +81,13 @@ uint16_t SharedTextFile::OpenAppend() {
 }
 
 bool SharedTextFile::IsOpen() const { return mode_ != Mode::kClosed; }
+
+bool SharedTextFile::SameFileAs(const SharedTextFile& other) const {
+  FileIdentity mine, theirs;
+  FileSystem& fs = layer_.Fs();
+  return IsOpen() && other.IsOpen() && fs.IdentifyHandle(handle_, mine) == 0 &&
+         fs.IdentifyHandle(other.handle_, theirs) == 0 && mine.SameFile(theirs);
+}
 
 const std::string& SharedTextFile::Name() const { return name_; }
 

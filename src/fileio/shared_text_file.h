@@ -35,9 +35,13 @@ class SharedTextFile {
   /// kBlankNameResult. A file that is open is closed first.
   uint16_t OpenRead();
   uint16_t OpenWrite();
+  /// As OpenWrite for a file that must not exist yet; never writes through a link.
+  uint16_t OpenWriteNew();
   uint16_t OpenAppend();
 
   bool IsOpen() const;
+  /// True when both are open on one file (the same device and inode).
+  bool SameFileAs(const SharedTextFile& other) const;
   /// True at the physical end and when the next byte is Ctrl-Z.
   bool AtEnd();
   /// The next line, at most capacity characters; the rest of a longer line is skipped.

@@ -314,7 +314,7 @@ TEST(SharedTextFileTest, FullDeviceIsADiskWriteError) {
   SharedFile files(fs, clock, console, nullptr);
   SharedTextFile out(files);
   out.AssignShared("/dev/full");
-  ASSERT_EQ(out.OpenAppend(), 0);
+  ASSERT_EQ(out.OpenWrite(), 0);
   out.WriteLine("entry");
   EXPECT_EQ(RuntimeCode([&] { out.Flush(); }), 101);
   EXPECT_TRUE(console.lines.empty());

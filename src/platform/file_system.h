@@ -32,14 +32,39 @@ enum DosAttr : int {
   kAttrArchive = 32,
 };
 
+/// What a directory entry is, as the entry itself says (a link is not followed).
+enum class FileKind { kRegular, kDirectory, kLink, kOther };
+
+/// The kind of an entry and the file it is: two names with equal device and inode
+/// are one file, however they are spelled.
+struct FileIdentity {
+  FileKind kind = FileKind::kRegular;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+/// With an access mode of Open: refuse a symbolic link in the last place of the name.
+constexpr int kOpenNoLink = 0x100;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Opens an existing file; access 0 read, 1 write, 2 read and write. Denies others nothing.
+  /// Opens an existing regular file; access 0 read, 1 write, 2 read and write, plus
+  /// kOpenNoLink. Denies others nothing; never waits on a pipe or device, and gives 5 for
+  /// anything but a regular file.
   virtual int Open(const std::string& name, int access, DosHandle& handle) = 0;
   /// Creates a file with normal attributes, truncating one that exists.
   virtual int Create(const std::string& name, DosHandle& handle) = 0;
+  /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.
+  virtual int CreateNew(const std::string& name, DosHandle& handle) = 0;
+  /// The kind and identity of the named entry itself; 2 or 3 when it does not exist.
+  virtual int Identify(const std::string& name, FileIdentity& identity) = 0;
+  /// The identity of an open file.
+  virtual int IdentifyHandle(DosHandle handle, FileIdentity& identity) = 0;
   /// Reads up to count bytes; got is 0 at the end of the file.
   virtual int Read(DosHandle handle, char* buffer, size_t count, size_t& got) = 0;
   /// Writes count bytes; a short write (full disk) returns 101 with written set.

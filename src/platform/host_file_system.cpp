@@ -31,6 +31,14 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  const FileKind kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+                        : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                        : S_ISLNK(st.st_mode) ? FileKind::kLink
+                                              : FileKind::kOther;
+  return FileIdentity{kind, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 // A call on a name: "not found" says 3 when it is the directory that is missing.
 int PathCode(int err, const std::string& path) {
   if (err == ENOENT && !IsDirectory(ParentOf(path))) return 3;
@@ -165,7 +173,10 @@ int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle)
   handle = kNoHandle;
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  int flags = O_CLOEXEC;
+  // A pipe or device must not hold the run up: the open does not wait, and what it
+  // gives is refused below unless it is a regular file.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  if (access & kOpenNoLink) flags |= O_NOFOLLOW;
   switch (access & 3) {
     case 0: flags |= O_RDONLY; break;
     case 1: flags |= O_WRONLY; break;
@@ -176,13 +187,48 @@ int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle)
   do {
     fd = open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return PathCode(errno, path);
+  if (fd < 0) {
+    if (errno == ELOOP && (access & kOpenNoLink)) return 5;  // a link where a file was asked for
+    // A FIFO without a reader refuses a write-only open that may not wait.
+    if (errno == ENXIO) return 5;
+    return PathCode(errno, path);
+  }
   struct stat st{};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return 5;  // DOS opens no directory as a file
+    return 5;  // DOS opens no directory or device as a file
   }
   handle = fd;
+  return 0;
+}
+
+int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  int fd;
+  do {
+    // O_EXCL also refuses a link of that name, even one that points nowhere.
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathCode(errno, path);
+  handle = fd;
+  return 0;
+}
+
+int HostFileSystem::Identify(const std::string& name, FileIdentity& identity) {
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return PathCode(errno, path);
+  identity = IdentityOf(st);
+  return 0;
+}
+
+int HostFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+  struct stat st{};
+  if (fstat(handle, &st) != 0) return DosCodeFromErrno(errno);
+  identity = IdentityOf(st);
   return 0;
 }
 
@@ -305,7 +351,9 @@ int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t&
 int HostFileSystem::Delete(const std::string& name) {
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  if (IsDirectory(path)) return 5;
+  // A link is removed itself, never what it points to.
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
   return unlink(path.c_str()) == 0 ? 0 : PathCode(errno, path);
 }
 

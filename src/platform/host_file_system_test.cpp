@@ -98,7 +98,7 @@ TEST(HostFileSystemTest, CreateWriteSeekReadAndCut) {
 TEST(HostFileSystemTest, WriteOnAFullDiskIsDiskFull) {
   HostFileSystem fs;
   DosHandle h;
-  ASSERT_EQ(fs.Open("/dev/full", 1, h), 0);
+  ASSERT_EQ(fs.Create("/dev/full", h), 0);
   size_t n = 99;
   EXPECT_EQ(fs.Write(h, "x", 1, n), 101);
   EXPECT_EQ(n, 0u);

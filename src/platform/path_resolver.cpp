@@ -96,6 +96,8 @@ std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const
 }
 
 int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const {
+  // The host would read such a name only up to its NUL, and so reach another file.
+  if (dosName.find('\0') != std::string_view::npos) return 3;
   std::string name(dosName);
   for (char& c : name) {
     if (c == '\\') c = '/';

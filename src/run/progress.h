@@ -30,6 +30,13 @@ enum class EntryDeed {
   kTruncated,
 };
 
+/// Why a listed file is left as it stands, its entry unchanged.
+enum class KeptFile {
+  kUnsafeName,  ///< the name could reach outside its directory (the entry changes all the same)
+  kNotRegular,  ///< a link, directory, pipe or device
+  kSameFile,    ///< under /MOVE, the file is its own off-line copy
+};
+
 /// Why an entry or an area is not acted on although the exclude list names it.
 enum class ExcludeHitKind { kEntry, kArea };
 
@@ -80,8 +87,8 @@ class Progress {
   /// The expired entry is acted on (the counters already count it).
   virtual void EntryActedOn(EntryDeed deed, const DirEntry& entry,
                             const RunCounters& counters) = 0;
-  /// The entry's name could reach outside its directory; its file is not touched.
-  virtual void UnsafeNameSkipped(std::string_view name) = 0;
+  /// A listed file is not touched, for the reason given.
+  virtual void FileKept(KeptFile reason, std::string_view name) = 0;
   /// A moved file's source could not be deleted after its copy was made.
   virtual void DeleteFailed(std::string_view name) = 0;
 

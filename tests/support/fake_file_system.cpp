@@ -1,6 +1,7 @@
 #include "support/fake_file_system.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/host_file_system.h"
 
@@ -62,6 +63,11 @@ void FakeFileSystem::AddFile(const std::string& name, const std::string& bytes, 
   file->stamp = stamp;
   file->attributes = attributes;
   files_[key] = file;
+}
+
+void FakeFileSystem::AddSpecial(const std::string& name, FileKind kind) {
+  AddFile(name, "");
+  files_[Key(name)]->kind = kind;
 }
 
 bool FakeFileSystem::Exists(const std::string& name) const { return files_.count(Key(name)) != 0; }
@@ -136,9 +142,11 @@ int FakeFileSystem::Open(const std::string& name, int access, DosHandle& handle)
   handle = kNoHandle;
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kOpen, "open " + name, key)) return code;
+  access &= ~kOpenNoLink;
   if (access < 0 || access > 2) return 12;
   auto it = files_.find(key);
   if (it == files_.end()) return DirectoryExists(key) ? 5 : Missing(key);
+  if (it->second->kind != FileKind::kRegular) return 5;
   handle = nextHandle_++;
   handles_[handle] = Handle{it->second, name, key, access, 0};
   return 0;
@@ -158,6 +166,41 @@ int FakeFileSystem::Create(const std::string& name, DosHandle& handle) {
   file->data.clear();
   handle = nextHandle_++;
   handles_[handle] = Handle{file, name, key, 2, 0};
+  return 0;
+}
+
+int FakeFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
+  handle = kNoHandle;
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kCreateNew, "createnew " + name, key)) return code;
+  if (!DirectoryExists(ParentKey(key))) return 3;
+  if (DirectoryExists(key) || files_.count(key) != 0) return 5;
+  auto& file = files_[key];
+  file = std::make_shared<File>();
+  file->spelled = name;
+  handle = nextHandle_++;
+  handles_[handle] = Handle{file, name, key, 2, 0};
+  return 0;
+}
+
+// Files are told apart by the object that holds them: a link made by Link shares it.
+int FakeFileSystem::Identify(const std::string& name, FileIdentity& identity) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
+  if (DirectoryExists(key)) {
+    identity = FileIdentity{FileKind::kDirectory, 1, std::hash<std::string>{}(key)};
+    return 0;
+  }
+  auto it = files_.find(key);
+  if (it == files_.end()) return Missing(key);
+  identity = FileIdentity{it->second->kind, 1, reinterpret_cast<uintptr_t>(it->second.get())};
+  return 0;
+}
+
+int FakeFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+  Handle* h = HandleOf(handle);
+  if (h == nullptr) return kBadHandle;
+  identity = FileIdentity{h->file->kind, 1, reinterpret_cast<uintptr_t>(h->file.get())};
   return 0;
 }
 

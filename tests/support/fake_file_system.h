@@ -25,7 +25,7 @@ namespace vnt::test {
 /// The kinds of calls, for counting and for faults. kTimes covers getting and setting.
 enum class FsOp {
   kOpen, kCreate, kRead, kWrite, kSeek, kSetLength, kClose, kTimes, kSync, kCopy,
-  kDelete, kRename, kReplace, kLink, kSyncDir, kFind,
+  kDelete, kRename, kReplace, kLink, kSyncDir, kFind, kCreateNew, kIdentify,
 };
 
 class FakeFileSystem : public FileSystem {
@@ -33,6 +33,9 @@ class FakeFileSystem : public FileSystem {
   /// Adds (or overwrites) a file, creating its directories.
   void AddFile(const std::string& name, const std::string& bytes, DosFileTime stamp = {},
                int attributes = kAttrArchive);
+  /// Adds an entry that is no regular file (a link, a pipe, a device): it is listed and
+  /// identified as that kind, and it opens as the host's does, with 5.
+  void AddSpecial(const std::string& name, FileKind kind);
   /// Adds a directory and its parents.
   void AddDirectory(const std::string& name);
   bool Exists(const std::string& name) const;
@@ -62,11 +65,15 @@ class FakeFileSystem : public FileSystem {
   /// Every call, in order: "open NAME", "create NAME", "read NAME", "write NAME",
   /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
   /// "sync NAME", "copy IN OUT", "delete NAME", "rename FROM TO", "replace FROM TO",
-  /// "link FROM TO", "syncdir NAME", "find PATTERN". Handle calls name the file as opened.
+  /// "link FROM TO", "syncdir NAME", "find PATTERN", "createnew NAME", "identify NAME".
+  /// Handle calls name the file as opened.
   std::vector<std::string> log;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
   int Create(const std::string& name, DosHandle& handle) override;
+  int CreateNew(const std::string& name, DosHandle& handle) override;
+  int Identify(const std::string& name, FileIdentity& identity) override;
+  int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
   int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
   int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override;
@@ -89,6 +96,7 @@ class FakeFileSystem : public FileSystem {
     std::string data;
     DosFileTime stamp;
     int attributes = kAttrArchive;
+    FileKind kind = FileKind::kRegular;
   };
   struct Handle {
     std::shared_ptr<File> file;
@@ -123,7 +131,7 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> directories_;
   std::map<DosHandle, Handle> handles_;
   DosHandle nextHandle_ = 5;
-  int calls_[16] = {};
+  int calls_[18] = {};
   std::vector<Fault> faults_;
 };
 

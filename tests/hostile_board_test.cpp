@@ -1,0 +1,224 @@
+// Whole runs of vnt on boards that hold what a board should not: NUL-padded records,
+// links, pipes and directories in place of files, one directory by several spellings,
+// long lines and names, text after Ctrl-Z. Nothing is lost, nothing outside is touched.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/board_run.h"
+
+namespace vnt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kListing = "C:\\PCB\\DIR1";
+const char* kFiles = "C:\\FILES\\ONE\\";
+const char* kStale = "C:\\PCB\\DIR1.$$$";
+
+// A DIR-list record as DOS tools write it: every field padded with NULs.
+std::string NulPaddedRecord(const std::string& dirFile, const std::string& downloadPath,
+                            const std::string& description) {
+  std::string record(96, '\0');
+  record.replace(0, dirFile.size(), dirFile);
+  record.replace(30, downloadPath.size(), downloadPath);
+  record.replace(60, description.size(), description);
+  return record;
+}
+
+// One area with an expired entry and a kept one; the listing's bytes before the run.
+struct OneArea : BoardRun {
+  OneArea() {
+    Area& area = board.AddMainArea(kListing, kFiles, "One");
+    area.Heading(" Files of area one");
+    area.Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800, .description = "Old one"});
+    area.Add({.name = "NEW.ZIP", .size = 10, .daysOld = 3, .description = "New one"});
+  }
+  fs::path Host(const std::string& dosName) const { return board.HostPath(dosName); }
+};
+
+TEST(HostileBoard, NulPaddedRecordsNameTheirListingAndDownloadDirectory) {
+  OneArea b;
+  b.board.Write();
+  WriteFile(b.Host(b.board.mainDirList), NulPaddedRecord(kListing, kFiles, "One"));
+  const std::string before = b.Text(kListing);
+
+  const ProgramResult r = b.Run({"/REPORT"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(b.Text(kListing), before);
+  EXPECT_FALSE(b.Exists(kStale));
+  EXPECT_TRUE(HasLine(r, "Reporting File -> OLD.ZIP *** 800 Days Old ***")) << r.out;
+
+  // The download path ends at its NUL too: /REMOVE finds and deletes the file.
+  const ProgramResult removed = b.Run({"/REMOVE"}, false);
+  EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+  EXPECT_FALSE(b.Exists(std::string(kFiles) + "OLD.ZIP"));
+  EXPECT_TRUE(b.Exists(std::string(kFiles) + "NEW.ZIP"));
+}
+
+TEST(HostileBoard, StaleTemporaryFileIsRemovedNotFollowed) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& stale, const fs::path& listing, const fs::path& outside);
+  };
+  const Case cases[] = {
+      {"link to the listing",
+       [](const fs::path& stale, const fs::path& listing, const fs::path&) {
+         fs::create_symlink(listing, stale);
+       }},
+      {"link to a file outside the board",
+       [](const fs::path& stale, const fs::path&, const fs::path& outside) {
+         fs::create_symlink(outside, stale);
+       }},
+      {"second name of the listing",
+       [](const fs::path& stale, const fs::path& listing, const fs::path&) {
+         fs::create_hard_link(listing, stale);
+       }},
+      {"dangling link",
+       [](const fs::path& stale, const fs::path& listing, const fs::path&) {
+         fs::create_symlink(listing.string() + ".gone", stale);
+       }},
+      {"old text", [](const fs::path& stale, const fs::path&, const fs::path&) {
+         WriteFile(stale, "half a listing\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneArea b;
+    b.board.Write();
+    const fs::path outside = b.dir / "outside.txt";
+    WriteFile(outside, "not the board's\r\n");
+    c.make(b.Host(kStale), b.Host(kListing), outside);
+    const std::string before = b.Text(kListing);
+
+    const ProgramResult r = b.Run({"/REMOVE"}, false);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(ReadFile(outside), "not the board's\r\n");
+    const std::string after = b.Text(kListing);
+    EXPECT_EQ(after.find("OLD.ZIP"), std::string::npos) << after;
+    EXPECT_NE(after.find("NEW.ZIP"), std::string::npos) << after;
+    EXPECT_EQ(after, before.substr(0, before.find("OLD.ZIP")) +
+                         before.substr(before.find("NEW.ZIP")));
+    EXPECT_FALSE(fs::is_symlink(b.Host(kListing)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(b.Host(kStale))));
+  }
+}
+
+// An area whose first expired entry names something that is no regular file; a second
+// expired entry is a plain file, so the run is seen to go on past the first.
+struct SpecialEntry : BoardRun {
+  SpecialEntry() {
+    board.config.offlineDir = "C:\\OFFLINE\\";
+    Area& area = board.AddMainArea(kListing, kFiles, "One");
+    area.Add({.name = "ODD.ZIP", .size = 10, .daysOld = 800, .description = "Odd one",
+              .continuations = {"more about it"}, .writeFile = false});
+    area.Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800, .description = "Old one"});
+    board.Write();
+    outside = dir / "outside.txt";
+    WriteFile(outside, "not the board's");
+  }
+  fs::path Odd() const { return board.HostPath(std::string(kFiles) + "ODD.ZIP"); }
+  fs::path outside;
+};
+
+TEST(HostileBoard, LinksDirectoriesPipesAndDevicesAreNeverActedOn) {
+  struct Kind {
+    const char* what;
+    void (*make)(const fs::path& odd, const fs::path& outside);
+  };
+  const Kind kinds[] = {
+      {"link to a file outside the board",
+       [](const fs::path& odd, const fs::path& outside) { fs::create_symlink(outside, odd); }},
+      {"link to an endless device",
+       [](const fs::path& odd, const fs::path&) { fs::create_symlink("/dev/zero", odd); }},
+      {"directory", [](const fs::path& odd, const fs::path&) { fs::create_directory(odd); }},
+      {"pipe", [](const fs::path& odd, const fs::path&) { ASSERT_EQ(mkfifo(odd.c_str(), 0644), 0); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const char* action : {"/REMOVE", "/MOVE", "/TRUNC"}) {
+      SCOPED_TRACE(std::string(kind.what) + " under " + action);
+      SpecialEntry b;
+      kind.make(b.Odd(), b.outside);
+      const fs::file_type type = fs::symlink_status(b.Odd()).type();
+      const std::string before = b.Text(kListing);
+      const std::string oddLines = before.substr(0, before.find("OLD.ZIP"));
+
+      const ProgramResult r = b.Run({action}, false);
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_TRUE(HasLine(r, "Not a regular file, kept : ODD.ZIP")) << r.out;
+      EXPECT_EQ(fs::symlink_status(b.Odd()).type(), type);
+      EXPECT_EQ(ReadFile(b.outside), "not the board's");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(b.board.HostPath("C:\\OFFLINE\\ODD.ZIP"))));
+      // The odd entry stands as it was; the plain file after it is acted on.
+      EXPECT_EQ(b.Text(kListing).substr(0, oddLines.size()), oddLines);
+      EXPECT_TRUE(HasLine(r, std::string(action == std::string("/TRUNC") ? "Truncating File  -> "
+                                         : action == std::string("/MOVE")  ? "Moving File -> "
+                                                                           : "Deleting File -> ") +
+                                 "OLD.ZIP *** 800 Days Old ***"))
+          << r.out;
+    }
+  }
+}
+
+TEST(HostileBoard, PipeInPlaceOfABoardFileEndsTheRunAsAnUnopenableFile) {
+  const struct {
+    const char* what;
+    std::string (*name)(const Board& board);
+    int exitCode;
+  } cases[] = {
+      {"configuration file", [](const Board& b) { return b.configPath.string(); }, 1},
+      {"PCBOARD.DAT", [](const Board& b) { return b.HostPath(b.pcbDat).string(); }, 1},
+      {"conference file", [](const Board& b) { return b.HostPath(b.confFile).string(); }, 2},
+      {"DIR-list file", [](const Board& b) { return b.HostPath(b.mainDirList).string(); }, 5},
+      {"listing", [](const Board& b) { return b.HostPath(kListing).string(); }, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneArea b;
+    b.board.Write();
+    const std::string path = c.name(b.board);
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    const ProgramResult r = b.Run({"/REPORT"}, false);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo);
+  }
+}
+
+TEST(HostileBoard, OfflineDirectoryThatIsTheDownloadDirectoryLosesNothing) {
+  const struct {
+    const char* spelling;
+  } cases[] = {
+      {"\\FILES\\ONE\\"},
+      {"C:\\FILES\\ONE\\.\\"},
+      {"C:\\OFFLINE\\..\\FILES\\ONE\\"},
+      {"D:\\FILES\\ONE\\"},
+      {"C:\\files\\one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    OneArea b;
+    b.env["VNT_DRIVE_D"] = b.dir.path().string();
+    fs::create_directories(b.Host("C:\\OFFLINE"));
+    // Given as a line of its own: the board writer makes no directory for it.
+    b.board.config.extraLines = {std::string("OFFLINE_DIR ") + c.spelling};
+    b.board.Write();
+    const std::string file = b.Text(std::string(kFiles) + "OLD.ZIP");
+    const std::string before = b.Text(kListing);
+
+    const ProgramResult r = b.Run({"/MOVE"}, false);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r, "Same file as its off-line copy, kept : OLD.ZIP")) << r.out;
+    EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP"), file);
+    EXPECT_FALSE(file.empty());
+    EXPECT_EQ(b.Text(kListing), before);
+  }
+}
+
+}  // namespace
+}  // namespace vnt::test
