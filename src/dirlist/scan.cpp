@@ -92,6 +92,8 @@ void WalkAreas(Run& run, const ScanVariant& variant) {
       CheckEscape(run, true);
     });
     CloseListing(run, !variant.isMainBoard);
+    // A run stopped from outside (a time limit) keeps the log of every listing it finished.
+    run.console.HandOnTranscript();
   }
   variant.afterLastArea(run);
 }
