@@ -23,10 +23,11 @@ build: deps $(BUILD)/build.ninja
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-$(PROGRAM_BUILD)/build.ninja: CMakeLists.txt
+# Configured once; from then on ninja itself notices a changed CMakeLists.txt.
+$(PROGRAM_BUILD)/build.ninja:
 	cmake -S . -B $(PROGRAM_BUILD) -G Ninja -DBUILD_TESTING=OFF
 
-program: $(PROGRAM_BUILD)/build.ninja
+program: | $(PROGRAM_BUILD)/build.ninja
 	cmake --build $(PROGRAM_BUILD) -j $(JOBS) --target vnt mkboard
 
 demo: program

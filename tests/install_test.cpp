@@ -51,10 +51,13 @@ TEST(Install, DestdirAndPrefixGetTheProgramTheManualPageAndTheExamples) {
   TempDir dir;
   const fs::path root = dir / "root";
   // make install works on the program's own build; the tests' build has it built already.
+  // The variables of a make that runs the tests must not reach this one.
   const FaultResult made =
       RunCommand({"make", "-s", "-C", VNT_SOURCE_DIR, "install", "DESTDIR=" + root.string(),
-                  "PREFIX=/opt/vnt", std::string("PROGRAM_BUILD=") + VNT_BUILD_DIR},
-                 dir.path(), {}, dir / "make.log");
+                  "PREFIX=/opt/vnt", std::string("PROGRAM_BUILD=") + VNT_BUILD_DIR,
+                  "BUILD=" + (dir / "unused").string()},
+                 dir.path(), {{"MAKEFLAGS", ""}, {"MFLAGS", ""}, {"MAKELEVEL", ""}},
+                 dir / "make.log");
   ASSERT_EQ(made.exitCode, 0) << made.output;
   EXPECT_EQ(RegularFilesUnder(root), Installed("opt/vnt"));
   fs::remove_all(root);
