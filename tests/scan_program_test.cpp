@@ -13,6 +13,7 @@
 
 #include "support/board_run.h"
 #include "support/board_writer.h"
+#include "support/fault_run.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -157,6 +158,29 @@ TEST(ScanProgram, LinesEndingInLfAloneAreReadAsLines) {
   EXPECT_TRUE(HasLine(r, "KEEPME.ZIP <- Skipping, Found In Exclude List"));
   EXPECT_EQ(b.Text("C:\\PCB\\ALPHA\\DIR1"), "");
   EXPECT_FALSE(b.Exists("C:\\FILES\\ALPHA\\ALPHA.ZIP"));
+}
+
+// A run killed from outside (a time limit) has already handed on the log of each
+// listing it finished: here it dies as it opens the second one.
+TEST(ScanProgram, KilledRunKeepsTheLogOfTheListingsItFinished) {
+  if (!StraceUnavailable().empty()) GTEST_SKIP() << StraceUnavailable();
+  BoardRun b;
+  b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One")
+      .Add({.name = "OLD1.ZIP", .size = 10, .daysOld = 900, .description = "Old"});
+  b.board.AddMainArea("C:\\PCB\\DIR2", "C:\\FILES\\TWO\\", "Two")
+      .Add({.name = "OLD2.ZIP", .size = 10, .daysOld = 900, .description = "Old"});
+  b.board.Write();
+  const FaultResult r = RunVntTraced(
+      {"trace=openat", "inject=openat:signal=KILL:when=1"}, {b.board.configPath.string(), "/REPORT"},
+      b.dir.path(), {{"VNT_DRIVE_C", b.dir.path().string()}}, b.dir.path(),
+      {b.board.HostPath("C:\\PCB\\DIR2")});
+  ASSERT_TRUE(r.Killed()) << r.output << r.trace;
+  const std::vector<std::string> lines = SplitLines(r.output);
+  for (const std::string line : {"Reporting File -> OLD1.ZIP *** 900 Days Old ***",
+                                 "Closing : C:\\PCB\\DIR1"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << r.output;
+  }
+  EXPECT_EQ(r.output.find("OLD2.ZIP"), std::string::npos) << r.output;
 }
 
 // Conferences A and B with two areas and an upload area each.

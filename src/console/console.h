@@ -59,6 +59,8 @@ class Console : public ConsoleOutput {
   void Transcript(std::string_view text);
   /// Sends a line written at the cursor but not yet ended to the transcript.
   void FlushTranscript();
+  /// Hands the transcript's finished lines to stdout now (a line not yet ended waits).
+  void HandOnTranscript() { display_.HandOnLines(); }
 
   // Start-up steps, in the order the program runs them (environment values as given,
   // empty when unset).

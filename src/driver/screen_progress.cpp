@@ -198,6 +198,8 @@ void ScreenProgress::ListingStepMade(ListingStep step, std::string_view name) {
 void ScreenProgress::ListingClosed(ScanKind scan) {
   if (scan == ScanKind::kMainBoard) console_.WriteLine("");
   windows_.CloseWindow();
+  // A run stopped from outside (a time limit) keeps the log of every listing it finished.
+  console_.HandOnTranscript();
 }
 
 void ScreenProgress::Aborted() {

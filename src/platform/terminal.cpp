@@ -24,6 +24,7 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(30);
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 constexpr int kEscapeSequenceMs = 30;
 constexpr size_t kHeadlessBufferLimit = 64 * 1024;
+constexpr auto kHeadlessFlushInterval = std::chrono::milliseconds(250);
 constexpr int kEsc = 27;
 
 // What gives the terminal back, kept where the exit and signal handlers reach it.
@@ -286,7 +287,9 @@ void HeadlessDisplay::Present(const ScreenBuffer&, const CursorState&, bool forc
 void HeadlessDisplay::PlainLine(std::string_view utf8) {
   buffer_.append(utf8);
   buffer_ += '\n';
-  if (buffer_.size() >= kHeadlessBufferLimit) Flush();
+  if (buffer_.size() >= kHeadlessBufferLimit || Steady::now() - lastFlush_ >= kHeadlessFlushInterval) {
+    Flush();
+  }
 }
 
 bool HeadlessDisplay::KeyWaiting() { return stopPending != 0; }
@@ -294,6 +297,8 @@ bool HeadlessDisplay::KeyWaiting() { return stopPending != 0; }
 int HeadlessDisplay::ReadKey() { return TakeStopRequest() ? kEsc : 0; }
 
 void HeadlessDisplay::Flush() {
+  lastFlush_ = Steady::now();
+  if (buffer_.empty()) return;
   WriteAll(outFd_, buffer_);
   buffer_.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The display behind the console: a VT/ANSI terminal, or nothing (headless).
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class Display {
   virtual void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) = 0;
   /// A plain UTF-8 line for a headless run; a terminal ignores it.
   virtual void PlainLine(std::string_view utf8) = 0;
+  /// Hands the plain lines kept so far to their reader (at the end of a listing).
+  virtual void HandOnLines() {}
   virtual bool KeyWaiting() = 0;
   virtual int ReadKey() = 0;
   virtual void Bell() = 0;
@@ -59,7 +62,8 @@ class TerminalDisplay : public Display {
 };
 
 /// A run without a terminal: no keyboard (only SIGINT and SIGTERM, read as ESC), no
-/// escape codes; plain lines go to outFd through a buffer.
+/// escape codes; plain lines go to outFd through a buffer that is written out at least
+/// every quarter second, so that a run stopped from outside leaves its log behind.
 class HeadlessDisplay : public Display {
  public:
   explicit HeadlessDisplay(int outFd = 1);
@@ -72,12 +76,14 @@ class HeadlessDisplay : public Display {
   bool KeyWaiting() override;
   int ReadKey() override;
   void Bell() override {}
+  void HandOnLines() override { Flush(); }
   /// Writes the buffered lines out.
   void Flush();
 
  private:
   int outFd_;
   std::string buffer_;
+  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 
 /// A terminal left as it is, for a run that only writes lines at the cursor (the help

@@ -228,7 +228,14 @@ TEST(HeadlessDisplay, PlainLinesThroughABufferAndNoKeys) {
     pollfd p{fds[0], POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "held in the buffer";
     display.Present(test::FilledScreen('x', 0x1F), CursorState{}, true);
+    char first[256];
+    const ssize_t got = read(fds[0], first, sizeof first);
+    EXPECT_EQ(std::string(first, got > 0 ? static_cast<size_t>(got) : 0),
+              "Deleting File -> OLD.ZIP\n▒▒▒▒▒      Runtime error\n");
     display.PlainLine("[ φ Program Completed Normally φ ]");
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "held in the buffer";
+    display.HandOnLines();  // as at the end of a listing
+    EXPECT_EQ(poll(&p, 1, 0), 1);
     EXPECT_FALSE(display.KeyWaiting());
     raise(SIGINT);
     EXPECT_TRUE(display.KeyWaiting());
@@ -240,9 +247,7 @@ TEST(HeadlessDisplay, PlainLinesThroughABufferAndNoKeys) {
   char buf[256];
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
-  EXPECT_EQ(out,
-            "Deleting File -> OLD.ZIP\n▒▒▒▒▒      Runtime error\n"
-            "[ φ Program Completed Normally φ ]\n");
+  EXPECT_EQ(out, "[ φ Program Completed Normally φ ]\n");
 }
 
 TEST(ScreenDump, TextLinesThenAttributeLines) {
