@@ -61,6 +61,20 @@ TEST(HostileBoard, NulPaddedRecordsNameTheirListingAndDownloadDirectory) {
   EXPECT_TRUE(b.Exists(std::string(kFiles) + "NEW.ZIP"));
 }
 
+TEST(HostileBoard, TextAfterCtrlZIsKeptAfterTheRewrittenText) {
+  OneArea b;
+  b.board.Write();
+  const std::string text = b.Text(kListing);
+  const std::string tail =
+      std::string("appended by a tool\r\n\x1A") + '\0' + "\x01 more" + std::string(70000, 't');
+  WriteFile(b.Host(kListing), text + "\x1A" + tail);
+
+  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string kept = text.substr(0, text.find("OLD.ZIP")) + text.substr(text.find("NEW.ZIP"));
+  EXPECT_EQ(b.Text(kListing), kept + "\x1A" + tail);
+}
+
 TEST(HostileBoard, StaleTemporaryFileIsRemovedNotFollowed) {
   struct Case {
     const char* what;

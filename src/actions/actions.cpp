@@ -67,13 +67,13 @@ void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
   const bool report = run.options.report;
   if (report) ReportLine(run, listing.CurrentLine);
   if (keep == Keep::kLines) {
-    std::string line = listing.CurrentLine;
+    std::string line = listing.WholeLine;
     if (!mark.empty()) Overlay(line, mark, kDateColumn);
     listing.Output.WriteLine(line);
   }
   ContinuationLoop(run, [&](const std::string& line) {
     if (report) ReportLine(run, line);
-    if (keep == Keep::kLines) listing.Output.WriteLine(line);
+    if (keep == Keep::kLines) listing.Output.WriteLine(listing.WholeLine);
   });
 }
 
@@ -102,17 +102,18 @@ bool KeptAsItStands(Run& run) {
 void KeepEntry(Run& run) {
   ShowMessage(run, "Keeping file -> " + run.entry.Name, kLightGreen);
   OpenListing& listing = run.listing;
-  listing.Output.WriteLine(listing.CurrentLine);
-  // A bar with nothing after it is an empty description line, dropped on the way.
-  ContinuationLoop(run, [&](const std::string& line) {
-    if (WordCount(line) > 1) listing.Output.WriteLine(line);
+  listing.Output.WriteLine(listing.WholeLine);
+  // A bar with nothing after it is an empty description line, dropped on the way; text
+  // past the 100th character still counts.
+  ContinuationLoop(run, [&](const std::string&) {
+    if (WordCount(listing.WholeLine) > 1) listing.Output.WriteLine(listing.WholeLine);
   });
 }
 
 void CopyEntryUnchanged(Run& run) {
   OpenListing& listing = run.listing;
-  listing.Output.WriteLine(listing.CurrentLine);
-  ContinuationLoop(run, [&](const std::string& line) { listing.Output.WriteLine(line); });
+  listing.Output.WriteLine(listing.WholeLine);
+  ContinuationLoop(run, [&](const std::string&) { listing.Output.WriteLine(listing.WholeLine); });
 }
 
 void ReportEntry(Run& run) {

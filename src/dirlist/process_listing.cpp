@@ -30,8 +30,10 @@ std::string_view NextWord(std::string_view line, size_t& from) {
 void ReadNextLine(OpenListing& listing) {
   if (listing.Input.AtEnd()) {
     listing.CurrentLine.clear();
+    listing.WholeLine.clear();
   } else {
-    listing.CurrentLine = listing.Input.ReadLine(kListingLineCapacity);
+    listing.WholeLine = listing.Input.ReadLine(SIZE_MAX);
+    listing.CurrentLine = Cut(listing.WholeLine, kListingLineCapacity);
   }
 }
 
@@ -50,14 +52,14 @@ void ProcessListing(Run& run, bool writeEmptyFirstLine,
   bool handled = false;
   if (!IsEntryLine(listing.CurrentLine)) {
     if (!listing.CurrentLine.empty() || writeEmptyFirstLine) {
-      listing.Output.WriteLine(listing.CurrentLine);
+      listing.Output.WriteLine(listing.WholeLine);
     }
     handled = true;
   }
   for (;;) {
     beforeEntry();
     while (!IsEntryLine(listing.CurrentLine)) {
-      if (!handled) listing.Output.WriteLine(listing.CurrentLine);
+      if (!handled) listing.Output.WriteLine(listing.WholeLine);
       if (listing.Input.AtEnd()) return;
       ReadNextLine(listing);
       handled = false;

@@ -14,7 +14,8 @@ namespace vnt {
 /// The longest line kept; the rest of a longer line is skipped.
 inline constexpr size_t kListingLineCapacity = 100;
 
-/// Reads the next line of the listing into CurrentLine; past the end it is empty.
+/// Reads the next line of the listing into WholeLine, and its first 100 characters into
+/// CurrentLine; past the end both are empty.
 void ReadNextLine(OpenListing& listing);
 
 /// Name (first word, at most 12) and DateField (third word, at most 8) of an entry line.

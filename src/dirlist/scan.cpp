@@ -55,6 +55,7 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   listing.DirFileName = area.dirFile;
   listing.TempFileName = Cut(area.dirFile + ".$$$", 100);
   listing.CurrentLine.clear();
+  listing.WholeLine.clear();
 
   // A temporary file left by an earlier run is removed, not followed (it may be a link
   // to the listing itself), and the new one is made where nothing stands.

@@ -94,7 +94,8 @@ struct OpenListing {
   std::string TempFileName;   // 100
   SharedTextFile Input;
   SharedTextFile Output;
-  std::string CurrentLine;    // 100
+  std::string CurrentLine;    // 100: what is judged and reported
+  std::string WholeLine;      // the same line as read, uncut: what is copied
 };
 
 /// The services a run reaches the world through.

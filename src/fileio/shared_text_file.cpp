@@ -147,6 +147,18 @@ std::string SharedTextFile::ReadLine(size_t capacity) {
   return line;
 }
 
+std::string SharedTextFile::ReadTail() {
+  CheckReading();
+  std::string tail;
+  if (position_ >= end_ && !Fill()) return tail;
+  if (buffer_[position_] != kEndMarker) return tail;
+  ++position_;
+  do {
+    tail.append(buffer_.data() + position_, end_ - position_);
+  } while (Fill());
+  return tail;
+}
+
 void SharedTextFile::Write(std::string_view text) {
   CheckWriting();
   while (!text.empty()) {

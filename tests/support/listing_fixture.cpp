@@ -1,5 +1,6 @@
 #include "support/listing_fixture.h"
 
+#include "dirlist/process_listing.h"
 #include "util/text.h"
 
 namespace vnt::test {
@@ -20,7 +21,7 @@ ActionOutcome ListingFixture::Act(Action action, const std::string& listing,
   open.Input.OpenRead();
   open.Output.AssignShared(kTemp);
   open.Output.OpenWrite();
-  open.CurrentLine = open.Input.ReadLine(100);
+  ReadNextLine(open);
   run.entry.Name = Cut(ExtractWords(1, 1, open.CurrentLine), 12);
   run.entry.DateField = Cut(ExtractWords(3, 1, open.CurrentLine), 8);
   run.entry.AgeDays = ageDays;
