@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/board_run.h"
+#include "support/fault_run.h"
 
 namespace vnt::test {
 namespace {
@@ -232,6 +233,34 @@ TEST(HostileBoard, OfflineDirectoryThatIsTheDownloadDirectoryLosesNothing) {
     EXPECT_FALSE(file.empty());
     EXPECT_EQ(b.Text(kListing), before);
   }
+}
+
+TEST(HostileBoard, MissingExcludeFileStopsARunThatWouldActOnFiles) {
+  for (const char* action : {"/REMOVE", "/MOVE", "/TRUNC"}) {
+    SCOPED_TRACE(action);
+    OneArea b;
+    b.board.config.exclude = "C:\\PCB\\NOSUCH.EXC";
+    b.board.config.offlineDir = "C:\\OFFLINE\\";
+    b.board.Write();
+    fs::remove(b.Host(b.board.config.exclude));
+    const FileTree before = ReadTree(b.dir.path());
+    const ProgramResult r = b.Run({action, "/REPORT"}, false);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.Lines().back(), "DOS ERROR: File not found C:\\PCB\\NOSUCH.EXC") << r.out;
+    EXPECT_EQ(ReadTree(b.dir.path()), before);
+  }
+}
+
+TEST(HostileBoard, RunTimeErrorAfterAMissingExcludeFileIsShown) {
+  OneArea b;
+  b.board.config.exclude = "C:\\PCB\\NOSUCH.EXC";
+  b.board.Write();
+  fs::remove(b.Host(b.board.config.exclude));
+  fs::remove(b.Host(b.board.mainDirList));
+  const ProgramResult r = b.Run({"/REPORT"}, false);
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "DOS ERROR: File not found C:\\PCB\\NOSUCH.EXC")) << r.out;
+  EXPECT_NE(r.out.find("Runtime error   2 at location "), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -165,13 +165,15 @@ void LoadConfiguration(Run& run) {
   }
   config.Close();
 
+  // The exclude list comes first: a run that stops for the want of it leaves even the
+  // report file as it was.
+  if (!s.excludeFile.empty()) LoadExcludeList(run);
   if (run.options.report) {
     if (run.options.print) s.reportFile = "PRN";
     run.report.AssignShared(s.reportFile);
     run.report.OpenWrite();  // a failed creation fails the header's first write
     WriteReportHeader(run);
   }
-  if (!s.excludeFile.empty()) LoadExcludeList(run);
 }
 
 }  // namespace vnt
