@@ -263,5 +263,48 @@ TEST(HostileBoard, RunTimeErrorAfterAMissingExcludeFileIsShown) {
   EXPECT_NE(r.out.find("Runtime error   2 at location "), std::string::npos) << r.out;
 }
 
+// Runs vnt on the board as the unprivileged user nobody, who owns nothing there.
+FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
+                        const fs::path& scratch) {
+  std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups", VNT_BINARY, b.board.configPath.string()};
+  argv.insert(argv.end(), switches.begin(), switches.end());
+  // libfaketime cannot share its state with another user, so the clock is real here:
+  // each reported failure pauses three seconds.
+  return RunCommand(argv, b.dir.path(), {{"VNT_DRIVE_C", b.dir.path().string()}, {"RETRY_COUNT", "1"}},
+                    scratch / "out.txt");
+}
+
+TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
+  OneArea b;
+  b.board.config.offlineDir = "C:\\OFFLINE\\";
+  b.board.Write();
+  // Everything is open to everyone but the download directory, which may be read and
+  // not searched: whether a file in it exists cannot be told.
+  for (const auto& entry : fs::recursive_directory_iterator(b.dir.path())) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  }
+  fs::permissions(b.dir.path(), fs::perms::all);
+  fs::permissions(b.Host(kFiles), fs::perms(0666));
+  TempDir scratch;
+  const FaultResult probe = RunCommand({"setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", VNT_BINARY, "/?"},
+                                       b.dir.path(), {}, scratch / "probe.txt");
+  if (probe.exitCode != 1) GTEST_SKIP() << "vnt cannot be run as user nobody: " << probe.output;
+  const std::string before = b.Text(kListing);
+
+  for (const char* action : {"/REMOVE", "/MOVE"}) {
+    SCOPED_TRACE(action);
+    const FaultResult r = RunAsNobody(b, {action}, scratch.path());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(" DOS error [ACCESS DENIED] on file [C:\\FILES\\ONE\\OLD.ZIP]"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(b.Text(kListing), before);
+  }
+  fs::permissions(b.Host(kFiles), fs::perms::all);
+  EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP").size(), 10u);
+}
+
 }  // namespace
 }  // namespace vnt::test
