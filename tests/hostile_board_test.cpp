@@ -263,6 +263,24 @@ TEST(HostileBoard, RunTimeErrorAfterAMissingExcludeFileIsShown) {
   EXPECT_NE(r.out.find("Runtime error   2 at location "), std::string::npos) << r.out;
 }
 
+TEST(HostileBoard, LongNamesReachTheHostWhole) {
+  BoardRun b;
+  // The longest download path the upload area takes, and a report file name to match.
+  const std::string longDir = "C:\\FILES\\" + std::string(50, 'u') + "\\";
+  ASSERT_EQ(longDir.size(), 60u);
+  b.board.mainUpload.downloadPath = longDir;
+  b.board.mainUpload.Add({.name = "LONGNAME.ZIP", .size = 10, .daysOld = 800});
+  const std::string report = "C:\\" + std::string(80, 'r') + ".RPT";
+  b.board.config.reportFile = report;
+  b.board.Write();
+
+  const ProgramResult r = b.Run({"/REMOVE", "/REPORT"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_FALSE(b.Exists(longDir + "LONGNAME.ZIP"));
+  EXPECT_EQ(b.Text(b.board.mainUpload.dirFile), "");
+  EXPECT_NE(b.Text(report).find("LONGNAME.ZIP"), std::string::npos);
+}
+
 // Runs vnt on the board as the unprivileged user nobody, who owns nothing there.
 FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
                         const fs::path& scratch) {

@@ -8,7 +8,6 @@
 namespace vnt {
 namespace {
 
-constexpr size_t kNameWidth = 64;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndMarker = 26;
@@ -31,7 +30,7 @@ SharedTextFile::~SharedTextFile() {
 
 void SharedTextFile::AssignShared(std::string_view name) {
   if (handle_ != kNoHandle) layer_.CloseShared(handle_);
-  name_ = std::string(name.substr(0, std::min(name.size(), kNameWidth)));
+  name_ = std::string(name);
   handle_ = kNoHandle;
   mode_ = Mode::kClosed;
   position_ = end_ = 0;

@@ -26,7 +26,7 @@ class SharedTextFile {
   SharedTextFile(const SharedTextFile&) = delete;
   SharedTextFile& operator=(const SharedTextFile&) = delete;
 
-  /// Binds the file to a name (cut to 64); opens nothing.
+  /// Binds the file to a name, whole however long; opens nothing.
   void AssignShared(std::string_view name);
   /// Before opening: transfer blocks of this many bytes (default kDefaultTextBuffer).
   void SetBufferSize(size_t size);
