@@ -281,6 +281,18 @@ TEST(HostileBoard, LongNamesReachTheHostWhole) {
   EXPECT_NE(b.Text(report).find("LONGNAME.ZIP"), std::string::npos);
 }
 
+TEST(HostileBoard, DotDotAtADrivesRootStaysOnTheDrive) {
+  OneArea b;
+  const fs::path driveE = b.dir / "e";
+  fs::create_directories(driveE);
+  b.env["VNT_DRIVE_E"] = driveE.string();
+  b.board.config.reportFile = "E:\\..\\..\\REPORT.TXT";
+  const ProgramResult r = b.Run({"/REPORT"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(ReadFile(driveE / "REPORT.TXT").find("OLD.ZIP"), std::string::npos);
+  EXPECT_FALSE(fs::exists(b.dir / "REPORT.TXT"));
+}
+
 // Runs vnt on the board as the unprivileged user nobody, who owns nothing there.
 FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
                         const fs::path& scratch) {
