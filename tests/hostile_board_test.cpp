@@ -293,6 +293,15 @@ TEST(HostileBoard, DotDotAtADrivesRootStaysOnTheDrive) {
   EXPECT_FALSE(fs::exists(b.dir / "REPORT.TXT"));
 }
 
+TEST(HostileBoard, ReportThatCannotBeFinishedIsNoNormalCompletion) {
+  OneArea b;
+  b.board.config.reportFile = "/dev/full";
+  const ProgramResult r = b.Run({"/REPORT"});
+  EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+  EXPECT_NE(r.out.find("Runtime error 101 at location "), std::string::npos) << r.out;
+  EXPECT_FALSE(HasLine(r, "[ φ Program Completed Normally φ ]")) << r.out;
+}
+
 // Runs vnt on the board as the unprivileged user nobody, who owns nothing there.
 FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
                         const fs::path& scratch) {

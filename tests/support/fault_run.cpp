@@ -200,6 +200,18 @@ EnvVars FaultBoard::Env(const std::filesystem::path& driveC) const {
   return {{"VNT_DRIVE_C", driveC.string()}, {"RETRY_COUNT", "1"}};
 }
 
+FaultResult FaultBoard::RunTraced(const std::filesystem::path& work,
+                                  const std::vector<std::string>& expressions) const {
+  const std::filesystem::path driveC = work / "c";
+  Write(driveC);
+  return RunVntTraced(expressions, Args(), driveC, Env(driveC), work);
+}
+
+FaultResult FaultBoard::RunWithFault(const std::filesystem::path& work, const std::string& call,
+                                     const std::string& how, int n) const {
+  return RunTraced(work, {"trace=" + call, "inject=" + call + ":" + how + ":when=" + std::to_string(n)});
+}
+
 std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,
                                         const FileTree& now, bool partialCopies) {
   std::vector<std::string> problems;
