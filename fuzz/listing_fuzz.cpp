@@ -2,9 +2,10 @@
 // optional file-system fault chosen by the first two bytes, over the fake file system
 // (the listing, its temporary file, the listed files, the off-line directory, the
 // report). Whatever the text: every entry line is judged once; a listing with nothing
-// acted on is never rewritten; a rewritten one holds the old lines in their order, cut
-// to 100 characters, with only the date marks and the reason line added; the listing
-// is always its old text or its new text; and each listed file is whole somewhere.
+// acted on is never rewritten; a rewritten one holds the old lines whole in their order,
+// with only the date marks and the reason line added, and then whatever followed the old
+// text's Ctrl-Z; the listing is always its old text or its new text; and each listed file
+// is whole somewhere.
 
 #include <map>
 #include <string>
@@ -96,11 +97,21 @@ bool IsRewriteOf(const std::vector<std::string>& written, const std::vector<std:
   return true;
 }
 
-void CheckRewrite(std::string_view text, const std::vector<std::string>& old,
-                  const std::string* reasonLine, uint8_t switches) {
-  const std::vector<std::string> written = CrLfLines(text);
+// What follows the first Ctrl-Z, the Ctrl-Z included; empty when there is none.
+std::string_view TailOf(std::string_view text) {
+  const size_t marker = text.find('\x1A');
+  return marker == std::string_view::npos ? std::string_view() : text.substr(marker);
+}
+
+void CheckRewrite(std::string_view text, std::string_view oldText,
+                  const std::vector<std::string>& old, const std::string* reasonLine,
+                  uint8_t switches) {
+  const std::string_view oldTail = TailOf(oldText);
+  const std::string_view tail = TailOf(text);
+  Check(tail == (oldTail.size() > 1 ? oldTail : std::string_view()),
+        "what followed the Ctrl-Z follows it still", text);
+  const std::vector<std::string> written = CrLfLines(text.substr(0, text.size() - tail.size()));
   for (const std::string& line : written) {
-    Check(line.size() <= 100, "a rewritten line has at most 100 characters", line);
     Check(line.find_first_of("\r\x1A") == std::string::npos, "no CR or Ctrl-Z inside a line",
           line);
     if ((switches & (kRemoveSwitch | kMoveSwitch | kTruncSwitch)) == kRemoveSwitch &&
@@ -151,10 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.fs.AddFile(kListing, text);
 
   // Every file the listing names is there, with bytes of its own.
-  const std::vector<std::string> old = TextLines(text, 100);
+  const std::vector<std::string> old = TextLines(text, SIZE_MAX);
   std::map<std::string, std::string> listed;  // DosKey of the name: bytes
   int entryLines = 0;
-  for (const std::string& line : old) {
+  for (const std::string& whole : old) {
+    const std::string line = Cut(whole, kListingLineCapacity);
     DirEntry entry;
     TakeEntryFields(line, entry);
     Check(entry.Name == Cut(ExtractWords(1, 1, line), 12) &&
@@ -200,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(t.fs.Exists(kListing), "the listing never goes missing");
   const std::string now = t.fs.Contents(kListing);
   if (now != text) {
-    CheckRewrite(now, old, reasons ? &reasonLine : nullptr, switches);
+    CheckRewrite(now, text, old, reasons ? &reasonLine : nullptr, switches);
     if (s.baks == "YES") Check(t.fs.Contents(kBackup) == text, "the backup holds the old text");
   }
 

@@ -54,10 +54,7 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
     for (int n = 1;; ++n) {
       const fs::path work = dir / (call + "-" + std::to_string(n));
       const fs::path driveC = work / "c";
-      board.Write(driveC);
-      const FaultResult killed = RunVntTraced(
-          {"trace=" + call, "inject=" + call + ":signal=KILL:when=" + std::to_string(n)},
-          board.Args(), driveC, board.Env(driveC), work);
+      const FaultResult killed = board.RunWithFault(work, call, "signal=KILL", n);
       const std::string where = call + " #" + std::to_string(n) + ": " + killed.FaultLine(call);
       if (!killed.Killed()) {
         // Past the last call of its kind the run goes through as if undisturbed.

@@ -126,6 +126,29 @@ TEST_F(ProgramTest, BaksOtherThanYesOrNoStopsBeforeAnythingIsTouched) {
   EXPECT_FALSE(Exists("rep.txt"));
 }
 
+TEST_F(ProgramTest, NumbersWithoutDigitsOrPastTheFieldStopBeforeAnythingIsTouched) {
+  const struct {
+    const char* line;
+    const char* refusal;
+  } cases[] = {
+      {"NUMDAYS abc", "Invalid NUMDAYS value: abc"},
+      {"NUMDAYS", "Invalid NUMDAYS value: "},
+      {"NUMDAYS ; a year", "Invalid NUMDAYS value: "},
+      {"NUMDAYS 40000", "Invalid NUMDAYS value: 40000"},
+      {"PIPE none", "Invalid PIPE value: none"},
+      {"PIPE 70000", "Invalid PIPE value: 70000"},
+  };
+  WriteSmallBoard(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Config(std::string("REPORTFILE rep.txt\r\n") + c.line + "\r\nPCB C:\\PCB\\PCBOARD.DAT\r\n");
+    const ProgramResult r = Run({"vnt.cfg", "/REPORT", "/REMOVE"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.Lines(), c.refusal)) << r.out;
+    EXPECT_FALSE(Exists("rep.txt"));
+  }
+}
+
 TEST_F(ProgramTest, ReportSwitchesAndThePrintKeyword) {
   WriteSmallBoard(dir.path());
   enum Where { kNowhere, kFile, kPrinter };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/board_run.h"
+#include "support/fault_run.h"
 
 namespace vnt::test {
 namespace {
@@ -59,6 +60,20 @@ TEST(HostileBoard, NulPaddedRecordsNameTheirListingAndDownloadDirectory) {
   EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
   EXPECT_FALSE(b.Exists(std::string(kFiles) + "OLD.ZIP"));
   EXPECT_TRUE(b.Exists(std::string(kFiles) + "NEW.ZIP"));
+}
+
+TEST(HostileBoard, TextAfterCtrlZIsKeptAfterTheRewrittenText) {
+  OneArea b;
+  b.board.Write();
+  const std::string text = b.Text(kListing);
+  const std::string tail =
+      std::string("appended by a tool\r\n\x1A") + '\0' + "\x01 more" + std::string(70000, 't');
+  WriteFile(b.Host(kListing), text + "\x1A" + tail);
+
+  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string kept = text.substr(0, text.find("OLD.ZIP")) + text.substr(text.find("NEW.ZIP"));
+  EXPECT_EQ(b.Text(kListing), kept + "\x1A" + tail);
 }
 
 TEST(HostileBoard, StaleTemporaryFileIsRemovedNotFollowed) {
@@ -218,6 +233,116 @@ TEST(HostileBoard, OfflineDirectoryThatIsTheDownloadDirectoryLosesNothing) {
     EXPECT_FALSE(file.empty());
     EXPECT_EQ(b.Text(kListing), before);
   }
+}
+
+TEST(HostileBoard, MissingExcludeFileStopsARunThatWouldActOnFiles) {
+  for (const char* action : {"/REMOVE", "/MOVE", "/TRUNC"}) {
+    SCOPED_TRACE(action);
+    OneArea b;
+    b.board.config.exclude = "C:\\PCB\\NOSUCH.EXC";
+    b.board.config.offlineDir = "C:\\OFFLINE\\";
+    b.board.Write();
+    fs::remove(b.Host(b.board.config.exclude));
+    const FileTree before = ReadTree(b.dir.path());
+    const ProgramResult r = b.Run({action, "/REPORT"}, false);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.Lines().back(), "DOS ERROR: File not found C:\\PCB\\NOSUCH.EXC") << r.out;
+    EXPECT_EQ(ReadTree(b.dir.path()), before);
+  }
+}
+
+TEST(HostileBoard, RunTimeErrorAfterAMissingExcludeFileIsShown) {
+  OneArea b;
+  b.board.config.exclude = "C:\\PCB\\NOSUCH.EXC";
+  b.board.Write();
+  fs::remove(b.Host(b.board.config.exclude));
+  fs::remove(b.Host(b.board.mainDirList));
+  const ProgramResult r = b.Run({"/REPORT"}, false);
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "DOS ERROR: File not found C:\\PCB\\NOSUCH.EXC")) << r.out;
+  EXPECT_NE(r.out.find("Runtime error   2 at location "), std::string::npos) << r.out;
+}
+
+TEST(HostileBoard, LongNamesReachTheHostWhole) {
+  BoardRun b;
+  // The longest download path the upload area takes, and a report file name to match.
+  const std::string longDir = "C:\\FILES\\" + std::string(50, 'u') + "\\";
+  ASSERT_EQ(longDir.size(), 60u);
+  b.board.mainUpload.downloadPath = longDir;
+  b.board.mainUpload.Add({.name = "LONGNAME.ZIP", .size = 10, .daysOld = 800});
+  const std::string report = "C:\\" + std::string(80, 'r') + ".RPT";
+  b.board.config.reportFile = report;
+  b.board.Write();
+
+  const ProgramResult r = b.Run({"/REMOVE", "/REPORT"}, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_FALSE(b.Exists(longDir + "LONGNAME.ZIP"));
+  EXPECT_EQ(b.Text(b.board.mainUpload.dirFile), "");
+  EXPECT_NE(b.Text(report).find("LONGNAME.ZIP"), std::string::npos);
+}
+
+TEST(HostileBoard, DotDotAtADrivesRootStaysOnTheDrive) {
+  OneArea b;
+  const fs::path driveE = b.dir / "e";
+  fs::create_directories(driveE);
+  b.env["VNT_DRIVE_E"] = driveE.string();
+  b.board.config.reportFile = "E:\\..\\..\\REPORT.TXT";
+  const ProgramResult r = b.Run({"/REPORT"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(ReadFile(driveE / "REPORT.TXT").find("OLD.ZIP"), std::string::npos);
+  EXPECT_FALSE(fs::exists(b.dir / "REPORT.TXT"));
+}
+
+TEST(HostileBoard, ReportThatCannotBeFinishedIsNoNormalCompletion) {
+  OneArea b;
+  b.board.config.reportFile = "/dev/full";
+  const ProgramResult r = b.Run({"/REPORT"});
+  EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+  EXPECT_NE(r.out.find("Runtime error 101 at location "), std::string::npos) << r.out;
+  EXPECT_FALSE(HasLine(r, "[ φ Program Completed Normally φ ]")) << r.out;
+}
+
+// Runs vnt on the board as the unprivileged user nobody, who owns nothing there.
+FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
+                        const fs::path& scratch) {
+  std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups", VNT_BINARY, b.board.configPath.string()};
+  argv.insert(argv.end(), switches.begin(), switches.end());
+  // libfaketime cannot share its state with another user, so the clock is real here:
+  // each reported failure pauses three seconds.
+  return RunCommand(argv, b.dir.path(), {{"VNT_DRIVE_C", b.dir.path().string()}, {"RETRY_COUNT", "1"}},
+                    scratch / "out.txt");
+}
+
+TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
+  OneArea b;
+  b.board.config.offlineDir = "C:\\OFFLINE\\";
+  b.board.Write();
+  // Everything is open to everyone but the download directory, which may be read and
+  // not searched: whether a file in it exists cannot be told.
+  for (const auto& entry : fs::recursive_directory_iterator(b.dir.path())) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  }
+  fs::permissions(b.dir.path(), fs::perms::all);
+  fs::permissions(b.Host(kFiles), fs::perms(0666));
+  TempDir scratch;
+  const FaultResult probe = RunCommand({"setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", VNT_BINARY, "/?"},
+                                       b.dir.path(), {}, scratch / "probe.txt");
+  if (probe.exitCode != 1) GTEST_SKIP() << "vnt cannot be run as user nobody: " << probe.output;
+  const std::string before = b.Text(kListing);
+
+  for (const char* action : {"/REMOVE", "/MOVE"}) {
+    SCOPED_TRACE(action);
+    const FaultResult r = RunAsNobody(b, {action}, scratch.path());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(" DOS error [ACCESS DENIED] on file [C:\\FILES\\ONE\\OLD.ZIP]"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(b.Text(kListing), before);
+  }
+  fs::permissions(b.Host(kFiles), fs::perms::all);
+  EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP").size(), 10u);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(ScanProgram, ListingWithNothingExpiredKeepsItsBytesAndTime) {
   EXPECT_TRUE(HasLine(r, "[ φ Program Completed Normally φ ]"));
 }
 
-TEST(ScanProgram, LongLinesAreCutOnlyInRewrittenListings) {
+TEST(ScanProgram, LongLinesAreKeptWholeInRewrittenListings) {
   BoardRun b;
   const std::string longHeading = " heading " + std::string(141, '-');  // 150 characters
   Area& kept = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One");
@@ -84,10 +84,13 @@ TEST(ScanProgram, LongLinesAreCutOnlyInRewrittenListings) {
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), keptBefore);
   // Reported entries stay; the bar-only line of the kept entry is dropped.
-  EXPECT_EQ(b.Text("C:\\PCB\\DIR2"),
-            CrLf({longHeading.substr(0, 100), oldLine.substr(0, 100),
-                   ContinuationLine("second line"), "", newLine, "trailing text"}));
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR2"), CrLf({longHeading, oldLine, ContinuationLine("second line"),
+                                          "", newLine, "trailing text"}));
   EXPECT_TRUE(HasLine(r, "Reporting File -> OLD.ZIP *** 800 Days Old ***"));
+  // The report shows the entry as it is judged: its first 100 characters.
+  const std::string report = b.Text("C:\\VNT.RPT");
+  EXPECT_NE(report.find(oldLine.substr(0, 100) + "\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find(oldLine.substr(0, 101)), std::string::npos) << report;
 }
 
 TEST(ScanProgram, ExcludedFilesAndAreasAreNeverTouched) {

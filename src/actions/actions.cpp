@@ -33,13 +33,13 @@ void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
   const bool report = run.options.report;
   if (report) ReportLine(run, listing.Cursor.Line());
   if (keep == Keep::kLines) {
-    std::string line = listing.Cursor.Line();
+    std::string line = listing.Cursor.WholeLine();
     if (!mark.empty()) Overlay(line, mark, kDateColumn);
     listing.Output.WriteLine(line);
   }
   listing.Cursor.TakeContinuationLines([&](const std::string& line) {
     if (report) ReportLine(run, line);
-    if (keep == Keep::kLines) listing.Output.WriteLine(line);
+    if (keep == Keep::kLines) listing.Output.WriteLine(listing.Cursor.WholeLine());
   });
 }
 
@@ -68,18 +68,21 @@ bool KeptAsItStands(Run& run) {
 void KeepEntry(Run& run) {
   run.progress.EntryKept(run.entry);
   OpenListing& listing = run.listing;
-  listing.Output.WriteLine(listing.Cursor.Line());
-  // A bar with nothing after it is an empty description line, dropped on the way.
-  listing.Cursor.TakeContinuationLines([&](const std::string& line) {
-    if (WordCount(line) > 1) listing.Output.WriteLine(line);
+  listing.Output.WriteLine(listing.Cursor.WholeLine());
+  // A bar with nothing after it is an empty description line, dropped on the way; text
+  // past the 100th character still counts.
+  listing.Cursor.TakeContinuationLines([&](const std::string&) {
+    if (WordCount(listing.Cursor.WholeLine()) > 1) {
+      listing.Output.WriteLine(listing.Cursor.WholeLine());
+    }
   });
 }
 
 void CopyEntryUnchanged(Run& run) {
   OpenListing& listing = run.listing;
-  listing.Output.WriteLine(listing.Cursor.Line());
+  listing.Output.WriteLine(listing.Cursor.WholeLine());
   listing.Cursor.TakeContinuationLines(
-      [&](const std::string& line) { listing.Output.WriteLine(line); });
+      [&](const std::string&) { listing.Output.WriteLine(listing.Cursor.WholeLine()); });
 }
 
 void ReportEntry(Run& run) {

@@ -232,6 +232,64 @@ TEST_F(FileOpsTest, MissingFileIsLeftAloneWithoutAWord) {
   }
 }
 
+// A file that cannot be looked at is not taken for missing: its entry stays as it is.
+TEST_F(FileOpsTest, FailedExistenceTestKeepsTheEntryAndTheFile) {
+  for (auto action : {MoveEntry, RemoveEntry, TruncateEntry}) {
+    ListingFixture g;
+    SwitchFor(g.run, action);
+    g.fs.AddFile(kSource, "data");
+    g.fs.FailFile(FsOp::kIdentify, kSource, 162);
+    const ActionOutcome out = g.Act(action, kGame + "\r\n");
+    EXPECT_EQ(out.temp, kGame + "\r\n");
+    EXPECT_EQ(g.display.lines,
+              std::vector<std::string>{" DOS error [162] on file [C:\\DL1\\GAME.ZIP] during [OPEN]"});
+    EXPECT_EQ(g.fs.Contents(kSource), "data");
+    EXPECT_FALSE(g.fs.Exists(kTarget));
+    EXPECT_EQ(g.run.counters.pendingChanges, 0);
+  }
+}
+
+TEST_F(FileOpsTest, NoRegularFileAndTheFileItselfAsItsCopyKeepTheirEntries) {
+  struct Case {
+    const char* what;
+    Action action;
+    void (*make)(FakeFileSystem& fs);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a link under /REMOVE", RemoveEntry,
+       [](FakeFileSystem& fs) { fs.AddSpecial(kSource, FileKind::kLink); },
+       "Not a regular file, kept : GAME.ZIP"},
+      {"a device under /TRUNC", TruncateEntry,
+       [](FakeFileSystem& fs) { fs.AddSpecial(kSource, FileKind::kOther); },
+       "Not a regular file, kept : GAME.ZIP"},
+      {"a directory under /MOVE", MoveEntry,
+       [](FakeFileSystem& fs) { fs.AddDirectory(kSource); },
+       "Not a regular file, kept : GAME.ZIP"},
+      {"the off-line copy is a second name of the file", MoveEntry,
+       [](FakeFileSystem& fs) {
+         fs.AddFile(kSource, "data");
+         fs.Link(kSource, kTarget);
+       },
+       "Same file as its off-line copy, kept : GAME.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListingFixture g;
+    SwitchFor(g.run, c.action);
+    g.fs.AddDirectory("C:\\OFFLINE");
+    c.make(g.fs);
+    const ActionOutcome out = g.Act(c.action, kGame + "\r\n");
+    EXPECT_EQ(out.temp, kGame + "\r\n");
+    EXPECT_EQ(g.display.lines, std::vector<std::string>{c.line});
+    // Nothing is deleted, copied or cut.
+    EXPECT_EQ(g.fs.Calls(FsOp::kDelete), 0);
+    EXPECT_EQ(g.fs.Calls(FsOp::kCreateNew), 0);
+    EXPECT_EQ(g.fs.Calls(FsOp::kSetLength), 0);
+    EXPECT_EQ(g.run.counters.pendingChanges, 0);
+  }
+}
+
 TEST_F(FileOpsTest, UnsafeNameTouchesNoFileButTheListingChanges) {
   const std::string line = "A\\..\\..\\X      1025  01-02-90  Climbs out of C:\\DL1";
   for (auto action : {MoveEntry, RemoveEntry, TruncateEntry}) {

@@ -10,9 +10,14 @@ void LoadExcludeList(Run& run) {
   SharedTextFile file(run.files);
   file.AssignShared(run.settings.excludeFile);
   if (uint16_t result = file.OpenRead(); result != 0) {
-    // The run goes on without exclusions; no lookups are made from here on.
+    // The files the list protects must not be removed, moved or truncated without it.
+    const RunOptions& o = run.options;
+    if (o.remove || o.move || o.trunc) {
+      HaltOnFailedOpen(run, result, run.settings.excludeFile, kExitFailure);
+    }
+    // A report can do without: the run goes on without exclusions, and no lookups are
+    // made from here on.
     run.progress.OpenFailed(result, run.settings.excludeFile);
-    run.errorBox.ErrorBoxExit(run.console, nullptr);
     run.settings.excludeFile.clear();
     return;
   }

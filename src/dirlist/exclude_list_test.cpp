@@ -89,23 +89,37 @@ TEST(ExcludeList, TitleGoesOnTheProgressWindow) {
   EXPECT_EQ(loaded.t.console.Screen().At(22, 3).attr, MakeAttr(14, 10));
 }
 
-TEST(ExcludeList, MissingFileIsReportedAndTheRunGoesOnWithoutExclusions) {
-  Loaded loaded;
-  loaded.t.fs.AddDirectory("C:\\VNT");
-  vnt::Run& run = loaded.t.run;
-  run.errorBox.Init();
-  EXPECT_EQ(loaded.t.Halts([&] { LoadExcludeList(run); }), -1);
-  EXPECT_EQ(loaded.t.display.lines,
-            std::vector<std::string>{"DOS ERROR: File not found C:\\VNT\\EXCLUDE.LST"});
-  EXPECT_EQ(run.settings.excludeFile, "");
-  EXPECT_TRUE(run.excludeList.Names().empty());
-  EXPECT_FALSE(run.excludeList.Contains("ANY.ZIP"));
+TEST(ExcludeList, MissingFileIsReportedAndOnlyAReportGoesOnWithoutExclusions) {
+  const struct {
+    const char* what;
+    bool RunOptions::*option;
+    int exitCode;  // -1: the run goes on
+  } cases[] = {
+      {"/REPORT", &RunOptions::report, -1}, {"/PRINT", &RunOptions::print, -1},
+      {"/REMOVE", &RunOptions::remove, 1},  {"/MOVE", &RunOptions::move, 1},
+      {"/TRUNC", &RunOptions::trunc, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded loaded;
+    loaded.t.fs.AddDirectory("C:\\VNT");
+    vnt::Run& run = loaded.t.run;
+    run.options.*c.option = true;
+    run.errorBox.Init();
+    EXPECT_EQ(loaded.t.Halts([&] { LoadExcludeList(run); }), c.exitCode);
+    EXPECT_EQ(loaded.t.display.lines,
+              std::vector<std::string>{"DOS ERROR: File not found C:\\VNT\\EXCLUDE.LST"});
+    if (c.exitCode != -1) continue;
+    EXPECT_EQ(run.settings.excludeFile, "");
+    EXPECT_TRUE(run.excludeList.Names().empty());
+    EXPECT_FALSE(run.excludeList.Contains("ANY.ZIP"));
 
-  // The box was unhooked on the way: a later run-time error draws nothing.
-  loaded.t.display.lines.clear();
-  const RuntimeError error{101, 1, 0x123};
-  run.errorBox.ErrorBoxExit(run.console, &error);
-  EXPECT_TRUE(loaded.t.display.lines.empty());
+    // A later run-time error still draws its box.
+    loaded.t.display.lines.clear();
+    const RuntimeError error{101, 1, 0x123};
+    run.errorBox.ErrorBoxExit(run.console, &error);
+    EXPECT_FALSE(loaded.t.display.lines.empty());
+  }
 }
 
 }  // namespace

@@ -41,13 +41,15 @@ void ProcessListing(Run& run, bool writeEmptyFirstLine,
   // An entry line in the first place is handled as the first entry below.
   bool handled = false;
   if (!IsEntryLine(cursor.Line())) {
-    if (!cursor.Line().empty() || writeEmptyFirstLine) listing.Output.WriteLine(cursor.Line());
+    if (!cursor.Line().empty() || writeEmptyFirstLine) {
+      listing.Output.WriteLine(cursor.WholeLine());
+    }
     handled = true;
   }
   for (;;) {
     beforeEntry();
     while (!IsEntryLine(cursor.Line())) {
-      if (!handled) listing.Output.WriteLine(cursor.Line());
+      if (!handled) listing.Output.WriteLine(cursor.WholeLine());
       if (cursor.AtEnd()) return;
       cursor.Advance();
       handled = false;

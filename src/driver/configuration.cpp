@@ -13,15 +13,29 @@ namespace {
 constexpr size_t kLineWidth = 100;
 constexpr int kBlinkingLightRed = 12 + 16;
 
-// NUMDAYS and PIPE: the value's digits as one number. A number too big for the 16-bit
-// field is held at 32767 rather than wrapped, so a huge age never turns into a negative one
-// that would judge every file expired.
-int16_t SettingNumber(std::string_view value) {
+// The bell and the refused value in blinking light red, before any file is touched.
+[[noreturn]] void RejectValue(Run& run, std::string_view keyword, const std::string& value) {
+  Console& c = run.console;
+  c.SetTextColor(kBlinkingLightRed);
+  run.progress.Failure("\aInvalid " + std::string(keyword) + " value: " + value);
+  c.ShowCursor();
+  HaltRun(kExitFailure);
+}
+
+// NUMDAYS and PIPE: the value's digits as one number ("30 days" is 30, "1,000" is 1000).
+// A value without a digit, or one too big for the 16-bit field, is refused: read as 0 or
+// wrapped it would judge every file expired.
+int16_t SettingNumber(Run& run, std::string_view keyword, const std::string& value) {
   std::string digits;
+  bool anyDigit = false;
   for (char ch : value) {
-    if (ch >= '0' && ch <= '9' && !(digits.empty() && ch == '0')) digits += ch;
+    if (ch < '0' || ch > '9') continue;
+    anyDigit = true;
+    if (!(digits.empty() && ch == '0')) digits += ch;
   }
-  if (digits.size() > 5 || (digits.size() == 5 && digits > "32767")) return 32767;
+  if (!anyDigit || digits.size() > 5 || (digits.size() == 5 && digits > "32767")) {
+    RejectValue(run, keyword, value);
+  }
   return static_cast<int16_t>(DigitsValue(value));
 }
 
@@ -73,11 +87,7 @@ void ScanDownloadDirectory(Run& run, const std::string& path, int32_t& found) {
 // would leave the rewrite without a rule, so the run stops before touching a file.
 void CheckBaks(Run& run, const std::string& value) {
   if (run.settings.baks == "YES" || run.settings.baks == "NO") return;
-  Console& c = run.console;
-  c.SetTextColor(kBlinkingLightRed);
-  run.progress.Failure("\aInvalid BAKS value: " + value);
-  c.ShowCursor();
-  HaltRun(kExitFailure);
+  RejectValue(run, "BAKS", value);
 }
 
 void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
@@ -93,7 +103,7 @@ void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
   } else if (k == "CALLERLOG") {
     s.callerLog = true;
   } else if (k == "NUMDAYS") {
-    s.numDays = SettingNumber(v);
+    s.numDays = SettingNumber(run, k, v);
   } else if (k == "REPORTFILE") {
     s.reportFile = Cut(v, 100);
   } else if (k == "REASON") {
@@ -103,7 +113,7 @@ void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
   } else if (k == "OFFLINE_DIR") {
     s.offlineDir = Cut(UpperCase(v), 60);
   } else if (k == "PIPE") {
-    s.pipe = SettingNumber(v);
+    s.pipe = SettingNumber(run, k, v);
   } else if (k == "BAKS") {
     s.baks = Cut(UpperCase(v), 3);
     CheckBaks(run, v);
@@ -170,13 +180,15 @@ void LoadConfiguration(Run& run) {
   }
   config.Close();
 
+  // The exclude list comes first: a run that stops for the want of it leaves even the
+  // report file as it was.
+  if (!s.excludeFile.empty()) LoadExcludeList(run);
   if (run.options.report) {
     if (run.options.print) s.reportFile = "PRN";
     run.report.AssignShared(s.reportFile);
     run.report.OpenWrite();  // a failed creation fails the header's first write
     WriteReportHeader(run);
   }
-  if (!s.excludeFile.empty()) LoadExcludeList(run);
 }
 
 }  // namespace vnt

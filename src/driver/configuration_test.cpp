@@ -123,22 +123,38 @@ TEST_F(LoadConfigurationTest, ValuesAreCutToTheirFieldWidths) {
   EXPECT_EQ(t.run.table.confNames[0].size(), 40u);
 }
 
-TEST_F(LoadConfigurationTest, NumbersComeFromTheDigits) {
+TEST_F(LoadConfigurationTest, NumbersComeFromTheDigitsAndAValueWithoutOneIsRefused) {
   struct Case {
     std::string value;
-    int16_t number;
+    int16_t number;  // -1: refused
+    std::string shown;  // the value in the refusal line
   };
   const Case cases[] = {
-      {"", 0},         {"-5", 5},      {"1,000", 1000}, {"0040", 40},
-      {"32767", 32767}, {"40000", 32767}, {"99999999999", 32767}, {"days", 0},
+      {"-5", 5, ""},          {"1,000", 1000, ""},     {"0040", 40, ""},
+      {"30 days", 30, ""},    {"0", 0, ""},            {"32767", 32767, ""},
+      {"", -1, ""},           {"days", -1, "days"},    {"; 30 days", -1, ""},
+      {"40000", -1, "40000"}, {"99999999999", -1, "99999999999"},
   };
-  for (const Case& c : cases) {
-    TestRun fresh;
-    fresh.fs.AddFile("C:\\VNT.CFG", "NUMDAYS " + c.value + "\r\nPIPE " + c.value + "\r\n");
-    fresh.run.args = {"C:\\VNT.CFG", "/X"};
-    EXPECT_EQ(fresh.Halts([&] { LoadConfiguration(fresh.run); }), -1);
-    EXPECT_EQ(fresh.run.settings.numDays, c.number) << "value: " << c.value;
-    EXPECT_EQ(fresh.run.settings.pipe, c.number) << "value: " << c.value;
+  for (const char* keyword : {"NUMDAYS", "PIPE"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(keyword) + " value: [" + c.value + "]");
+      TestRun fresh;
+      fresh.fs.AddFile("C:\\VNT.CFG",
+                       std::string(keyword) + " " + c.value + "\r\nREPORTFILE C:\\REP.TXT\r\n");
+      fresh.run.args = {"C:\\VNT.CFG", "/REPORT"};
+      fresh.run.options.report = true;
+      const int code = fresh.Halts([&] { LoadConfiguration(fresh.run); });
+      if (c.number >= 0) {
+        EXPECT_EQ(code, -1);
+        const RunSettings& s = fresh.run.settings;
+        EXPECT_EQ(keyword == std::string("PIPE") ? s.pipe : s.numDays, c.number);
+      } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(fresh.display.lines.back(), "Invalid " + std::string(keyword) + " value: " + c.shown);
+        EXPECT_GE(fresh.display.bells, 1);
+        EXPECT_FALSE(fresh.fs.Exists("C:\\REP.TXT"));
+      }
+    }
   }
 }
 

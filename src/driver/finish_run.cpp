@@ -26,6 +26,10 @@ void FinishRun(Run& run) {
   if (run.counters.pendingChanges > 0 && run.table.confAreaCount() != 0) {
     CloseListing(run, ScanKind::kConferences);
   }
+  // The report and the caller log are finished first, so that the completion message
+  // is shown only when the run really completed (a full disk fails them here).
+  if (run.options.report) FinishReport(run);
+  if (run.settings.callerLog) EndCallerLog(run);
   run.windows.CloseWindow();
   console.ClearScreen();
   if (run.options.restScr) console.RestoreScreen(run.savedScreen);
@@ -33,9 +37,7 @@ void FinishRun(Run& run) {
   const std::string message = Utf8ToCp437("[ φ Program Completed Normally φ ]");
   console.FastWrite(12, 25, Centre(message, 57), 140, 0);
   console.Transcript(message);
-  if (run.settings.callerLog) EndCallerLog(run);
   console.ShowCursor();
-  if (run.options.report) FinishReport(run);
 }
 
 void StartCallerLog(Run& run) {

@@ -6,7 +6,6 @@
 namespace vnt {
 namespace {
 
-constexpr size_t kNameWidth = 64;
 constexpr int32_t kReportPauseMs = 3000;
 constexpr int kNotFound = 2;
 constexpr int kPathNotFound = 3;
@@ -45,7 +44,6 @@ SharedFile::SharedFile(FileSystem& fs, Clock& clock, ConsoleOutput& console,
 }
 
 std::string SharedFile::PreparedName(std::string_view name) {
-  name = name.substr(0, std::min(name.size(), kNameWidth));
   while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) name.remove_suffix(1);
   return std::string(name);
 }

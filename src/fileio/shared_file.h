@@ -55,7 +55,7 @@ class SharedFile {
 
   /// The DOS code of the last OpenShared or CreateShared that failed (0 after a success).
   int LastOpenError() const { return lastOpenError_; }
-  /// A name as the layer uses it: cut to 64, trailing blanks and controls removed.
+  /// A name as the layer uses it: trailing blanks and controls removed, never cut.
   static std::string PreparedName(std::string_view name);
 
  private:

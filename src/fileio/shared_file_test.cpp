@@ -78,6 +78,7 @@ TEST(SharedFileTest, NamesArePreparedBeforeUse) {
   Layer layer;
   layer.fs.AddFile("DIR1", "x");
   layer.fs.AddFile(" DIR1", "y");
+  layer.fs.AddFile(std::string(64, 'A') + "DIR1", "z");
   const struct {
     std::string given;
     bool opens;
@@ -86,7 +87,8 @@ TEST(SharedFileTest, NamesArePreparedBeforeUse) {
       {"DIR1   ", true, "DIR1"},
       {"DIR1\t\r\n", true, "DIR1"},
       {" DIR1", true, " DIR1"},
-      {std::string(64, 'A') + "DIR1", false, std::string(64, 'A')},
+      // A long name reaches the file system whole: cut, it could name another file.
+      {std::string(64, 'A') + "DIR1", true, std::string(64, 'A') + "DIR1"},
   };
   for (const auto& c : cases) {
     const DosHandle h = layer.files.OpenShared(c.given, 0);
@@ -101,7 +103,7 @@ TEST(SharedFileTest, NamesArePreparedBeforeUse) {
   EXPECT_FALSE(layer.files.FileExists(""));
   EXPECT_EQ(layer.fs.Calls(FsOp::kOpen), opens);
   EXPECT_EQ(layer.fs.Calls(FsOp::kCreate) + layer.fs.Calls(FsOp::kFind), 0);
-  EXPECT_EQ(layer.files.CurrentFileName(), std::string(64, 'A'));
+  EXPECT_EQ(layer.files.CurrentFileName(), std::string(64, 'A') + "DIR1");
   EXPECT_TRUE(layer.console.lines.empty());
 }
 

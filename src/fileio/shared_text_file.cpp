@@ -8,7 +8,6 @@
 namespace vnt {
 namespace {
 
-constexpr size_t kNameWidth = 64;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndMarker = 26;
@@ -31,7 +30,7 @@ SharedTextFile::~SharedTextFile() {
 
 void SharedTextFile::AssignShared(std::string_view name) {
   if (handle_ != kNoHandle) layer_.CloseShared(handle_);
-  name_ = std::string(name.substr(0, std::min(name.size(), kNameWidth)));
+  name_ = std::string(name);
   handle_ = kNoHandle;
   mode_ = Mode::kClosed;
   position_ = end_ = 0;
@@ -146,6 +145,18 @@ std::string SharedTextFile::ReadLine(size_t capacity) {
   if (position_ >= end_ && !Fill()) return line;
   if (buffer_[position_] == kLf) ++position_;
   return line;
+}
+
+std::string SharedTextFile::ReadTail() {
+  CheckReading();
+  std::string tail;
+  if (position_ >= end_ && !Fill()) return tail;
+  if (buffer_[position_] != kEndMarker) return tail;
+  ++position_;
+  do {
+    tail.append(buffer_.data() + position_, end_ - position_);
+  } while (Fill());
+  return tail;
 }
 
 void SharedTextFile::Write(std::string_view text) {

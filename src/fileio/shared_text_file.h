@@ -26,7 +26,7 @@ class SharedTextFile {
   SharedTextFile(const SharedTextFile&) = delete;
   SharedTextFile& operator=(const SharedTextFile&) = delete;
 
-  /// Binds the file to a name (cut to 64); opens nothing.
+  /// Binds the file to a name, whole however long; opens nothing.
   void AssignShared(std::string_view name);
   /// Before opening: transfer blocks of this many bytes (default kDefaultTextBuffer).
   void SetBufferSize(size_t size);
@@ -46,6 +46,9 @@ class SharedTextFile {
   bool AtEnd();
   /// The next line, at most capacity characters; the rest of a longer line is skipped.
   std::string ReadLine(size_t capacity);
+  /// At the end of the text: every byte after its Ctrl-Z, as it stands; empty when the
+  /// text ran to the physical end.
+  std::string ReadTail();
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
   /// Hands buffered bytes to the disk; the file stays open.

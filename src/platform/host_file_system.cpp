@@ -26,6 +26,15 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// A call that a signal interrupted is made again: EINTR says nothing about the file.
+template <typename Call>
+auto Retried(Call call) {
+  for (;;) {
+    auto rc = call();
+    if (rc >= 0 || errno != EINTR) return rc;
+  }
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -183,10 +192,7 @@ int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle)
     case 2: flags |= O_RDWR; break;
     default: return 12;  // bad file access code
   }
-  int fd;
-  do {
-    fd = open(path.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = Retried([&] { return open(path.c_str(), flags); });
   if (fd < 0) {
     if (errno == ELOOP && (access & kOpenNoLink)) return 5;  // a link where a file was asked for
     // A FIFO without a reader refuses a write-only open that may not wait.
@@ -206,11 +212,9 @@ int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  int fd;
-  do {
-    // O_EXCL also refuses a link of that name, even one that points nowhere.
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // O_EXCL also refuses a link of that name, even one that points nowhere.
+  const int fd = Retried(
+      [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
   if (fd < 0) return PathCode(errno, path);
   handle = fd;
   return 0;
@@ -236,10 +240,7 @@ int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = Retried([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
   if (fd < 0) return PathCode(errno, path);
   handle = fd;
   return 0;
@@ -247,10 +248,7 @@ int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
 
 int HostFileSystem::Read(DosHandle handle, char* buffer, size_t count, size_t& got) {
   got = 0;
-  ssize_t n;
-  do {
-    n = read(handle, buffer, count);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = Retried([&] { return read(handle, buffer, count); });
   if (n < 0) return DosCodeFromErrno(errno);
   got = static_cast<size_t>(n);
   return 0;
@@ -287,11 +285,7 @@ int HostFileSystem::Seek(DosHandle handle, int64_t offset, int origin, int64_t& 
 int HostFileSystem::SetLengthHere(DosHandle handle) {
   const off_t here = lseek(handle, 0, SEEK_CUR);
   if (here < 0) return DosCodeFromErrno(errno);
-  int rc;
-  do {
-    rc = ftruncate(handle, here);
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0 ? 0 : DosCodeFromErrno(errno);
+  return Retried([&] { return ftruncate(handle, here); }) == 0 ? 0 : DosCodeFromErrno(errno);
 }
 
 int HostFileSystem::Close(DosHandle handle) {
@@ -323,21 +317,18 @@ int HostFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
     times[1].tv_sec = UnpackLocal(stamp.time, stamp.date);
     times[1].tv_nsec = 0;
   }
-  return futimens(handle, times) == 0 ? 0 : DosCodeFromErrno(errno);
+  return Retried([&] { return futimens(handle, times); }) == 0 ? 0 : DosCodeFromErrno(errno);
 }
 
 int HostFileSystem::Sync(DosHandle handle) {
-  if (fsync(handle) == 0) return 0;
+  if (Retried([&] { return fsync(handle); }) == 0) return 0;
   if (errno == EINVAL || errno == EROFS) return 0;  // a pipe or device has nothing to sync
   return DosCodeFromErrno(errno);
 }
 
 int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
   copied = 0;
-  ssize_t n;
-  do {
-    n = copy_file_range(in, nullptr, out, nullptr, count, 0);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = Retried([&] { return copy_file_range(in, nullptr, out, nullptr, count, 0); });
   if (n >= 0) {
     copied = static_cast<size_t>(n);
     return 0;
@@ -354,19 +345,25 @@ int HostFileSystem::Delete(const std::string& name) {
   // A link is removed itself, never what it points to.
   struct stat st{};
   if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-  return unlink(path.c_str()) == 0 ? 0 : PathCode(errno, path);
+  return Retried([&] { return unlink(path.c_str()); }) == 0 ? 0 : PathCode(errno, path);
 }
 
 int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (Retried([&] {
+        return renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+      }) == 0) {
+    return 0;
+  }
   if (errno != EINVAL && errno != ENOSYS) return TwoNameCode(errno, source, target);
   // The file system cannot refuse to replace in one step: look first.
   struct stat st{};
   if (lstat(target.c_str(), &st) == 0) return 5;
-  return rename(source.c_str(), target.c_str()) == 0 ? 0 : TwoNameCode(errno, source, target);
+  return Retried([&] { return rename(source.c_str(), target.c_str()); }) == 0
+             ? 0
+             : TwoNameCode(errno, source, target);
 }
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
@@ -383,14 +380,16 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
     }
     chmod(source.c_str(), old.st_mode & 07777);
   }
-  return rename(source.c_str(), target.c_str()) == 0 ? 0 : TwoNameCode(errno, source, target);
+  return Retried([&] { return rename(source.c_str(), target.c_str()); }) == 0
+             ? 0
+             : TwoNameCode(errno, source, target);
 }
 
 int HostFileSystem::Link(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  if (link(source.c_str(), target.c_str()) == 0) return 0;
+  if (Retried([&] { return link(source.c_str(), target.c_str()); }) == 0) return 0;
   switch (errno) {
     case EPERM: case ENOTSUP: case EXDEV: case EMLINK: case ENOSYS: return kInvalidFunction;
     default: return TwoNameCode(errno, source, target);
@@ -400,9 +399,11 @@ int HostFileSystem::Link(const std::string& from, const std::string& to) {
 int HostFileSystem::SyncDirectoryOf(const std::string& name) {
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  const int fd = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      Retried([&] { return open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return PathCode(errno, ParentOf(path));
-  const int rc = fsync(fd) == 0 || errno == EINVAL ? 0 : DosCodeFromErrno(errno);
+  const int rc =
+      Retried([&] { return fsync(fd); }) == 0 || errno == EINVAL ? 0 : DosCodeFromErrno(errno);
   close(fd);
   return rc;
 }

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace vnt {
 namespace {
@@ -127,9 +128,15 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     rest = 1;
   }
 
-  // Walk the components; once one is missing the rest are taken as spelled.
+  // Walk the components; once one is missing the rest are taken as spelled. As on DOS,
+  // ".." takes the last component back off, and at the root of a drive it stays there.
   std::string path = base;
   bool matching = true;
+  struct Level {
+    size_t length;  // of path before the component
+    bool matching;
+  };
+  std::vector<Level> levels;
   size_t pos = rest;
   while (pos <= name.size()) {
     size_t slash = name.find('/', pos);
@@ -137,6 +144,19 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     std::string component = name.substr(pos, slash - pos);
     pos = slash + 1;
     if (component.empty()) continue;
+    if (component == "..") {
+      if (!levels.empty()) {
+        path.resize(levels.back().length);
+        matching = levels.back().matching;
+        levels.pop_back();
+        continue;
+      }
+      if (!base.empty()) continue;  // a root has no parent
+      // Above the working directory: the host takes it from there.
+      path = Join(path, component);
+      continue;
+    }
+    levels.push_back({path.size(), matching});
     if (matching && component != "." && component != "..") {
       std::optional<std::string> found = FindEntry(path, component);
       if (!found && EndsInOneDot(component)) {

@@ -57,6 +57,14 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
       {"C:\\PCB\\NEW.", 0, root + "/c/PCB/NEW"},
       {"C:\\PCB\\DIR1..", 0, root + "/c/PCB/DIR1.."},
       {"C:\\PCB\\...", 0, root + "/c/PCB/..."},
+      // ".." takes a component off and stays at the drive's root, as on DOS.
+      {"C:\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
+      {"C:\\PCB\\..\\..\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
+      {"C:\\NEW\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
+      {"\\..\\PCB", 0, root + "/c/PCB"},
+      {"C:..\\PCB", 0, root + "/c/PCB"},
+      {"..\\A\\..\\B", 0, "../B"},  // a relative name may climb above the working directory
+      {std::string("C:\\PCB\\DIR1\0.$$$", 16), 3, ""},  // a NUL would end the name early
   };
   for (const auto& c : cases) {
     std::string host;

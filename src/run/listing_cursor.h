@@ -2,6 +2,8 @@
 // The place of the line loop in a DIR listing: the current line, the next one, and the
 // continuation lines of an entry. The loop and the actions move it alike.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "fileio/shared_text_file.h"
@@ -16,16 +18,21 @@ class ListingCursor {
  public:
   explicit ListingCursor(SharedTextFile& input) : input_(input) {}
 
-  /// The current line, at most kListingLineCapacity characters; empty past the end.
+  /// The current line, at most kListingLineCapacity characters: what is judged and
+  /// reported; empty past the end.
   const std::string& Line() const { return line_; }
+  /// The same line as read, uncut: what is copied.
+  const std::string& WholeLine() const { return whole_; }
   /// True when no line is left to read.
   bool AtEnd() { return input_.AtEnd(); }
   /// Reads the next line; past the end of the listing it is empty.
   void Advance() {
     if (input_.AtEnd()) {
       line_.clear();
+      whole_.clear();
     } else {
-      line_ = input_.ReadLine(kListingLineCapacity);
+      whole_ = input_.ReadLine(SIZE_MAX);
+      line_.assign(whole_, 0, std::min(whole_.size(), kListingLineCapacity));
     }
   }
   /// Reads the lines after the current one and hands each continuation line to handle;
@@ -39,11 +46,15 @@ class ListingCursor {
     }
   }
   /// Forgets the current line, for a listing opened anew.
-  void Reset() { line_.clear(); }
+  void Reset() {
+    line_.clear();
+    whole_.clear();
+  }
 
  private:
   SharedTextFile& input_;
   std::string line_;
+  std::string whole_;
 };
 
 }  // namespace vnt

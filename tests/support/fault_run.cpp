@@ -164,10 +164,11 @@ FileTree ReadTree(const std::filesystem::path& root) {
 void FaultBoard::Write(const std::filesystem::path& driveC) const {
   Board board(driveC);
   Area& utils = board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\UTILS", "Utilities");
-  // The copy keeps 100 characters of a line, so a rewrite shows even when no entry
-  // line changes.
+  // A kept entry drops its bar-only line, so a rewrite shows even when no entry line
+  // changes; the long heading is copied whole.
   utils.Heading("=====[ Utilities ]=====" + std::string(90, '='));
-  utils.Add({.name = "KEEP.ZIP", .size = 1500, .daysOld = 10, .description = "Kept, it is new"});
+  utils.Add({.name = "KEEP.ZIP", .size = 1500, .daysOld = 10, .description = "Kept, it is new",
+             .continuations = {""}});
   utils.Add({.name = "OLD.ZIP", .size = 3000, .daysOld = 800, .description = "Expired",
              .continuations = {"with a second line"}});
   utils.Add({.name = "OLDER.ZIP", .size = 300000, .daysOld = 900, .description = "Expired too"});
@@ -197,6 +198,18 @@ void PrintTo(const FaultBoard& board, std::ostream* out) { *out << board.name; }
 
 EnvVars FaultBoard::Env(const std::filesystem::path& driveC) const {
   return {{"VNT_DRIVE_C", driveC.string()}, {"RETRY_COUNT", "1"}};
+}
+
+FaultResult FaultBoard::RunTraced(const std::filesystem::path& work,
+                                  const std::vector<std::string>& expressions) const {
+  const std::filesystem::path driveC = work / "c";
+  Write(driveC);
+  return RunVntTraced(expressions, Args(), driveC, Env(driveC), work);
+}
+
+FaultResult FaultBoard::RunWithFault(const std::filesystem::path& work, const std::string& call,
+                                     const std::string& how, int n) const {
+  return RunTraced(work, {"trace=" + call, "inject=" + call + ":" + how + ":when=" + std::to_string(n)});
 }
 
 std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,

@@ -77,6 +77,14 @@ struct FaultBoard {
   std::vector<std::string> Args() const;
   /// The environment of a run on it.
   EnvVars Env(const std::filesystem::path& driveC) const;
+  /// Writes the board afresh under work/c and runs vnt on it under strace with the
+  /// expressions given ("inject=fsync:error=EINTR:when=3"); work holds the log.
+  FaultResult RunTraced(const std::filesystem::path& work,
+                        const std::vector<std::string>& expressions) const;
+  /// The N-th call of `call` made to fail as `how` says ("error=EINTR", "signal=KILL"),
+  /// the only call traced.
+  FaultResult RunWithFault(const std::filesystem::path& work, const std::string& call,
+                           const std::string& how, int n) const;
 };
 
 /// Shows a board by its name in test output.

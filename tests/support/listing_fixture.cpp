@@ -1,5 +1,6 @@
 #include "support/listing_fixture.h"
 
+#include "dirlist/process_listing.h"
 #include "util/text.h"
 
 namespace vnt::test {
