@@ -136,9 +136,13 @@ void RetireFile(Run& run, const std::string& source, const std::string& offlineD
     return;
   }
   if (run.options.remove && run.files.FileExists(source)) {
+    // What it held is what the summary counts as freed; a size not to be had counts 0.
+    FileIdentity file;
+    const int64_t bytes = run.fs.Identify(source, file) == 0 ? file.size : 0;
     int rc = run.fs.Delete(source);
     if (rc != 0) RaiseRuntimeError(rc);
     ++run.tally.filesRemoved;
+    run.tally.bytesFreed += bytes;
   }
 }
 

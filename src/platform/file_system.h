@@ -41,6 +41,7 @@ struct FileIdentity {
   FileKind kind = FileKind::kRegular;
   uint64_t device = 0;
   uint64_t inode = 0;
+  int64_t size = 0;  ///< bytes, for a regular file
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
   }

@@ -45,7 +45,8 @@ FileIdentity IdentityOf(const struct stat& st) {
                         : S_ISDIR(st.st_mode) ? FileKind::kDirectory
                         : S_ISLNK(st.st_mode) ? FileKind::kLink
                                               : FileKind::kOther;
-  return FileIdentity{kind, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return FileIdentity{kind, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<int64_t>(st.st_size)};
 }
 
 // A call on a name: "not found" says 3 when it is the directory that is missing.

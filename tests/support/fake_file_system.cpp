@@ -193,14 +193,16 @@ int FakeFileSystem::Identify(const std::string& name, FileIdentity& identity) {
   }
   auto it = files_.find(key);
   if (it == files_.end()) return Missing(key);
-  identity = FileIdentity{it->second->kind, 1, reinterpret_cast<uintptr_t>(it->second.get())};
+  identity = FileIdentity{it->second->kind, 1, reinterpret_cast<uintptr_t>(it->second.get()),
+                          static_cast<int64_t>(it->second->data.size())};
   return 0;
 }
 
 int FakeFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
   Handle* h = HandleOf(handle);
   if (h == nullptr) return kBadHandle;
-  identity = FileIdentity{h->file->kind, 1, reinterpret_cast<uintptr_t>(h->file.get())};
+  identity = FileIdentity{h->file->kind, 1, reinterpret_cast<uintptr_t>(h->file.get()),
+                          static_cast<int64_t>(h->file->data.size())};
   return 0;
 }
 
