@@ -89,12 +89,18 @@ bool FileNameUsable(Run& run) {
   return false;
 }
 
-// A file that must be left keeps its entry as it stands: nothing is announced, marked
-// or dropped, and the run goes on with the next entry.
-bool KeptAsItStands(Run& run) {
-  if (ListedFileActionable(run, SourcePath(run))) return false;
-  CopyEntryUnchanged(run);
-  return true;
+// The listed file is looked at before its entry changes. One that must be left keeps
+// its entry as it stands: nothing is announced, marked or dropped, and the run goes on
+// with the next entry.
+ListedFile LookFirst(Run& run) {
+  const ListedFile file = LookAtListedFile(run, SourcePath(run));
+  if (file == ListedFile::kKept) CopyEntryUnchanged(run);
+  return file;
+}
+
+// The action on the file itself, when the look found it and its name is safe.
+bool FileToActOn(Run& run, ListedFile file) {
+  return FileNameUsable(run) && file == ListedFile::kThere;
 }
 
 }  // namespace
@@ -123,7 +129,8 @@ void ReportEntry(Run& run) {
 }
 
 void MoveEntry(Run& run) {
-  if (KeptAsItStands(run)) return;
+  const ListedFile file = LookFirst(run);
+  if (file == ListedFile::kKept) return;
   Announce(run, AgeMessage("Moving File -> ", run.entry), kLightCyan);
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
@@ -131,11 +138,12 @@ void MoveEntry(Run& run) {
     run.listing.Output.WriteLine(settings.pipeIndent + "| " + settings.reason);
   }
   FinishReportedEntry(run);
-  if (FileNameUsable(run)) RetireFile(run, SourcePath(run), settings.offlineDir);
+  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), settings.offlineDir);
 }
 
 void RemoveEntry(Run& run) {
-  if (KeptAsItStands(run)) return;
+  const ListedFile file = LookFirst(run);
+  if (file == ListedFile::kKept) return;
   const DirEntry& entry = run.entry;
   if (entry.DateField == "DELETED" || entry.DateField == "OFF-LINE") {
     Announce(run, "Deleting Entry -> " + entry.Name + " *** File is " + entry.DateField + " ***",
@@ -145,15 +153,16 @@ void RemoveEntry(Run& run) {
   }
   PassExpiredEntry(run, "", Keep::kNothing);
   FinishReportedEntry(run);
-  if (FileNameUsable(run)) RetireFile(run, SourcePath(run), run.settings.offlineDir);
+  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), run.settings.offlineDir);
 }
 
 void TruncateEntry(Run& run) {
-  if (KeptAsItStands(run)) return;
+  const ListedFile file = LookFirst(run);
+  if (file == ListedFile::kKept) return;
   Announce(run, AgeMessage("Truncating File  -> ", run.entry), kLightBlue);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);
-  if (FileNameUsable(run)) TruncateFile(run, SourcePath(run));
+  if (FileToActOn(run, file)) TruncateFile(run, SourcePath(run));
 }
 
 }  // namespace vnt
