@@ -17,10 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The calls by which a run changes files; the sweep kills it at each of them in turn.
+// The calls by which a run changes files or looks at them on the way; the sweep kills it
+// at each of them in turn.
 const char* const kCrashCalls[] = {
-    "openat", "write",  "close",    "fsync",    "fdatasync", "copy_file_range", "link",
-    "linkat", "unlink", "unlinkat", "rename",   "renameat",  "renameat2",
+    "openat",  "write",      "close",      "fsync",    "fdatasync", "copy_file_range",
+    "link",    "linkat",     "unlink",     "unlinkat", "rename",    "renameat",
+    "renameat2", "lseek",    "newfstatat", "getdents64", "chmod",   "chown",
+    "utimensat", "ftruncate",
 };
 
 class CrashTest : public ::testing::TestWithParam<FaultBoard> {};

@@ -55,12 +55,18 @@ bool FileNameUsable(Run& run) {
   return false;
 }
 
-// A file that must be left keeps its entry as it stands: nothing is announced, marked
-// or dropped, and the run goes on with the next entry.
-bool KeptAsItStands(Run& run) {
-  if (ListedFileActionable(run, SourcePath(run))) return false;
-  CopyEntryUnchanged(run);
-  return true;
+// The listed file is looked at before its entry changes. One that must be left keeps
+// its entry as it stands: nothing is announced, marked or dropped, and the run goes on
+// with the next entry.
+ListedFile LookFirst(Run& run) {
+  const ListedFile file = LookAtListedFile(run, SourcePath(run));
+  if (file == ListedFile::kKept) CopyEntryUnchanged(run);
+  return file;
+}
+
+// The action on the file itself, when the look found it and its name is safe.
+bool FileToActOn(Run& run, ListedFile file) {
+  return FileNameUsable(run) && file == ListedFile::kThere;
 }
 
 }  // namespace
@@ -92,7 +98,8 @@ void ReportEntry(Run& run) {
 }
 
 void MoveEntry(Run& run) {
-  if (KeptAsItStands(run)) return;
+  const ListedFile file = LookFirst(run);
+  if (file == ListedFile::kKept) return;
   Announce(run, EntryDeed::kMoved);
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
@@ -100,25 +107,27 @@ void MoveEntry(Run& run) {
     run.listing.Output.WriteLine(settings.pipeIndent + "| " + settings.reason);
   }
   FinishReportedEntry(run);
-  if (FileNameUsable(run)) RetireFile(run, SourcePath(run), settings.offlineDir);
+  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), settings.offlineDir);
 }
 
 void RemoveEntry(Run& run) {
-  if (KeptAsItStands(run)) return;
+  const ListedFile file = LookFirst(run);
+  if (file == ListedFile::kKept) return;
   const DirEntry& entry = run.entry;
   const bool marked = entry.DateField == "DELETED" || entry.DateField == "OFF-LINE";
   Announce(run, marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted);
   PassExpiredEntry(run, "", Keep::kNothing);
   FinishReportedEntry(run);
-  if (FileNameUsable(run)) RetireFile(run, SourcePath(run), run.settings.offlineDir);
+  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), run.settings.offlineDir);
 }
 
 void TruncateEntry(Run& run) {
-  if (KeptAsItStands(run)) return;
+  const ListedFile file = LookFirst(run);
+  if (file == ListedFile::kKept) return;
   Announce(run, EntryDeed::kTruncated);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);
-  if (FileNameUsable(run)) TruncateFile(run, SourcePath(run));
+  if (FileToActOn(run, file)) TruncateFile(run, SourcePath(run));
 }
 
 }  // namespace vnt

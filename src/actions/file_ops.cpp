@@ -99,33 +99,33 @@ bool IsSafeFileName(std::string_view name) {
 }
 
 
-bool ListedFileActionable(Run& run, const std::string& source) {
+ListedFile LookAtListedFile(Run& run, const std::string& source) {
   const std::string& name = run.entry.Name;
-  if (!IsSafeFileName(name)) return true;  // the action skips the file itself
+  if (!IsSafeFileName(name)) return ListedFile::kThere;  // the action skips the file itself
   FileIdentity file;
   const int code = run.files.IdentifyShared(source, file);
-  if (Missing(code)) return true;
-  if (code != 0) return false;  // reported: only a real "not found" counts as missing
+  if (Missing(code)) return ListedFile::kMissing;
+  // Reported: only a real "not found" counts as missing.
+  if (code != 0) return ListedFile::kKept;
   if (file.kind != FileKind::kRegular) {
     run.progress.FileKept(KeptFile::kNotRegular, name);
-    return false;
+    return ListedFile::kKept;
   }
-  if (!run.options.move) return true;
+  if (!run.options.move) return ListedFile::kThere;
   // Another spelling of the download directory, a link or a second drive may put the
   // off-line copy on the file itself: the copy would empty it before the delete.
   FileIdentity target;
   const int targetCode = run.files.IdentifyShared(JoinPath(run.settings.offlineDir, name), target);
   if (targetCode == 0 && target.SameFile(file)) {
     run.progress.FileKept(KeptFile::kSameFile, name);
-    return false;
+    return ListedFile::kKept;
   }
-  return targetCode == 0 || Missing(targetCode);
+  return targetCode == 0 || Missing(targetCode) ? ListedFile::kThere : ListedFile::kKept;
 }
 
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {
   const std::string target = JoinPath(offlineDir, run.entry.Name);
   if (run.options.move) {
-    if (!run.files.FileExists(source)) return;
     const int64_t bytes = CopyFile(run, source, target);
     if (run.fs.Delete(source) != 0) {
       run.progress.DeleteFailed(source);
@@ -135,7 +135,7 @@ void RetireFile(Run& run, const std::string& source, const std::string& offlineD
     run.tally.bytesFreed += bytes;
     return;
   }
-  if (run.options.remove && run.files.FileExists(source)) {
+  if (run.options.remove) {
     // What it held is what the summary counts as freed; a size not to be had counts 0.
     FileIdentity file;
     const int64_t bytes = run.fs.Identify(source, file) == 0 ? file.size : 0;
@@ -200,7 +200,6 @@ void CopyFileTimes(Run& run, const std::string& source, const std::string& targe
 }
 
 void TruncateFile(Run& run, const std::string& path) {
-  if (!run.files.FileExists(path)) return;
   DosHandle handle = kNoHandle;
   if (run.fs.Open(path, 2 | kOpenNoLink, handle) != 0) RaiseRuntimeError(kFileNotOpen);
   OwnedHandle file(run.fs, handle);

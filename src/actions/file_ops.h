@@ -18,12 +18,16 @@ std::string SourcePath(const Run& run);
 /// False for a name that could reach outside its directory or match other files:
 /// one holding "\", "/", ":", "*", "?" or a control character, and "." and "..".
 bool IsSafeFileName(std::string_view name);
-/// Looks at the current entry's file before its entry changes: false when the file must
+/// What the look at a listed file found.
+enum class ListedFile { kThere, kMissing, kKept };
+/// Looks at the current entry's file before its entry changes. kKept when the file must
 /// be left and its entry kept as it stands (a link, directory, pipe or device; under
 /// /MOVE the off-line copy's own source; a file that could not be looked at), after one
-/// line that says so. A missing file, or an unsafe name, lets the action go on.
-bool ListedFileActionable(Run& run, const std::string& source);
-/// Under /MOVE copies the file into offlineDir and deletes it; under /REMOVE deletes it.
+/// line that says so; kMissing only for a real "not found"; kThere for a regular file and
+/// for an unsafe name, which the action skips itself.
+ListedFile LookAtListedFile(Run& run, const std::string& source);
+/// For a file the look found there: under /MOVE copies it into offlineDir and deletes it;
+/// under /REMOVE deletes it.
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);
 /// Copies the bytes under a temporary name beside the target, then renames it over an
 /// existing target and gives it the date and time. Any failure before the rename removes
@@ -31,7 +35,8 @@ void RetireFile(Run& run, const std::string& source, const std::string& offlineD
 int64_t CopyFile(Run& run, const std::string& source, const std::string& target);
 /// Gives the target the source's date and time; failures are only reported.
 void CopyFileTimes(Run& run, const std::string& source, const std::string& target);
-/// Cuts an existing file to zero bytes; one that cannot be opened is run-time error 103.
+/// Cuts a file the look found there to zero bytes; one that cannot be opened is run-time
+/// error 103.
 void TruncateFile(Run& run, const std::string& path);
 
 }  // namespace vnt

@@ -374,12 +374,17 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   // The new file takes the old one's place for the board too: its owner and its rights,
   // so that nodes running as another user can still write a rewritten listing. Only root
   // may give a file away; for others the owner stays their own.
+  // Any other failure stops the replacement, so the listing keeps its old text and its
+  // rights rather than taking new rights in silence.
   struct stat old{};
   if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    if (chown(source.c_str(), old.st_uid, old.st_gid) != 0) {
-      // not permitted: the file stays the runner's
+    if (Retried([&] { return chown(source.c_str(), old.st_uid, old.st_gid); }) != 0 &&
+        errno != EPERM) {
+      return DosCodeFromErrno(errno);
     }
-    chmod(source.c_str(), old.st_mode & 07777);
+    if (Retried([&] { return chmod(source.c_str(), old.st_mode & 07777); }) != 0) {
+      return DosCodeFromErrno(errno);
+    }
   }
   return Retried([&] { return rename(source.c_str(), target.c_str()); }) == 0
              ? 0

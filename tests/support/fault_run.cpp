@@ -201,15 +201,19 @@ EnvVars FaultBoard::Env(const std::filesystem::path& driveC) const {
 }
 
 FaultResult FaultBoard::RunTraced(const std::filesystem::path& work,
-                                  const std::vector<std::string>& expressions) const {
+                                  const std::vector<std::string>& expressions,
+                                  const EnvVars& env) const {
   const std::filesystem::path driveC = work / "c";
   Write(driveC);
-  return RunVntTraced(expressions, Args(), driveC, Env(driveC), work);
+  EnvVars all = Env(driveC);
+  for (const auto& [name, value] : env) all[name] = value;
+  return RunVntTraced(expressions, Args(), driveC, all, work);
 }
 
 FaultResult FaultBoard::RunWithFault(const std::filesystem::path& work, const std::string& call,
-                                     const std::string& how, int n) const {
-  return RunTraced(work, {"trace=" + call, "inject=" + call + ":" + how + ":when=" + std::to_string(n)});
+                                     const std::string& how, int n, const EnvVars& env) const {
+  return RunTraced(
+      work, {"trace=" + call, "inject=" + call + ":" + how + ":when=" + std::to_string(n)}, env);
 }
 
 std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,

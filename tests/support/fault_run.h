@@ -79,12 +79,13 @@ struct FaultBoard {
   EnvVars Env(const std::filesystem::path& driveC) const;
   /// Writes the board afresh under work/c and runs vnt on it under strace with the
   /// expressions given ("inject=fsync:error=EINTR:when=3"); work holds the log.
+  /// env is set on top of Env's.
   FaultResult RunTraced(const std::filesystem::path& work,
-                        const std::vector<std::string>& expressions) const;
+                        const std::vector<std::string>& expressions, const EnvVars& env = {}) const;
   /// The N-th call of `call` made to fail as `how` says ("error=EINTR", "signal=KILL"),
   /// the only call traced.
   FaultResult RunWithFault(const std::filesystem::path& work, const std::string& call,
-                           const std::string& how, int n) const;
+                           const std::string& how, int n, const EnvVars& env = {}) const;
 };
 
 /// Shows a board by its name in test output.

@@ -1,0 +1,90 @@
+// A run whose looks, searches, seeks or stamps fail part way loses nothing and is never
+// silent about it: every listing holds its old text or its new one, every moved file is
+// whole somewhere, and a run that ends with exit code 0 either has the outcome of an
+// undisturbed run or has said on its log which file it could not handle.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/fault_run.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace vnt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const FaultBoard kBoard{"MoveAndReportWithBackup", {"/MOVE", "/REPORT"}, "YES"};
+
+// The permission bits of every regular file under root, by path relative to it.
+std::map<std::string, unsigned> Modes(const fs::path& root) {
+  std::map<std::string, unsigned> modes;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    struct stat st {};
+    if (stat(entry.path().c_str(), &st) == 0) {
+      modes[fs::relative(entry.path(), root).string()] = st.st_mode & 07777;
+    }
+  }
+  return modes;
+}
+
+TEST(FailedCallTest, NoFailedCallChangesTheOutcomeOfARunThatEndsWell) {
+  if (!StraceUnavailable().empty()) GTEST_SKIP() << StraceUnavailable();
+  TempDir dir;
+  const fs::path clean = dir / "clean" / "c";
+  kBoard.Write(clean);
+  const FileTree before = ReadTree(clean);
+  ASSERT_EQ(RunVnt(kBoard.Args(), clean, kBoard.Env(clean)).exitCode, 0);
+  const FileTree after = ReadTree(clean);
+  const std::map<std::string, unsigned> modes = Modes(clean);
+
+  int silent = 0;
+  for (const std::string call :
+       {"lseek", "newfstatat", "getdents64", "chmod", "chown", "utimensat", "fstat"}) {
+    int fired = 0;
+    for (int n = 1;; ++n) {
+      const fs::path work = dir / (call + "-" + std::to_string(n));
+      const fs::path driveC = work / "c";
+      // Each reported failure pauses three seconds; here they pass a hundred times faster.
+      const FaultResult result = kBoard.RunWithFault(
+          work, call, "error=EIO", n, {{"LD_PRELOAD", FakeTimeLibrary()}, {"FAKETIME", "+0 x100"}});
+      const std::string fault = result.FaultLine(call);
+      const std::string where = call + " #" + std::to_string(n) + ": " + fault;
+      const FileTree now = ReadTree(driveC);
+      std::vector<std::string> problems =
+          BrokenPromises(before, after, now, /*partialCopies=*/false);
+      const bool sameOutcome = Differences(after, now).empty() && Modes(driveC) == modes;
+      const bool reported = result.output.find(" DOS error [") != std::string::npos;
+      // A listing whose entry was kept because its file could not be looked at (the
+      // error line says so) is neither its old text nor its undisturbed new one.
+      if (reported) {
+        std::erase_if(problems, [](const std::string& p) {
+          return p.starts_with("PCB/") && p.ends_with(" is neither its old text nor its new one");
+        });
+      }
+      EXPECT_TRUE(problems.empty()) << where << "\n" << Bulleted(problems);
+      if (result.exitCode == 0 && !sameOutcome && !reported) {
+        ++silent;
+        ADD_FAILURE() << "a failed call changed the outcome of a run that ended well: " << where
+                      << "\n" << Bulleted(Differences(after, now)) << result.output;
+      }
+      fs::remove_all(work);
+      if (fault.empty()) break;
+      ++fired;
+    }
+    if (call != "chmod" && call != "fstat") {
+      EXPECT_GT(fired, 0) << call << ": no fault fired";
+    }
+  }
+  EXPECT_EQ(silent, 0);
+}
+
+}  // namespace
+}  // namespace vnt::test
