@@ -191,10 +191,13 @@ TEST(HostileBoard, PipeInPlaceOfABoardFileEndsTheRunAsAnUnopenableFile) {
       {"conference file", [](const Board& b) { return b.HostPath(b.confFile).string(); }, 2},
       {"DIR-list file", [](const Board& b) { return b.HostPath(b.mainDirList).string(); }, 5},
       {"listing", [](const Board& b) { return b.HostPath(kListing).string(); }, 3},
+      // A report goes on without the exclude file, as when it is missing.
+      {"exclude file", [](const Board& b) { return b.HostPath(b.config.exclude).string(); }, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     OneArea b;
+    b.board.config.exclude = "C:\\PCB\\VNT.EXC";
     b.board.Write();
     const std::string path = c.name(b.board);
     fs::remove(path);
