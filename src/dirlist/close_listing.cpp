@@ -12,8 +12,6 @@ namespace vnt {
 
 namespace {
 
-constexpr char kEndMarker = 26;
-
 enum Colour : int {
   kLightBlue = 9, kLightGreen = 10, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
 };
@@ -34,10 +32,7 @@ void RewriteListing(Run& run) {
   OpenListing& listing = run.listing;
   const std::string& baks = run.settings.baks;
   // What the board's tools keep after the Ctrl-Z that ends the text stays there.
-  if (const std::string tail = listing.Input.ReadTail(); !tail.empty()) {
-    listing.Output.Write(std::string(1, kEndMarker));
-    listing.Output.Write(tail);
-  }
+  listing.Input.CopyTailTo(listing.Output);
   listing.Input.Close();
   ShowStep(run, "Closing : ", kYellow, listing.DirFileName);
   listing.Output.Flush();
