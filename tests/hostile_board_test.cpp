@@ -126,8 +126,8 @@ TEST(HostileBoard, StaleTemporaryFileIsRemovedNotFollowed) {
 
 // An area whose first expired entry names something that is no regular file; a second
 // expired entry is a plain file, so the run is seen to go on past the first.
-struct SpecialEntry : BoardRun {
-  SpecialEntry() {
+struct OddEntry : BoardRun {
+  OddEntry() {
     board.config.offlineDir = "C:\\OFFLINE\\";
     Area& area = board.AddMainArea(kListing, kFiles, "One");
     area.Add({.name = "ODD.ZIP", .size = 10, .daysOld = 800, .description = "Odd one",
@@ -157,7 +157,7 @@ TEST(HostileBoard, LinksDirectoriesPipesAndDevicesAreNeverActedOn) {
   for (const Kind& kind : kinds) {
     for (const char* action : {"/REMOVE", "/MOVE", "/TRUNC"}) {
       SCOPED_TRACE(std::string(kind.what) + " under " + action);
-      SpecialEntry b;
+      OddEntry b;
       kind.make(b.Odd(), b.outside);
       const fs::file_type type = fs::symlink_status(b.Odd()).type();
       const std::string before = b.Text(kListing);

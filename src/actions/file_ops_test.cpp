@@ -258,10 +258,10 @@ TEST_F(FileOpsTest, NoRegularFileAndTheFileItselfAsItsCopyKeepTheirEntries) {
   };
   const Case cases[] = {
       {"a link under /REMOVE", RemoveEntry,
-       [](FakeFileSystem& fs) { fs.AddSpecial(kSource, FileKind::kLink); },
+       [](FakeFileSystem& fs) { fs.AddOtherKind(kSource, FileKind::kLink); },
        "Not a regular file, kept : GAME.ZIP"},
       {"a device under /TRUNC", TruncateEntry,
-       [](FakeFileSystem& fs) { fs.AddSpecial(kSource, FileKind::kOther); },
+       [](FakeFileSystem& fs) { fs.AddOtherKind(kSource, FileKind::kOther); },
        "Not a regular file, kept : GAME.ZIP"},
       {"a directory under /MOVE", MoveEntry,
        [](FakeFileSystem& fs) { fs.AddDirectory(kSource); },

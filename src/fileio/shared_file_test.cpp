@@ -51,7 +51,7 @@ TEST(SharedFileTest, WhatIsNoFileIsRefusedAtTheFirstAttempt) {
     if (directory) {
       layer.fs.AddDirectory("C:\\PCB\\DIR1");
     } else {
-      layer.fs.AddSpecial("C:\\PCB\\DIR1", FileKind::kOther);
+      layer.fs.AddOtherKind("C:\\PCB\\DIR1", FileKind::kOther);
     }
     EXPECT_EQ(layer.files.OpenShared("C:\\PCB\\DIR1", 0), kNoHandle);
     EXPECT_EQ(layer.fs.Calls(FsOp::kOpen), 1);
