@@ -342,6 +342,7 @@ TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
     EXPECT_NE(r.output.find(" DOS error [ACCESS DENIED] on file [C:\\FILES\\ONE\\OLD.ZIP]"),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("Existence test failed, kept : OLD.ZIP"), std::string::npos) << r.output;
     EXPECT_EQ(b.Text(kListing), before);
   }
   fs::permissions(b.Host(kFiles), fs::perms::all);

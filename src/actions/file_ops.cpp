@@ -104,6 +104,7 @@ std::string KeptFileLine(KeptFile reason, std::string_view name) {
     case KeptFile::kUnsafeName: line = "Unsafe file name skipped : "; break;
     case KeptFile::kNotRegular: line = "Not a regular file, kept : "; break;
     case KeptFile::kSameFile: line = "Same file as its off-line copy, kept : "; break;
+    case KeptFile::kNotLookedAt: line = "Existence test failed, kept : "; break;
   }
   return line + std::string(name);
 }
@@ -114,8 +115,11 @@ ListedFile LookAtListedFile(Run& run, const std::string& source) {
   FileIdentity file;
   const int code = run.files.IdentifyShared(source, file);
   if (Missing(code)) return ListedFile::kMissing;
-  // Reported: only a real "not found" counts as missing.
-  if (code != 0) return ListedFile::kKept;
+  // The error line has said why; only a real "not found" counts as missing.
+  if (code != 0) {
+    run.console.WriteLine(KeptFileLine(KeptFile::kNotLookedAt, name));
+    return ListedFile::kKept;
+  }
   if (file.kind != FileKind::kRegular) {
     run.console.WriteLine(KeptFileLine(KeptFile::kNotRegular, name));
     return ListedFile::kKept;
@@ -129,7 +133,9 @@ ListedFile LookAtListedFile(Run& run, const std::string& source) {
     run.console.WriteLine(KeptFileLine(KeptFile::kSameFile, name));
     return ListedFile::kKept;
   }
-  return targetCode == 0 || Missing(targetCode) ? ListedFile::kThere : ListedFile::kKept;
+  if (targetCode == 0 || Missing(targetCode)) return ListedFile::kThere;
+  run.console.WriteLine(KeptFileLine(KeptFile::kNotLookedAt, name));
+  return ListedFile::kKept;
 }
 
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {

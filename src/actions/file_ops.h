@@ -19,7 +19,7 @@ std::string SourcePath(const Run& run);
 /// one holding "\", "/", ":", "*", "?" or a control character, and "." and "..".
 bool IsSafeFileName(std::string_view name);
 /// Why a listed file is left as it stands.
-enum class KeptFile { kUnsafeName, kNotRegular, kSameFile };
+enum class KeptFile { kUnsafeName, kNotRegular, kSameFile, kNotLookedAt };
 /// The one progress-log line that says a file was left, and why; every such line is here.
 std::string KeptFileLine(KeptFile reason, std::string_view name);
 /// What the look at a listed file found.
