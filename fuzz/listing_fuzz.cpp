@@ -49,7 +49,7 @@ void PlanFault(test::FakeFileSystem& fs, uint8_t plan) {
   switch ((plan >> 4) & 7) {
     case 0: fs.FailNth(test::FsOp::kRead, nth, kAccessDenied); break;
     case 1: fs.ShortWriteNth(nth, static_cast<size_t>(nth)); break;
-    case 2: fs.FailNth(test::FsOp::kCreate, nth, kAccessDenied); break;
+    case 2: fs.FailNth(test::FsOp::kCreateNew, nth, kAccessDenied); break;  // a move's copy
     case 3: fs.FailNth(test::FsOp::kReplace, nth, kAccessDenied); break;
     case 4: fs.FailNth(test::FsOp::kDelete, nth, kAccessDenied); break;
     case 5: fs.FailNth(test::FsOp::kLink, nth, kAccessDenied); break;

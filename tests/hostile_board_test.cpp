@@ -126,8 +126,8 @@ TEST(HostileBoard, StaleTemporaryFileIsRemovedNotFollowed) {
 
 // An area whose first expired entry names something that is no regular file; a second
 // expired entry is a plain file, so the run is seen to go on past the first.
-struct SpecialEntry : BoardRun {
-  SpecialEntry() {
+struct OddEntry : BoardRun {
+  OddEntry() {
     board.config.offlineDir = "C:\\OFFLINE\\";
     Area& area = board.AddMainArea(kListing, kFiles, "One");
     area.Add({.name = "ODD.ZIP", .size = 10, .daysOld = 800, .description = "Odd one",
@@ -157,7 +157,7 @@ TEST(HostileBoard, LinksDirectoriesPipesAndDevicesAreNeverActedOn) {
   for (const Kind& kind : kinds) {
     for (const char* action : {"/REMOVE", "/MOVE", "/TRUNC"}) {
       SCOPED_TRACE(std::string(kind.what) + " under " + action);
-      SpecialEntry b;
+      OddEntry b;
       kind.make(b.Odd(), b.outside);
       const fs::file_type type = fs::symlink_status(b.Odd()).type();
       const std::string before = b.Text(kListing);
@@ -191,10 +191,13 @@ TEST(HostileBoard, PipeInPlaceOfABoardFileEndsTheRunAsAnUnopenableFile) {
       {"conference file", [](const Board& b) { return b.HostPath(b.confFile).string(); }, 2},
       {"DIR-list file", [](const Board& b) { return b.HostPath(b.mainDirList).string(); }, 5},
       {"listing", [](const Board& b) { return b.HostPath(kListing).string(); }, 3},
+      // A report goes on without the exclude file, as when it is missing.
+      {"exclude file", [](const Board& b) { return b.HostPath(b.config.exclude).string(); }, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     OneArea b;
+    b.board.config.exclude = "C:\\PCB\\VNT.EXC";
     b.board.Write();
     const std::string path = c.name(b.board);
     fs::remove(path);
@@ -339,6 +342,7 @@ TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
     EXPECT_NE(r.output.find(" DOS error [ACCESS DENIED] on file [C:\\FILES\\ONE\\OLD.ZIP]"),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("Existence test failed, kept : OLD.ZIP"), std::string::npos) << r.output;
     EXPECT_EQ(b.Text(kListing), before);
   }
   fs::permissions(b.Host(kFiles), fs::perms::all);

@@ -105,8 +105,11 @@ ListedFile LookAtListedFile(Run& run, const std::string& source) {
   FileIdentity file;
   const int code = run.files.IdentifyShared(source, file);
   if (Missing(code)) return ListedFile::kMissing;
-  // Reported: only a real "not found" counts as missing.
-  if (code != 0) return ListedFile::kKept;
+  // The error line has said why; only a real "not found" counts as missing.
+  if (code != 0) {
+    run.progress.FileKept(KeptFile::kNotLookedAt, name);
+    return ListedFile::kKept;
+  }
   if (file.kind != FileKind::kRegular) {
     run.progress.FileKept(KeptFile::kNotRegular, name);
     return ListedFile::kKept;
@@ -120,7 +123,9 @@ ListedFile LookAtListedFile(Run& run, const std::string& source) {
     run.progress.FileKept(KeptFile::kSameFile, name);
     return ListedFile::kKept;
   }
-  return targetCode == 0 || Missing(targetCode) ? ListedFile::kThere : ListedFile::kKept;
+  if (targetCode == 0 || Missing(targetCode)) return ListedFile::kThere;
+  run.progress.FileKept(KeptFile::kNotLookedAt, name);
+  return ListedFile::kKept;
 }
 
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {

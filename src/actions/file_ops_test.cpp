@@ -242,7 +242,8 @@ TEST_F(FileOpsTest, FailedExistenceTestKeepsTheEntryAndTheFile) {
     const ActionOutcome out = g.Act(action, kGame + "\r\n");
     EXPECT_EQ(out.temp, kGame + "\r\n");
     EXPECT_EQ(g.display.lines,
-              std::vector<std::string>{" DOS error [162] on file [C:\\DL1\\GAME.ZIP] during [OPEN]"});
+              (std::vector<std::string>{" DOS error [162] on file [C:\\DL1\\GAME.ZIP] during [OPEN]",
+                                        "Existence test failed, kept : GAME.ZIP"}));
     EXPECT_EQ(g.fs.Contents(kSource), "data");
     EXPECT_FALSE(g.fs.Exists(kTarget));
     EXPECT_EQ(g.run.counters.pendingChanges, 0);
@@ -258,10 +259,10 @@ TEST_F(FileOpsTest, NoRegularFileAndTheFileItselfAsItsCopyKeepTheirEntries) {
   };
   const Case cases[] = {
       {"a link under /REMOVE", RemoveEntry,
-       [](FakeFileSystem& fs) { fs.AddSpecial(kSource, FileKind::kLink); },
+       [](FakeFileSystem& fs) { fs.AddOtherKind(kSource, FileKind::kLink); },
        "Not a regular file, kept : GAME.ZIP"},
       {"a device under /TRUNC", TruncateEntry,
-       [](FakeFileSystem& fs) { fs.AddSpecial(kSource, FileKind::kOther); },
+       [](FakeFileSystem& fs) { fs.AddOtherKind(kSource, FileKind::kOther); },
        "Not a regular file, kept : GAME.ZIP"},
       {"a directory under /MOVE", MoveEntry,
        [](FakeFileSystem& fs) { fs.AddDirectory(kSource); },

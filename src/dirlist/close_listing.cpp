@@ -10,7 +10,6 @@ namespace vnt {
 
 namespace {
 
-constexpr char kEndMarker = 26;
 
 void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
@@ -20,10 +19,7 @@ void RewriteListing(Run& run) {
   OpenListing& listing = run.listing;
   const std::string& baks = run.settings.baks;
   // What the board's tools keep after the Ctrl-Z that ends the text stays there.
-  if (const std::string tail = listing.Input.ReadTail(); !tail.empty()) {
-    listing.Output.Write(std::string(1, kEndMarker));
-    listing.Output.Write(tail);
-  }
+  listing.Input.CopyTailTo(listing.Output);
   listing.Input.Close();
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
   listing.Output.Flush();

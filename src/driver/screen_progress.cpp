@@ -168,6 +168,7 @@ void ScreenProgress::FileKept(KeptFile reason, std::string_view name) {
     case KeptFile::kUnsafeName: label = "Unsafe file name skipped : "; break;
     case KeptFile::kNotRegular: label = "Not a regular file, kept : "; break;
     case KeptFile::kSameFile: label = "Same file as its off-line copy, kept : "; break;
+    case KeptFile::kNotLookedAt: label = "Existence test failed, kept : "; break;
   }
   // Also in the run's log: the sysop should learn that a file was refused.
   Failure(label + std::string(name));

@@ -44,6 +44,22 @@ TEST(SharedFileTest, PersistentSharingViolationIsReportedAfterEveryAttempt) {
   EXPECT_EQ(layer.files.LastDosError(), 32);
 }
 
+// A pipe, device or directory will not become a file by waiting: one attempt, one line.
+TEST(SharedFileTest, WhatIsNoFileIsRefusedAtTheFirstAttempt) {
+  for (const bool directory : {false, true}) {
+    Layer layer;
+    if (directory) {
+      layer.fs.AddDirectory("C:\\PCB\\DIR1");
+    } else {
+      layer.fs.AddOtherKind("C:\\PCB\\DIR1", FileKind::kOther);
+    }
+    EXPECT_EQ(layer.files.OpenShared("C:\\PCB\\DIR1", 0), kNoHandle);
+    EXPECT_EQ(layer.fs.Calls(FsOp::kOpen), 1);
+    EXPECT_EQ(layer.console.lines,
+              std::vector<std::string>{Line("ACCESS DENIED", "C:\\PCB\\DIR1", "OPEN")});
+  }
+}
+
 TEST(SharedFileTest, OpenRetriesUntilTheFileIsFree) {
   Layer layer("3");
   layer.fs.AddFile("DIR1", "x");

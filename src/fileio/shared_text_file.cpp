@@ -147,16 +147,16 @@ std::string SharedTextFile::ReadLine(size_t capacity) {
   return line;
 }
 
-std::string SharedTextFile::ReadTail() {
+void SharedTextFile::CopyTailTo(SharedTextFile& out) {
   CheckReading();
-  std::string tail;
-  if (position_ >= end_ && !Fill()) return tail;
-  if (buffer_[position_] != kEndMarker) return tail;
+  if (position_ >= end_ && !Fill()) return;
+  if (buffer_[position_] != kEndMarker) return;
   ++position_;
+  if (position_ >= end_ && !Fill()) return;
+  out.Write(std::string_view(&kEndMarker, 1));
   do {
-    tail.append(buffer_.data() + position_, end_ - position_);
+    out.Write(std::string_view(buffer_.data() + position_, end_ - position_));
   } while (Fill());
-  return tail;
 }
 
 void SharedTextFile::Write(std::string_view text) {

@@ -46,9 +46,9 @@ class SharedTextFile {
   bool AtEnd();
   /// The next line, at most capacity characters; the rest of a longer line is skipped.
   std::string ReadLine(size_t capacity);
-  /// At the end of the text: every byte after its Ctrl-Z, as it stands; empty when the
-  /// text ran to the physical end.
-  std::string ReadTail();
+  /// At the end of the text: writes a Ctrl-Z and every byte after the text's own Ctrl-Z
+  /// to out, as they stand, one buffer at a time; nothing when no byte follows.
+  void CopyTailTo(SharedTextFile& out);
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
   /// Hands buffered bytes to the disk; the file stays open.

@@ -445,7 +445,19 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
 
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return DosCodeFromErrno(errno);
-  while (const dirent* e = readdir(d)) {
+  // A directory that cannot be read to its end must not pass for one with fewer files.
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (e == nullptr) {
+      if (errno != 0) {
+        const int code = DosCodeFromErrno(errno);
+        closedir(d);
+        names.clear();
+        return code;
+      }
+      break;
+    }
     const std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
     if (!DosWildcardMatch(mask, entry)) continue;

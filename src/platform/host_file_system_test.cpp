@@ -31,6 +31,59 @@ struct Board {
   HostFileSystem fs;
 };
 
+TEST(HostFileSystemTest, OnlyRegularFilesOpenAndNewFilesAreMadeWhereNothingStands) {
+  Board b;
+  WriteFile(b.dir / "FILE", "data");
+  WriteFile(b.dir / "OUTSIDE", "keep");
+  std::filesystem::create_symlink(b.dir / "OUTSIDE", b.dir / "LINK");
+  std::filesystem::create_symlink(b.dir / "NOWHERE", b.dir / "DANGLING");
+  std::filesystem::create_directory(b.dir / "DIR");
+  ASSERT_EQ(mkfifo((b.dir / "PIPE").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    FileKind kind;
+    int open;        // Open for reading and writing
+    int openNoLink;  // the same with kOpenNoLink
+    int createNew;
+  } cases[] = {
+      {"C:\\FILE", FileKind::kRegular, 0, 0, 5},
+      {"C:\\LINK", FileKind::kLink, 0, 5, 5},
+      {"C:\\DANGLING", FileKind::kLink, 2, 5, 5},
+      {"C:\\DIR", FileKind::kDirectory, 5, 5, 5},
+      {"C:\\PIPE", FileKind::kOther, 5, 5, 5},
+      {"/dev/zero", FileKind::kOther, 5, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileIdentity identity;
+    ASSERT_EQ(b.fs.Identify(c.name, identity), 0);
+    EXPECT_EQ(identity.kind, c.kind);
+    DosHandle h = kNoHandle;
+    EXPECT_EQ(b.fs.Open(c.name, 2, h), c.open);
+    if (h != kNoHandle) b.fs.Close(h);
+    EXPECT_EQ(b.fs.Open(c.name, 2 | kOpenNoLink, h), c.openNoLink);
+    if (h != kNoHandle) b.fs.Close(h);
+    EXPECT_EQ(b.fs.CreateNew(c.name, h), c.createNew);
+  }
+  EXPECT_EQ(ReadFile(b.dir / "OUTSIDE"), "keep");
+  EXPECT_FALSE(std::filesystem::exists(b.dir / "NOWHERE"));
+
+  // One file under two names is one identity; a deleted link leaves what it named.
+  FileIdentity file, second, opened;
+  std::filesystem::create_hard_link(b.dir / "FILE", b.dir / "SECOND");
+  ASSERT_EQ(b.fs.Identify("C:\\FILE", file), 0);
+  ASSERT_EQ(b.fs.Identify("c:\\.\\second", second), 0);
+  EXPECT_TRUE(file.SameFile(second));
+  DosHandle h = kNoHandle;
+  ASSERT_EQ(b.fs.CreateNew("C:\\NEW", h), 0);
+  ASSERT_EQ(b.fs.IdentifyHandle(h, opened), 0);
+  EXPECT_FALSE(opened.SameFile(file));
+  b.fs.Close(h);
+  EXPECT_EQ(b.fs.Identify("C:\\MISSING", file), 2);
+  EXPECT_EQ(b.fs.Delete("C:\\LINK"), 0);
+  EXPECT_EQ(ReadFile(b.dir / "OUTSIDE"), "keep");
+}
+
 TEST(HostFileSystemTest, ErrnoBecomesDosCodes) {
   const std::map<int, int> cases = {
       {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},  {EMFILE, 4},

@@ -35,6 +35,7 @@ enum class KeptFile {
   kUnsafeName,  ///< the name could reach outside its directory (the entry changes all the same)
   kNotRegular,  ///< a link, directory, pipe or device
   kSameFile,    ///< under /MOVE, the file is its own off-line copy
+  kNotLookedAt, ///< the existence test failed for another reason than "not found"
 };
 
 /// Why an entry or an area is not acted on although the exclude list names it.

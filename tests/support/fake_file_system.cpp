@@ -65,7 +65,7 @@ void FakeFileSystem::AddFile(const std::string& name, const std::string& bytes, 
   files_[key] = file;
 }
 
-void FakeFileSystem::AddSpecial(const std::string& name, FileKind kind) {
+void FakeFileSystem::AddOtherKind(const std::string& name, FileKind kind) {
   AddFile(name, "");
   files_[Key(name)]->kind = kind;
 }

@@ -35,7 +35,7 @@ class FakeFileSystem : public FileSystem {
                int attributes = kAttrArchive);
   /// Adds an entry that is no regular file (a link, a pipe, a device): it is listed and
   /// identified as that kind, and it opens as the host's does, with 5.
-  void AddSpecial(const std::string& name, FileKind kind);
+  void AddOtherKind(const std::string& name, FileKind kind);
   /// Adds a directory and its parents.
   void AddDirectory(const std::string& name);
   bool Exists(const std::string& name) const;
