@@ -29,6 +29,23 @@ constexpr const char* kBoxStyles[11] = {
 
 uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(bg * 16 + fg); }
 
+// Printable ASCII is the same in the screen's code page and in UTF-8; most transcript
+// lines are nothing else and are handed on without a converted copy.
+bool PlainAscii(std::string_view text) {
+  for (char ch : text) {
+    if (ch < 0x20 || ch > 0x7E) return false;
+  }
+  return true;
+}
+
+void SendLine(Display& display, std::string_view text) {
+  if (PlainAscii(text)) {
+    display.PlainLine(text);
+  } else {
+    display.PlainLine(Cp437ToUtf8(text));
+  }
+}
+
 }  // namespace
 
 std::string_view BoxStyle(int style) {
@@ -102,7 +119,7 @@ void Console::TranscriptChar(char ch) {
       if (pendingColumn_ > 0) --pendingColumn_;
       return;
     case kLineFeed:
-      display_.PlainLine(Cp437ToUtf8(pendingLine_));
+      SendLine(display_, pendingLine_);
       pendingLine_.clear();
       pendingColumn_ = 0;
       return;
@@ -118,14 +135,14 @@ void Console::TranscriptChar(char ch) {
 
 void Console::FlushTranscript() {
   if (pendingLine_.empty()) return;
-  display_.PlainLine(Cp437ToUtf8(pendingLine_));
+  SendLine(display_, pendingLine_);
   pendingLine_.clear();
   pendingColumn_ = 0;
 }
 
 void Console::Transcript(std::string_view text) {
   FlushTranscript();
-  display_.PlainLine(Cp437ToUtf8(text));
+  SendLine(display_, text);
 }
 
 void Console::ClearScreen() {

@@ -40,12 +40,20 @@ class ScreenProgress : public Progress {
   void Aborted() override;
 
  private:
+  enum class Title { kOther, kMainBoard, kConferences };
+
   void ShowScanTitle(ScanKind scan);
+  void TitleChanged() { shownTitle_ = Title::kOther; }
   void LogMessage(std::string_view message, int colour);
   void ShowExpiredCounter(const RunCounters& counters);
+  /// The age message of an expired entry, built in line_.
+  const std::string& AgeMessage(std::string_view verb, const DirEntry& entry);
 
   Console& console_;
   Windows& windows_;
+  // Every entry shows its texts; they are built in this one string, which keeps its room.
+  std::string line_;
+  Title shownTitle_ = Title::kOther;
 };
 
 }  // namespace vnt
