@@ -20,6 +20,7 @@
 #include "run/exit_codes.h"
 #include "run/listing_cursor.h"
 #include "run/progress.h"
+#include "util/dates.h"
 
 namespace vnt {
 
@@ -130,6 +131,7 @@ struct Run : Services {
   SharedTextFile callerLogFileText;  // open from StartCallerLog to EndCallerLog
   OpenListing listing;
   DirEntry entry;
+  TodayDayNumber today;  // the day every entry's age is counted to
 };
 
 /// The failure line of a file that will not open, the normal cursor, and the end of the run.
