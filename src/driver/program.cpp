@@ -32,6 +32,8 @@ class PresentingClock : public Clock {
  public:
   PresentingClock(Clock& inner, Console& console) : inner_(inner), console_(console) {}
   ClockReading Now() override { return inner_.Now(); }
+  bool CoarseSeconds(int64_t& seconds) override { return inner_.CoarseSeconds(seconds); }
+  int64_t DayEnds(const ClockReading& reading) override { return inner_.DayEnds(reading); }
   void Sleep(int32_t ms) override {
     console_.Present();
     inner_.Sleep(ms);
