@@ -33,9 +33,13 @@ void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
   const bool report = run.options.report;
   if (report) ReportLine(run, listing.Cursor.Line());
   if (keep == Keep::kLines) {
-    std::string line = listing.Cursor.Line();
-    if (!mark.empty()) Overlay(line, mark, kDateColumn);
-    listing.Output.WriteLine(line);
+    if (mark.empty()) {
+      listing.Output.WriteLine(listing.Cursor.Line());
+    } else {
+      std::string line = listing.Cursor.Line();
+      Overlay(line, mark, kDateColumn);
+      listing.Output.WriteLine(line);
+    }
   }
   listing.Cursor.TakeContinuationLines([&](const std::string& line) {
     if (report) ReportLine(run, line);

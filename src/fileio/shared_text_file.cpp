@@ -115,11 +115,17 @@ bool SharedTextFile::AtEnd() {
 }
 
 std::string SharedTextFile::ReadLine(size_t capacity) {
-  CheckReading();
   std::string line;
+  ReadLine(line, capacity);
+  return line;
+}
+
+void SharedTextFile::ReadLine(std::string& line, size_t capacity) {
+  CheckReading();
+  line.clear();
   // Take characters up to CR or the end of the text, keeping at most capacity.
   for (;;) {
-    if (position_ >= end_ && !Fill()) return line;
+    if (position_ >= end_ && !Fill()) return;
     const char* start = buffer_.data() + position_;
     const size_t available = end_ - position_;
     size_t n = 0;
@@ -128,11 +134,10 @@ std::string SharedTextFile::ReadLine(size_t capacity) {
     position_ += n;
     if (n < available) break;
   }
-  if (buffer_[position_] == kEndMarker) return line;
+  if (buffer_[position_] == kEndMarker) return;
   ++position_;  // the CR
-  if (position_ >= end_ && !Fill()) return line;
+  if (position_ >= end_ && !Fill()) return;
   if (buffer_[position_] == kLf) ++position_;
-  return line;
 }
 
 void SharedTextFile::Write(std::string_view text) {

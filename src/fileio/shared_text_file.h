@@ -42,6 +42,8 @@ class SharedTextFile {
   bool AtEnd();
   /// The next line, at most capacity characters; the rest of a longer line is skipped.
   std::string ReadLine(size_t capacity);
+  /// The same into `line`, which keeps its room from line to line.
+  void ReadLine(std::string& line, size_t capacity);
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
   /// Hands buffered bytes to the disk; the file stays open.

@@ -25,7 +25,7 @@ class ListingCursor {
     if (input_.AtEnd()) {
       line_.clear();
     } else {
-      line_ = input_.ReadLine(kListingLineCapacity);
+      input_.ReadLine(line_, kListingLineCapacity);
     }
   }
   /// Reads the lines after the current one and hands each continuation line to handle;
