@@ -190,11 +190,13 @@ int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  resolver_.Changing(path);
   int fd;
   do {
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return PathCode(errno, path);
+  resolver_.Changed(path, true);
   handle = fd;
   return 0;
 }
@@ -306,19 +308,38 @@ int HostFileSystem::Delete(const std::string& name) {
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
   if (IsDirectory(path)) return 5;
-  return unlink(path.c_str()) == 0 ? 0 : PathCode(errno, path);
+  resolver_.Changing(path);
+  if (unlink(path.c_str()) != 0) return PathCode(errno, path);
+  resolver_.Changed(path, false);
+  return 0;
+}
+
+// A name taken from one entry and given to another: the resolver follows both.
+void HostFileSystem::BeginMove(const std::string& source, const std::string& target) {
+  resolver_.Changing(source);
+  resolver_.Changing(target);
+}
+
+int HostFileSystem::EndMove(const std::string& source, const std::string& target) {
+  resolver_.Changed(source, false);
+  resolver_.Changed(target, true);
+  return 0;
 }
 
 int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  BeginMove(source, target);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return EndMove(source, target);
+  }
   if (errno != EINVAL && errno != ENOSYS) return TwoNameCode(errno, source, target);
   // The file system cannot refuse to replace in one step: look first.
   struct stat st{};
   if (lstat(target.c_str(), &st) == 0) return 5;
-  return rename(source.c_str(), target.c_str()) == 0 ? 0 : TwoNameCode(errno, source, target);
+  if (rename(source.c_str(), target.c_str()) != 0) return TwoNameCode(errno, source, target);
+  return EndMove(source, target);
 }
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
@@ -335,14 +356,20 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
     }
     chmod(source.c_str(), old.st_mode & 07777);
   }
-  return rename(source.c_str(), target.c_str()) == 0 ? 0 : TwoNameCode(errno, source, target);
+  BeginMove(source, target);
+  if (rename(source.c_str(), target.c_str()) != 0) return TwoNameCode(errno, source, target);
+  return EndMove(source, target);
 }
 
 int HostFileSystem::Link(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  if (link(source.c_str(), target.c_str()) == 0) return 0;
+  resolver_.Changing(target);
+  if (link(source.c_str(), target.c_str()) == 0) {
+    resolver_.Changed(target, true);
+    return 0;
+  }
   switch (errno) {
     case EPERM: case ENOTSUP: case EXDEV: case EMLINK: case ENOSYS: return kInvalidFunction;
     default: return TwoNameCode(errno, source, target);

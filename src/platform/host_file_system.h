@@ -42,6 +42,9 @@ class HostFileSystem : public FileSystem {
   int HostPath(const std::string& name, std::string& path) const { return resolver_.Resolve(name, path); }
 
  private:
+  void BeginMove(const std::string& source, const std::string& target);
+  int EndMove(const std::string& source, const std::string& target);
+
   PathResolver resolver_;
 };
 
