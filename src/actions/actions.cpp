@@ -52,8 +52,11 @@ void FinishReportedEntry(Run& run) {
 }
 
 // A name that could reach outside the download directory is never handed to a
-// file operation; the listing is changed all the same.
+// file operation; the listing is changed all the same. No file of a listing is
+// touched before the listing rewritten before it is in place, as if that one's steps
+// had been taken when it closed.
 bool FileNameUsable(Run& run) {
+  run.commit.Finish();
   if (IsSafeFileName(run.entry.Name)) return true;
   run.progress.UnsafeNameSkipped(run.entry.Name);
   return false;

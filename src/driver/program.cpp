@@ -81,6 +81,9 @@ int ProgramMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   HostFileSystem hostFs;
+  // Every sync on a thread of its own, so that a listing goes to stable storage while
+  // the next one is read.
+  hostFs.SyncOnOwnThread();
   PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
   const SwitchReading switches = ReadSwitches(args);
@@ -103,6 +106,7 @@ int ProgramMain(int argc, char** argv) {
   {
     Run run(Services{fs, clock, console, windows, files, errorBox, progress});
     run.args = args;
+    run.commit.Defer(true);
     try {
       RunProgram(run);
       errorBox.ErrorBoxExit(console, nullptr);

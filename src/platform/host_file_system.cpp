@@ -251,6 +251,8 @@ int HostFileSystem::SetLengthHere(DosHandle handle) {
 }
 
 int HostFileSystem::Close(DosHandle handle) {
+  // A sync under way keeps its descriptor until it is done.
+  if (syncThread_ && syncThread_->Started(handle)) syncThread_->Finish(handle);
   // Linux frees the descriptor even when close reports EINTR, so it is not retried.
   if (close(handle) != 0 && errno != EINTR) return DosCodeFromErrno(errno);
   return 0;
@@ -282,10 +284,24 @@ int HostFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
   return futimens(handle, times) == 0 ? 0 : DosCodeFromErrno(errno);
 }
 
+void HostFileSystem::SyncOnOwnThread() {
+  if (!syncThread_) syncThread_ = std::make_unique<SyncThread>();
+}
+
+int HostFileSystem::SyncFd(int fd) {
+  if (syncThread_) return syncThread_->Finish(fd);
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
 int HostFileSystem::Sync(DosHandle handle) {
-  if (fsync(handle) == 0) return 0;
-  if (errno == EINVAL || errno == EROFS) return 0;  // a pipe or device has nothing to sync
-  return DosCodeFromErrno(errno);
+  const int err = SyncFd(handle);
+  if (err == 0) return 0;
+  if (err == EINVAL || err == EROFS) return 0;  // a pipe or device has nothing to sync
+  return DosCodeFromErrno(err);
+}
+
+void HostFileSystem::SyncInBackground(DosHandle handle) {
+  if (syncThread_) syncThread_->Start(handle);
 }
 
 int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
@@ -381,7 +397,8 @@ int HostFileSystem::SyncDirectoryOf(const std::string& name) {
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
   const int fd = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return PathCode(errno, ParentOf(path));
-  const int rc = fsync(fd) == 0 || errno == EINVAL ? 0 : DosCodeFromErrno(errno);
+  const int err = SyncFd(fd);
+  const int rc = err == 0 || err == EINVAL ? 0 : DosCodeFromErrno(err);
   close(fd);
   return rc;
 }

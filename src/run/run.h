@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "run/exclude_list.h"
 #include "run/exit_codes.h"
+#include "run/listing_commit.h"
 #include "run/listing_cursor.h"
 #include "run/progress.h"
 #include "util/dates.h"
@@ -132,6 +133,7 @@ struct Run : Services {
   OpenListing listing;
   DirEntry entry;
   TodayDayNumber today;  // the day every entry's age is counted to
+  ListingCommit commit;  // the last listing rewritten, until it is in place
 };
 
 /// The failure line of a file that will not open, the normal cursor, and the end of the run.
