@@ -85,8 +85,7 @@ void ScreenProgress::ShowScanTitle(ScanKind scan) {
 }
 
 void ScreenProgress::LogMessage(std::string_view message, int colour) {
-  console_.FastWrite(kLogColumn, kLogRow, message, colour, kBlack);
-  windows_.ScrollWindowUp();
+  windows_.LogLine(kLogColumn, kLogRow, message, colour, kBlack);
 }
 
 void ScreenProgress::ShowExpiredCounter(const RunCounters& counters) {
