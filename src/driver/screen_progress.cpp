@@ -17,6 +17,15 @@ void PadTo(std::string& text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
 }
 
+// The text cut back to its label, which it is given the first time.
+void KeepLabel(std::string& text, std::string_view label) {
+  if (text.size() < label.size()) {
+    text.assign(label);
+  } else {
+    text.resize(label.size());
+  }
+}
+
 // The progress window's two scan titles, in the screen's code page.
 const std::string& ScanTitle(ScanKind scan) {
   static const std::string mainBoard = Utf8ToCp437("[ φ   Reading Main Board Files   φ ]");
@@ -89,11 +98,11 @@ void ScreenProgress::LogMessage(std::string_view message, int colour) {
 }
 
 void ScreenProgress::ShowExpiredCounter(const RunCounters& counters) {
-  line_.assign("Expired Files Found  : ");
-  AppendInt(line_, counters.expiredActedOn);
-  line_ += "  ";
-  PadTo(line_, kExpiredCounterWidth);
-  console_.FastWrite(kCounterColumn, kExpiredCounterRow, line_, kYellow, kBlack);
+  KeepLabel(expiredText_, "Expired Files Found  : ");
+  AppendInt(expiredText_, counters.expiredActedOn);
+  expiredText_ += "  ";
+  PadTo(expiredText_, kExpiredCounterWidth);
+  expiredCounter_.Show(console_, expiredText_);
 }
 
 void ScreenProgress::AreaStarted(ScanKind scan, const Area& area) {
@@ -125,16 +134,16 @@ void ScreenProgress::DownloadListHit(const DirEntry&) {
 }
 
 void ScreenProgress::EntryDated(const DirEntry& entry) {
-  line_.assign("Current File Date    : ");
-  line_ += entry.DateField;
-  console_.FastWrite(kCounterColumn, kDateRow, line_, kYellow, kBlack);
+  KeepLabel(dateText_, "Current File Date    : ");
+  dateText_ += entry.DateField;
+  dateLine_.Show(console_, dateText_);
 }
 
 void ScreenProgress::EntryCounted(const RunCounters& counters) {
-  line_.assign("Reading File Entry # : ");
-  AppendInt(line_, counters.entriesRead);
-  PadTo(line_, kEntryCounterWidth);
-  console_.FastWrite(kCounterColumn, kEntryCounterRow, line_, kYellow, kBlack);
+  KeepLabel(entryText_, "Reading File Entry # : ");
+  AppendInt(entryText_, counters.entriesRead);
+  PadTo(entryText_, kEntryCounterWidth);
+  entryCounter_.Show(console_, entryText_);
   ShowExpiredCounter(counters);
 }
 

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_field.h"
 #include "console/windows.h"
+#include "driver/screen_layout.h"
 #include "run/progress.h"
 
 namespace vnt {
@@ -54,6 +56,12 @@ class ScreenProgress : public Progress {
   // Every entry shows its texts; they are built in this one string, which keeps its room.
   std::string line_;
   Title shownTitle_ = Title::kOther;
+  // The status lines, each text kept with its label, so that only the number or the
+  // date after it is put in anew.
+  std::string entryText_, expiredText_, dateText_;
+  ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack};
+  ScreenField expiredCounter_{kCounterColumn, kExpiredCounterRow, kYellow, kBlack};
+  ScreenField dateLine_{kCounterColumn, kDateRow, kYellow, kBlack};
 };
 
 }  // namespace vnt

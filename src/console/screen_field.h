@@ -1,0 +1,28 @@
+#pragma once
+// A text that stands at one place of the screen and is shown again and again (a
+// counter, a date): while nothing else has written on its row, only the cells that
+// differ from what it showed last are written.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace vnt {
+
+class ScreenField {
+ public:
+  ScreenField(int col, int row, int fg, int bg) : col_(col), row_(row), fg_(fg), bg_(bg) {}
+
+  /// What FastWrite of text at the field's place would show.
+  void Show(Console& console, std::string_view text);
+
+ private:
+  int col_, row_, fg_, bg_;
+  std::string shown_;  // what its cells hold; it keeps its room
+  bool valid_ = false;
+  uint32_t version_ = 0;  // the row's version after the field's last write
+};
+
+}  // namespace vnt
