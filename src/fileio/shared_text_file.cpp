@@ -128,8 +128,13 @@ void SharedTextFile::ReadLine(std::string& line, size_t capacity) {
     if (position_ >= end_ && !Fill()) return;
     const char* start = buffer_.data() + position_;
     const size_t available = end_ - position_;
-    size_t n = 0;
-    while (n < available && start[n] != kCr && start[n] != kEndMarker) ++n;
+    // The line ends at the first CR or Ctrl-Z: the CR is looked for first, then a
+    // Ctrl-Z before it, both a block at a time.
+    const void* cr = std::memchr(start, kCr, available);
+    size_t n = cr == nullptr ? available : static_cast<size_t>(static_cast<const char*>(cr) - start);
+    if (const void* marker = std::memchr(start, kEndMarker, n); marker != nullptr) {
+      n = static_cast<size_t>(static_cast<const char*>(marker) - start);
+    }
     if (line.size() < capacity) line.append(start, std::min(n, capacity - line.size()));
     position_ += n;
     if (n < available) break;

@@ -30,11 +30,17 @@ class DateDigits {
   // The number that the digits at positions first to first + count - 1 make.
   int32_t Field(int first, int count) const {
     char joined[kMost];
+    bool digits = true;
+    int32_t value = 0;
     for (int k = 0; k < count; ++k) {
       const int n = first + k;
       joined[k] = text_.empty() ? '\0' : n <= found_ ? digits_[n - 1] : text_.back();
+      digits = digits && joined[k] >= '0' && joined[k] <= '9';
+      value = value * 10 + (joined[k] - '0');
     }
-    return TextToInt(std::string_view(joined, static_cast<size_t>(count)));
+    // Digits alone, the usual case, are their number; anything else is read as a
+    // number text is.
+    return digits ? value : TextToInt(std::string_view(joined, static_cast<size_t>(count)));
   }
 
  private:
