@@ -1,7 +1,8 @@
 #pragma once
 // A text that stands at one place of the screen and is shown again and again (a
-// counter, a date): while nothing else has written on its row, only the cells that
-// differ from what it showed last are written.
+// counter, a date): a fixed label and the value after it. While nothing else has
+// written on its row, only the cells of the value that differ from what it showed
+// last are written.
 
 #include <cstdint>
 #include <string>
@@ -13,14 +14,17 @@ namespace vnt {
 
 class ScreenField {
  public:
-  ScreenField(int col, int row, int fg, int bg) : col_(col), row_(row), fg_(fg), bg_(bg) {}
+  ScreenField(int col, int row, int fg, int bg, std::string_view label)
+      : col_(col), row_(row), fg_(fg), bg_(bg), label_(label) {}
 
-  /// What FastWrite of text at the field's place would show.
-  void Show(Console& console, std::string_view text);
+  size_t LabelWidth() const { return label_.size(); }
+  /// What FastWrite of the label and the value at the field's place would show.
+  void Show(Console& console, std::string_view value);
 
  private:
   int col_, row_, fg_, bg_;
-  std::string shown_;  // what its cells hold; it keeps its room
+  std::string label_;
+  std::string shown_;  // the value its cells hold; it keeps its room
   bool valid_ = false;
   uint32_t version_ = 0;  // the row's version after the field's last write
 };

@@ -14,7 +14,7 @@ TEST(ScreenField, ShowsWhatFastWriteShowsWhateverElseWritesOnItsRow) {
   test::RecordingDisplay fieldDisplay, plainDisplay;
   test::FakeClock clock;
   Console field(fieldDisplay, clock), plain(plainDisplay, clock);
-  ScreenField counter(4, 19, 14, 0);
+  ScreenField counter(4, 19, 14, 0, "Entry # : ");
   const struct {
     const char* text;
     const char* other;  // written over the row before the text, on both screens
@@ -29,7 +29,7 @@ TEST(ScreenField, ShowsWhatFastWriteShowsWhateverElseWritesOnItsRow) {
       field.FastWrite(1, 19, step.other, 7, 1);
       plain.FastWrite(1, 19, step.other, 7, 1);
     }
-    counter.Show(field, step.text);
+    counter.Show(field, std::string_view(step.text).substr(10));
     plain.FastWrite(4, 19, step.text, 14, 0);
     // Looked at as a frame, which leaves the row's version as it is.
     field.Present();

@@ -17,15 +17,6 @@ void PadTo(std::string& text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
 }
 
-// The text cut back to its label, which it is given the first time.
-void KeepLabel(std::string& text, std::string_view label) {
-  if (text.size() < label.size()) {
-    text.assign(label);
-  } else {
-    text.resize(label.size());
-  }
-}
-
 // The progress window's two scan titles, in the screen's code page.
 const std::string& ScanTitle(ScanKind scan) {
   static const std::string mainBoard = Utf8ToCp437("[ φ   Reading Main Board Files   φ ]");
@@ -97,12 +88,18 @@ void ScreenProgress::LogMessage(std::string_view message, int colour) {
   windows_.LogLine(kLogColumn, kLogRow, message, colour, kBlack);
 }
 
+std::string_view ScreenProgress::CounterValue(const ScreenField& field, int32_t n,
+                                              std::string_view trail, int width) {
+  line_.clear();
+  AppendInt(line_, n);
+  line_ += trail;
+  PadTo(line_, static_cast<size_t>(width) - field.LabelWidth());
+  return line_;
+}
+
 void ScreenProgress::ShowExpiredCounter(const RunCounters& counters) {
-  KeepLabel(expiredText_, "Expired Files Found  : ");
-  AppendInt(expiredText_, counters.expiredActedOn);
-  expiredText_ += "  ";
-  PadTo(expiredText_, kExpiredCounterWidth);
-  expiredCounter_.Show(console_, expiredText_);
+  expiredCounter_.Show(console_, CounterValue(expiredCounter_, counters.expiredActedOn, "  ",
+                                              kExpiredCounterWidth));
 }
 
 void ScreenProgress::AreaStarted(ScanKind scan, const Area& area) {
@@ -133,17 +130,11 @@ void ScreenProgress::DownloadListHit(const DirEntry&) {
   console_.SetTextColor(kLightGreen);
 }
 
-void ScreenProgress::EntryDated(const DirEntry& entry) {
-  KeepLabel(dateText_, "Current File Date    : ");
-  dateText_ += entry.DateField;
-  dateLine_.Show(console_, dateText_);
-}
+void ScreenProgress::EntryDated(const DirEntry& entry) { dateLine_.Show(console_, entry.DateField); }
 
 void ScreenProgress::EntryCounted(const RunCounters& counters) {
-  KeepLabel(entryText_, "Reading File Entry # : ");
-  AppendInt(entryText_, counters.entriesRead);
-  PadTo(entryText_, kEntryCounterWidth);
-  entryCounter_.Show(console_, entryText_);
+  entryCounter_.Show(console_,
+                     CounterValue(entryCounter_, counters.entriesRead, "", kEntryCounterWidth));
   ShowExpiredCounter(counters);
 }
 

@@ -56,12 +56,15 @@ class ScreenProgress : public Progress {
   // Every entry shows its texts; they are built in this one string, which keeps its room.
   std::string line_;
   Title shownTitle_ = Title::kOther;
-  // The status lines, each text kept with its label, so that only the number or the
-  // date after it is put in anew.
-  std::string entryText_, expiredText_, dateText_;
-  ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack};
-  ScreenField expiredCounter_{kCounterColumn, kExpiredCounterRow, kYellow, kBlack};
-  ScreenField dateLine_{kCounterColumn, kDateRow, kYellow, kBlack};
+  // The status lines: a label and a value each.
+  ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack,
+                            "Reading File Entry # : "};
+  ScreenField expiredCounter_{kCounterColumn, kExpiredCounterRow, kYellow, kBlack,
+                              "Expired Files Found  : "};
+  ScreenField dateLine_{kCounterColumn, kDateRow, kYellow, kBlack, "Current File Date    : "};
+  /// A counter's value: n and trail, padded so that the field is width wide, in line_.
+  std::string_view CounterValue(const ScreenField& field, int32_t n, std::string_view trail,
+                                int width);
 };
 
 }  // namespace vnt
