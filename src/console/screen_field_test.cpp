@@ -42,5 +42,32 @@ TEST(ScreenField, ShowsWhatFastWriteShowsWhateverElseWritesOnItsRow) {
   }
 }
 
+// A count shows what FastWrite of its whole text would, however it moves.
+TEST(ScreenField, CountsShowWhatTheirWholeTextShows) {
+  test::RecordingDisplay fieldDisplay, plainDisplay;
+  test::FakeClock clock;
+  Console field(fieldDisplay, clock), plain(plainDisplay, clock);
+  ScreenField counter(4, 20, 14, 0, "Found : ");
+  const int counts[] = {0,    1,    9, 10, 11, 11,     19,     20, 99, 100, -1, 101,
+                        1099, 1100, 7, 8,  999999, 1000000};
+  for (const int n : counts) {
+    if (n == -1) {  // the row written over
+      field.FastWrite(1, 20, "written over the row", 7, 1);
+      plain.FastWrite(1, 20, "written over the row", 7, 1);
+      continue;
+    }
+    counter.ShowCount(field, n, "  ", 18);
+    std::string text = "Found : " + std::to_string(n) + "  ";
+    if (text.size() < 18) text.resize(18, ' ');
+    plain.FastWrite(4, 20, text, 14, 0);
+    field.Present();
+    plain.Present();
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      ASSERT_EQ(fieldDisplay.lastFrame.At(col, 20), plainDisplay.lastFrame.At(col, 20))
+          << n << ": column " << col << " '" << test::RowText(fieldDisplay.lastFrame, 20) << "'";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vnt

@@ -12,11 +12,6 @@ namespace vnt {
 
 namespace {
 
-// Blanks up to width; a longer text stays whole.
-void PadTo(std::string& text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-}
-
 // The progress window's two scan titles, in the screen's code page.
 const std::string& ScanTitle(ScanKind scan) {
   static const std::string mainBoard = Utf8ToCp437("[ φ   Reading Main Board Files   φ ]");
@@ -88,18 +83,8 @@ void ScreenProgress::LogMessage(std::string_view message, int colour) {
   windows_.LogLine(kLogColumn, kLogRow, message, colour, kBlack);
 }
 
-std::string_view ScreenProgress::CounterValue(const ScreenField& field, int32_t n,
-                                              std::string_view trail, int width) {
-  line_.clear();
-  AppendInt(line_, n);
-  line_ += trail;
-  PadTo(line_, static_cast<size_t>(width) - field.LabelWidth());
-  return line_;
-}
-
 void ScreenProgress::ShowExpiredCounter(const RunCounters& counters) {
-  expiredCounter_.Show(console_, CounterValue(expiredCounter_, counters.expiredActedOn, "  ",
-                                              kExpiredCounterWidth));
+  expiredCounter_.ShowCount(console_, counters.expiredActedOn, "  ", kExpiredCounterWidth);
 }
 
 void ScreenProgress::AreaStarted(ScanKind scan, const Area& area) {
@@ -133,8 +118,7 @@ void ScreenProgress::DownloadListHit(const DirEntry&) {
 void ScreenProgress::EntryDated(const DirEntry& entry) { dateLine_.Show(console_, entry.DateField); }
 
 void ScreenProgress::EntryCounted(const RunCounters& counters) {
-  entryCounter_.Show(console_,
-                     CounterValue(entryCounter_, counters.entriesRead, "", kEntryCounterWidth));
+  entryCounter_.ShowCount(console_, counters.entriesRead, "", kEntryCounterWidth);
   ShowExpiredCounter(counters);
 }
 

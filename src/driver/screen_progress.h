@@ -62,9 +62,6 @@ class ScreenProgress : public Progress {
   ScreenField expiredCounter_{kCounterColumn, kExpiredCounterRow, kYellow, kBlack,
                               "Expired Files Found  : "};
   ScreenField dateLine_{kCounterColumn, kDateRow, kYellow, kBlack, "Current File Date    : "};
-  /// A counter's value: n and trail, padded so that the field is width wide, in line_.
-  std::string_view CounterValue(const ScreenField& field, int32_t n, std::string_view trail,
-                                int width);
 };
 
 }  // namespace vnt
