@@ -33,9 +33,13 @@ void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
   const bool report = run.options.report;
   if (report) ReportLine(run, listing.Cursor.Line());
   if (keep == Keep::kLines) {
-    std::string line = listing.Cursor.WholeLine();
-    if (!mark.empty()) Overlay(line, mark, kDateColumn);
-    listing.Output.WriteLine(line);
+    if (mark.empty()) {
+      listing.Output.WriteLine(listing.Cursor.WholeLine());
+    } else {
+      std::string line = listing.Cursor.WholeLine();
+      Overlay(line, mark, kDateColumn);
+      listing.Output.WriteLine(line);
+    }
   }
   listing.Cursor.TakeContinuationLines([&](const std::string& line) {
     if (report) ReportLine(run, line);
@@ -48,8 +52,11 @@ void FinishReportedEntry(Run& run) {
 }
 
 // A name that could reach outside the download directory is never handed to a
-// file operation; the listing is changed all the same.
+// file operation; the listing is changed all the same. No file of a listing is
+// touched before the listing rewritten before it is in place, as if that one's steps
+// had been taken when it closed.
 bool FileNameUsable(Run& run) {
+  run.commit.Finish();
   if (IsSafeFileName(run.entry.Name)) return true;
   run.progress.FileKept(KeptFile::kUnsafeName, run.entry.Name);
   return false;

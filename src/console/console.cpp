@@ -29,6 +29,23 @@ constexpr const char* kBoxStyles[11] = {
 
 uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(bg * 16 + fg); }
 
+// Printable ASCII is the same in the screen's code page and in UTF-8; most transcript
+// lines are nothing else and are handed on without a converted copy.
+bool PlainAscii(std::string_view text) {
+  for (char ch : text) {
+    if (ch < 0x20 || ch > 0x7E) return false;
+  }
+  return true;
+}
+
+void SendLine(Display& display, std::string_view text) {
+  if (PlainAscii(text)) {
+    display.PlainLine(text);
+  } else {
+    display.PlainLine(Cp437ToUtf8(text));
+  }
+}
+
 }  // namespace
 
 std::string_view BoxStyle(int style) {
@@ -47,7 +64,81 @@ void Console::WriteLine(std::string_view text) {
   Put("\r\n", true);
 }
 
+ScreenBuffer& Console::Screen() {
+  Settle();
+  Touch(1, kScreenRows);
+  return screen_;
+}
+
+void Console::Touch(int y1, int y2) {
+  for (int row = std::max(y1, 1); row <= std::min(y2, kScreenRows); ++row) ++rowVersion_[row];
+}
+
+void Console::Settle() {
+  LogRing& r = ring_;
+  if (!r.active) return;
+  r.active = false;
+  const int width = r.x2 - r.x1 + 1;
+  const int height = r.y2 - r.y1 + 1;
+  for (int k = 0; k < height; ++k) {
+    std::copy_n(&r.cells[static_cast<size_t>((r.top + k) % height * width)], width,
+                &screen_.At(r.x1, r.y1 + k));
+  }
+}
+
+void Console::ScrollRect(int x1, int y1, int x2, int y2, uint8_t blankAttr) {
+  // Rows are contiguous in screen memory: one block move per row.
+  const int width = x2 - x1 + 1;
+  for (int row = y1; row < y2; ++row) {
+    std::copy_n(&screen_.At(x1, row + 1), width, &screen_.At(x1, row));
+  }
+  std::fill_n(&screen_.At(x1, y2), width, Cell{' ', blankAttr});
+  Touch(y1, y2);
+}
+
+void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_view text, int fg,
+                           int bg, uint8_t blankAttr) {
+  const bool onScreen = x1 >= 1 && y1 >= 1 && x2 <= kScreenColumns && y2 <= kScreenRows;
+  const bool inside = col >= x1 && col + static_cast<int>(text.size()) - 1 <= x2;
+  if (!onScreen || x1 > x2 || y1 > y2 || !inside) {
+    // Text that runs past the rectangle stays where it falls, as in screen memory.
+    FastWrite(col, y2, text, fg, bg);
+    if (onScreen && x1 <= x2 && y1 <= y2) {
+      Settle();
+      ScrollRect(x1, y1, x2, y2, blankAttr);
+    }
+    return;
+  }
+  LogRing& r = ring_;
+  const int width = x2 - x1 + 1;
+  const int height = y2 - y1 + 1;
+  if (!r.active || r.x1 != x1 || r.y1 != y1 || r.x2 != x2 || r.y2 != y2) {
+    Settle();
+    r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
+    r.top = 0;
+    r.active = true;
+    r.cells.resize(static_cast<size_t>(width * height));
+    for (int k = 0; k < height; ++k) {
+      std::copy_n(&screen_.At(x1, y1 + k), width, &r.cells[static_cast<size_t>(k * width)]);
+    }
+  }
+  Cell* bottom = &r.cells[static_cast<size_t>((r.top + height - 1) % height * width)];
+  const uint8_t attr = Attr(fg, bg);
+  for (size_t k = 0; k < text.size(); ++k) {
+    bottom[col - x1 + static_cast<int>(k)] = Cell{static_cast<uint8_t>(text[k]), attr};
+  }
+  // The top row goes; it comes back blank as the new last row.
+  if (r.blank.size() != static_cast<size_t>(width) || r.blank[0].attr != blankAttr) {
+    r.blank.assign(static_cast<size_t>(width), Cell{' ', blankAttr});
+  }
+  std::copy_n(r.blank.data(), width, &r.cells[static_cast<size_t>(r.top * width)]);
+  r.top = (r.top + 1) % height;
+  Touch(y1, y2);
+}
+
 void Console::Put(std::string_view text, bool transcript) {
+  Settle();
+  Touch(winY1_, winY2_);
   for (char ch : text) {
     if (transcript) TranscriptChar(ch);
     switch (ch) {
@@ -102,7 +193,7 @@ void Console::TranscriptChar(char ch) {
       if (pendingColumn_ > 0) --pendingColumn_;
       return;
     case kLineFeed:
-      display_.PlainLine(Cp437ToUtf8(pendingLine_));
+      SendLine(display_, pendingLine_);
       pendingLine_.clear();
       pendingColumn_ = 0;
       return;
@@ -118,18 +209,20 @@ void Console::TranscriptChar(char ch) {
 
 void Console::FlushTranscript() {
   if (pendingLine_.empty()) return;
-  display_.PlainLine(Cp437ToUtf8(pendingLine_));
+  SendLine(display_, pendingLine_);
   pendingLine_.clear();
   pendingColumn_ = 0;
 }
 
 void Console::Transcript(std::string_view text) {
   FlushTranscript();
-  display_.PlainLine(Cp437ToUtf8(text));
+  SendLine(display_, text);
 }
 
 void Console::ClearScreen() {
   FlushTranscript();
+  Settle();
+  Touch(winY1_, winY2_);
   for (int row = winY1_; row <= winY2_; ++row) {
     for (int col = winX1_; col <= winX2_; ++col) screen_.At(col, row) = Cell{' ', attr_};
   }
@@ -138,6 +231,8 @@ void Console::ClearScreen() {
 }
 
 void Console::ClearToEndOfLine() {
+  Settle();
+  Touch(curY_, curY_);
   for (int col = curX_; col <= winX2_; ++col) screen_.At(col, curY_) = Cell{' ', attr_};
 }
 
@@ -166,9 +261,16 @@ void Console::SetTextBackground(int bg) {
 
 CursorState Console::Cursor() const { return CursorState{curX_, curY_, cursorVisible_}; }
 
-void Console::Present() { display_.Present(screen_, Cursor(), true); }
+void Console::Present() {
+  Settle();
+  display_.Present(screen_, Cursor(), true);
+}
 
-void Console::PresentLazy() { display_.Present(screen_, Cursor(), false); }
+void Console::PresentLazy() {
+  if (!display_.FrameDue()) return;
+  Settle();
+  display_.Present(screen_, Cursor(), false);
+}
 
 bool Console::KeyWaiting() {
   PresentLazy();
@@ -236,6 +338,8 @@ void Console::DrawBox(int x1, int y1, int x2, int y2, int style) {
 void Console::FillBox(int x1, int y1, int x2, int y2, int fg, int bg, uint8_t ch) {
   // Written into linear screen memory: a row wider than the screen runs on into the
   // next one, and nothing is written past its end.
+  Settle();
+  Touch(1, kScreenRows);
   const int width = x2 - x1 + 1;
   const uint8_t attr = Attr(fg, bg);
   const int chars = width > kScreenColumns ? 1 : width;
@@ -258,16 +362,22 @@ void Console::FillBox(int x1, int y1, int x2, int y2, int fg, int bg, uint8_t ch
 
 void Console::FastWrite(int col, int row, std::string_view text, int fg, int bg) {
   const uint8_t attr = Attr(fg, bg);
+  // The cells written, in linear screen memory: what falls off either end is dropped.
   const int start = (row - 1) * kScreenColumns + (col - 1);
-  for (size_t k = 0; k < text.size(); ++k) {
-    const int index = start + static_cast<int>(k);
-    if (index < 0) continue;
-    if (index >= kScreenCells) break;
-    screen_.cells[index] = Cell{static_cast<uint8_t>(text[k]), attr};
+  const int first = std::max(start, 0);
+  const int end = std::min(start + static_cast<int>(text.size()), kScreenCells);
+  if (first >= end) return;
+  const int firstRow = first / kScreenColumns + 1;
+  const int lastRow = (end - 1) / kScreenColumns + 1;
+  if (ring_.active && firstRow <= ring_.y2 && lastRow >= ring_.y1) Settle();
+  Touch(firstRow, lastRow);
+  for (int index = first; index < end; ++index) {
+    screen_.cells[index] = Cell{static_cast<uint8_t>(text[index - start]), attr};
   }
 }
 
-void Console::SaveScreen(ScreenImage& image) const {
+void Console::SaveScreen(ScreenImage& image) {
+  Settle();
   image.cells = screen_;
   image.videoMode = videoMode_;
   image.attribute = attr_;
@@ -278,6 +388,8 @@ void Console::SaveScreen(ScreenImage& image) const {
 }
 
 void Console::RestoreScreen(const ScreenImage& image) {
+  ring_.active = false;  // the whole screen is replaced
+  Touch(1, kScreenRows);
   screen_ = image.cells;
   videoMode_ = image.videoMode;
   attr_ = image.attribute;

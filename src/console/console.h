@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console_output.h"
@@ -29,7 +30,9 @@ class Console : public ConsoleOutput {
  public:
   Console(Display& display, Clock& clock);
 
-  ScreenBuffer& Screen() { return screen_; }
+  /// Screen memory, whole: the log's rows are put in it first, and every row counts
+  /// as changed.
+  ScreenBuffer& Screen();
   Display& Out() { return display_; }
   Clock& Time() { return clock_; }
 
@@ -81,7 +84,15 @@ class Console : public ConsoleOutput {
   void DrawBox(int x1, int y1, int x2, int y2, int style);
   void FillBox(int x1, int y1, int x2, int y2, int fg, int bg, uint8_t ch);
   void FastWrite(int col, int row, std::string_view text, int fg, int bg);
-  void SaveScreen(ScreenImage& image) const;
+  /// FastWrite of text on the last row of the rectangle (absolute, inclusive), then its
+  /// rows move up one and the last is blanked in blankAttr: a log that scrolls once for
+  /// every entry of a board. The rows are kept as a ring and reach screen memory only
+  /// when the screen is next looked at or shown.
+  void LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_view text, int fg, int bg,
+                    uint8_t blankAttr);
+  /// A number that changes whenever a cell of the row may have changed.
+  uint32_t RowVersion(int row) const { return rowVersion_[row]; }
+  void SaveScreen(ScreenImage& image);
   void RestoreScreen(const ScreenImage& image);
   void HideCursor();
   void ShowCursor();
@@ -99,9 +110,24 @@ class Console : public ConsoleOutput {
   void PresentLazy();
   CursorState Cursor() const;
 
+  // The log's rows as a ring: ring_ holds them from its row `top`, wrapping round.
+  struct LogRing {
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    int top = 0;
+    bool active = false;
+    std::vector<Cell> cells;
+    std::vector<Cell> blank;  // one blank row, copied in as the rows move
+  };
+  /// The log's rows into screen memory; the ring is dropped.
+  void Settle();
+  void Touch(int y1, int y2);
+  void ScrollRect(int x1, int y1, int x2, int y2, uint8_t blankAttr);
+
   Display& display_;
   Clock& clock_;
   ScreenBuffer screen_;
+  LogRing ring_;
+  uint32_t rowVersion_[kScreenRows + 2] = {};
   int winX1_ = 1, winY1_ = 1, winX2_ = kScreenColumns, winY2_ = kScreenRows;
   int curX_ = 1, curY_ = 1;  // absolute
   uint8_t attr_ = 7;

@@ -256,5 +256,64 @@ TEST(ConsoleServices, TimeOfDaySeconds) {
   EXPECT_DOUBLE_EQ(TimeOfDaySeconds(clock), 0);
 }
 
+// The log kept as a ring shows, wherever the screen is looked at, what writing each
+// line into screen memory and moving the rows would have shown.
+TEST(ConsoleLog, TheRingShowsWhatMovingTheRowsShows) {
+  test::RecordingDisplay ringDisplay, plainDisplay;
+  test::FakeClock clock;
+  Console ring(ringDisplay, clock), plain(plainDisplay, clock);
+  for (Console* c : {&ring, &plain}) c->Screen() = test::FilledScreen('.', 0x17);
+  constexpr int kX1 = 11, kY1 = 4, kX2 = 68, kY2 = 14;
+  int line = 0;
+  // One log line: kept in the ring on one console, moved in screen memory on the other.
+  auto log = [&](const std::string& text) {
+    ring.LogAndScroll(kX1, kY1, kX2, kY2, 12, text, 10, 0, 0x2A);
+    plain.FastWrite(12, kY2, text, 10, 0);
+    ScreenBuffer& screen = plain.Screen();
+    for (int row = kY1; row < kY2; ++row) {
+      for (int col = kX1; col <= kX2; ++col) screen.At(col, row) = screen.At(col, row + 1);
+    }
+    for (int col = kX1; col <= kX2; ++col) screen.At(col, kY2) = Cell{' ', 0x2A};
+  };
+  auto same = [&](const char* when) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      EXPECT_EQ(RowText(ring.Screen(), row), RowText(plain.Screen(), row)) << when << ", row " << row;
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        ASSERT_EQ(ring.Screen().At(col, row), plain.Screen().At(col, row))
+            << when << ", column " << col << " row " << row;
+      }
+    }
+  };
+  auto both = [&](auto step) {
+    step(ring);
+    step(plain);
+  };
+  for (; line < 30; ++line) log("Keeping file -> F" + std::to_string(line) + ".ZIP");
+  same("after more lines than the log has rows");
+  // Writes beside the log, over it, and at the cursor in a window that shares its rows.
+  for (; line < 35; ++line) log("Reporting File -> G" + std::to_string(line) + ".ZIP *** 9 ***");
+  both([](Console& c) { c.FastWrite(4, 19, "Reading File Entry # : 35", 14, 0); });
+  for (; line < 37; ++line) log("short " + std::to_string(line));
+  both([](Console& c) { c.FastWrite(40, 10, "over the log", 15, 1); });
+  for (; line < 40; ++line) log("after " + std::to_string(line));
+  both([](Console& c) {
+    c.SetWindow(13, 12, 66, 22);
+    c.WriteLine("Closing : C:\\PCB\\DIR1");
+    c.SetWindow(1, 1, 80, 25);
+  });
+  for (; line < 43; ++line) log("then " + std::to_string(line));
+  // A line longer than the log's row runs on in screen memory and is not moved.
+  log(std::string(70, 'L'));
+  same("after writes beside, over and under the log");
+
+  // A frame shown while the ring holds lines shows them too.
+  log("shown");
+  ScreenImage saved;
+  ring.SaveScreen(saved);
+  EXPECT_EQ(RowText(saved.cells, kY2 - 1).substr(11, 5), "shown");
+  ring.Present();
+  EXPECT_EQ(RowText(ringDisplay.lastFrame, kY2 - 1).substr(11, 5), "shown");
+}
+
 }  // namespace
 }  // namespace vnt

@@ -236,6 +236,17 @@ void Windows::ScrollWindowUp() {
   std::fill_n(&screen.At(in.x1, in.y2), width, Cell{' ', top.textAttr});
 }
 
+void Windows::LogLine(int col, int row, std::string_view text, int fg, int bg) {
+  const Level& top = Top();
+  const Rect in = Clip(top.interior);
+  if (row != in.y2) {
+    console_.FastWrite(col, row, text, fg, bg);
+    ScrollWindowUp();
+    return;
+  }
+  console_.LogAndScroll(in.x1, in.y1, in.x2, in.y2, col, text, fg, bg, top.textAttr);
+}
+
 void Windows::SetAreaAttr(int row, int col, int rows, int cols, uint8_t attr) {
   const Rect area = Clip(Rect{col, row, col + cols - 1, row + rows - 1});
   ScreenBuffer& screen = console_.Screen();

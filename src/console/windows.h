@@ -54,6 +54,8 @@ class Windows {
   }
   /// The top window's interior moves up one line; the last line is blanked.
   void ScrollWindowUp();
+  /// FastWrite of text at (col, row), then ScrollWindowUp: one line of a scrolling log.
+  void LogLine(int col, int row, std::string_view text, int fg, int bg);
   /// The attribute of every cell of the rectangle; characters stay.
   void SetAreaAttr(int row, int col, int rows, int cols, uint8_t attr);
   /// The number of open windows above the bottom level.

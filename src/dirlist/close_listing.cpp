@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "fileio/run_error.h"
-#include "util/general.h"
 
 namespace vnt {
 
@@ -17,27 +16,22 @@ void Check(int code) {
 
 void RewriteListing(Run& run) {
   OpenListing& listing = run.listing;
-  const std::string& baks = run.settings.baks;
+  const bool backup = run.settings.baks == "YES";
   // What the board's tools keep after the Ctrl-Z that ends the text stays there.
   listing.Input.CopyTailTo(listing.Output);
   listing.Input.Close();
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
-  listing.Output.Flush();
-  listing.Output.Sync();
-  listing.Output.Close();
-  Check(run.fs.SyncDirectoryOf(listing.TempFileName));
+  // BAKS is YES or NO here: the configuration stops the run on any other value.
+  run.commit.Begin(run.fs, listing.Output.Release(), listing.TempFileName, listing.DirFileName,
+                   backup);
   run.progress.ListingStepMade(ListingStep::kClosingTemporary, listing.TempFileName);
-  if (baks == "YES") {
+  if (backup) {
     run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");
-    // The old text keeps its name until the new text takes it in one step, so that a
-    // crash leaves the old listing or the new one, never neither.
-    MakeBackup(run.fs, listing.DirFileName);
   }
   run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
-  // BAKS is YES or NO here: the configuration stops the run on any other value.
-  Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
-  Check(run.fs.SyncDirectoryOf(listing.DirFileName));
-  ++run.tally.listingsRewritten;
+  // Deferred, the steps are finished when the next listing needs it, or at the end of
+  // the scan, while the temporary file goes to stable storage in the background.
+  if (!run.commit.Deferred()) run.commit.Finish();
 }
 
 void DiscardTemporaryFile(Run& run) {
@@ -52,6 +46,7 @@ void DiscardTemporaryFile(Run& run) {
 }  // namespace
 
 void CloseListing(Run& run, ScanKind scan) {
+  run.commit.Finish();  // at most one listing is on its way
   run.progress.ListingClosing(scan);
   if (run.counters.pendingChanges == 0) {
     DiscardTemporaryFile(run);

@@ -13,25 +13,6 @@ namespace {
 
 constexpr int kMonthDayYear = 1;
 
-// Today in the layout of a date field, so that both days are counted alike: the
-// year without its first two characters (1992 gives 92). Short enough to need no
-// allocation, as it is made for every entry.
-std::string TodayText(Clock& clock) {
-  const ClockReading now = clock.Now();
-  std::string text;
-  text += TwoDigitText(now.month);
-  text += '-';
-  text += TwoDigitText(now.day);
-  text += '-';
-  if (now.year >= 1000 && now.year <= 9999) {
-    text += TwoDigitText(now.year);
-  } else {
-    const std::string year = IntText(now.year);
-    if (year.size() > 2) text += year.substr(2);
-  }
-  return text;
-}
-
 }  // namespace
 
 void ExpiryTest(Run& run) {
@@ -52,7 +33,7 @@ void ExpiryTest(Run& run) {
   }
 
   const uint16_t entryDay = DayNumber(entry.DateField, kMonthDayYear);
-  const uint16_t todayDay = DayNumber(TodayText(run.clock), kMonthDayYear);
+  const uint16_t todayDay = run.today.Get(run.clock);
   run.progress.EntryDated(entry);
   entry.AgeDays = static_cast<int16_t>(static_cast<uint16_t>(todayDay - entryDay));
   entry.Keep = entry.AgeDays <= run.settings.numDays;

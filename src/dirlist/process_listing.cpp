@@ -2,7 +2,6 @@
 
 #include "dirlist/expiry.h"
 #include "run/listing_lines.h"
-#include "util/text.h"
 
 namespace vnt {
 
@@ -28,9 +27,9 @@ std::string_view NextWord(std::string_view line, size_t& from) {
 
 void TakeEntryFields(std::string_view line, DirEntry& entry) {
   size_t at = 0;
-  entry.Name = Cut(NextWord(line, at), kNameWidth);
+  entry.Name.assign(NextWord(line, at).substr(0, kNameWidth));
   NextWord(line, at);  // the size is not used
-  entry.DateField = Cut(NextWord(line, at), kDateWidth);
+  entry.DateField.assign(NextWord(line, at).substr(0, kDateWidth));
 }
 
 void ProcessListing(Run& run, bool writeEmptyFirstLine,

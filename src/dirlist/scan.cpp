@@ -58,7 +58,7 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   }
 }
 
-void WalkAreas(Run& run, const ScanVariant& variant) {
+void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
   const bool isMainBoard = variant.kind == ScanKind::kMainBoard;
   const std::vector<Area>& areas = isMainBoard ? run.table.mainAreas : run.table.confAreas;
   for (size_t i = 0; i < areas.size(); ++i) {
@@ -77,6 +77,19 @@ void WalkAreas(Run& run, const ScanVariant& variant) {
     });
     CloseListing(run, variant.kind);
   }
+}
+
+void WalkAreas(Run& run, const ScanVariant& variant) {
+  try {
+    WalkAreasInOrder(run, variant);
+  } catch (...) {
+    // A listing rewritten before the stop is put in place as it would have been had
+    // its steps been taken at once; a failure of them is the one reported.
+    run.commit.Finish();
+    throw;
+  }
+  // The scan is done only with every listing in place.
+  run.commit.Finish();
 }
 
 }  // namespace

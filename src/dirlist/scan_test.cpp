@@ -221,5 +221,42 @@ TEST(Scan, EscapeEndsTheRunWithoutATemporaryFile) {
   }
 }
 
+// Deferred, a rewritten listing is put in place while the next one is read: before a
+// file of that one is touched, and before the scan ends, whether it ends or is stopped.
+TEST(Scan, ADeferredListingIsInPlaceBeforeTheNextTouchesAFileAndBeforeTheScanEnds) {
+  const struct {
+    const char* what;
+    std::vector<int> keys;
+  } cases[] = {{"a whole scan", {}}, {"ESC in the second listing", {'a', 'b', 'c', 'd', 27}}};
+  for (const auto& c : cases) {
+    Board b;
+    b.run.commit.Defer(true);
+    b.run.options.remove = true;
+    b.t.fs.AddFile("C:\\PCB\\DIR1", CrLf({" Area one", EntryText("A.ZIP", b.DaysAgo(900))}));
+    b.t.fs.AddFile("C:\\PCB\\DIR2", CrLf({EntryText("B.ZIP", b.DaysAgo(5)),
+                                          EntryText("C.ZIP", b.DaysAgo(900))}));
+    b.t.fs.AddFile("C:\\DL1\\A.ZIP", "a");
+    b.t.fs.AddFile("C:\\DL2\\C.ZIP", "c");
+    b.t.display.keys.assign(c.keys.begin(), c.keys.end());
+    b.t.Halts([&] { ScanMainBoard(b.run); });
+    auto at = [&](const std::string& entry) {
+      return std::find(b.t.fs.log.begin(), b.t.fs.log.end(), entry) - b.t.fs.log.begin();
+    };
+    const auto replaced = at("replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1");
+    ASSERT_LT(replaced, std::ssize(b.t.fs.log)) << c.what;
+    EXPECT_LT(at("open C:\\PCB\\DIR2"), replaced) << c.what << ": the second listing is read first";
+    EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), CrLf({" Area one"})) << c.what;
+    EXPECT_FALSE(b.t.fs.Exists("C:\\DL1\\A.ZIP")) << c.what;
+    if (c.keys.empty()) {
+      EXPECT_EQ(b.t.fs.OpenHandles(), 0) << c.what;
+      EXPECT_LT(replaced, at("delete C:\\DL2\\C.ZIP")) << c.what;
+      EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR2"), CrLf({EntryText("B.ZIP", b.DaysAgo(5))}));
+    } else {
+      EXPECT_EQ(b.t.display.lines.back(), kAbortLine) << c.what;
+      EXPECT_FALSE(b.t.fs.Exists("C:\\PCB\\DIR2.$$$")) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vnt

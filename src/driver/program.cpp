@@ -33,6 +33,8 @@ class PresentingClock : public Clock {
  public:
   PresentingClock(Clock& inner, Console& console) : inner_(inner), console_(console) {}
   ClockReading Now() override { return inner_.Now(); }
+  bool CoarseSeconds(int64_t& seconds) override { return inner_.CoarseSeconds(seconds); }
+  int64_t DayEnds(const ClockReading& reading) override { return inner_.DayEnds(reading); }
   void Sleep(int32_t ms) override {
     console_.Present();
     inner_.Sleep(ms);
@@ -93,6 +95,9 @@ int ProgramMain(int argc, char** argv) {
     return 0;
   }
   HostFileSystem hostFs;
+  // Every sync on a thread of its own, so that a listing goes to stable storage while
+  // the next one is read.
+  hostFs.SyncOnOwnThread();
   PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
   const bool alternateScreen = UsesAlternateScreen(switches, args);
@@ -128,6 +133,7 @@ int ProgramMain(int argc, char** argv) {
   {
     Run run(Services{fs, clock, console, windows, files, errorBox, progress});
     run.args = args;
+    run.commit.Defer(true);
     try {
       RunProgram(run);
       errorBox.ErrorBoxExit(console, nullptr);
@@ -146,6 +152,7 @@ int ProgramMain(int argc, char** argv) {
     }
     counters = run.counters;
     tally = run.tally;
+    tally.listingsRewritten = run.commit.Finished();
   }
   console.FlushTranscript();
   console.Present();

@@ -12,8 +12,11 @@ namespace vnt {
 
 namespace {
 
-std::string AgeMessage(std::string_view verb, const DirEntry& entry) {
-  return std::string(verb) + entry.Name + " *** " + IntText(entry.AgeDays) + " Days Old ***";
+// The progress window's two scan titles, in the screen's code page.
+const std::string& ScanTitle(ScanKind scan) {
+  static const std::string mainBoard = Utf8ToCp437("[ φ   Reading Main Board Files   φ ]");
+  static const std::string conferences = Utf8ToCp437("[ φ   Reading Conference Files   φ ]");
+  return scan == ScanKind::kMainBoard ? mainBoard : conferences;
 }
 
 struct StepLook {
@@ -45,7 +48,17 @@ void ScreenProgress::Failure(std::string_view line) {
   if (log_ != nullptr) log_->Failure(line);
 }
 
+const std::string& ScreenProgress::AgeMessage(std::string_view verb, const DirEntry& entry) {
+  line_.assign(verb);
+  line_ += entry.Name;
+  line_ += " *** ";
+  AppendInt(line_, entry.AgeDays);
+  line_ += " Days Old ***";
+  return line_;
+}
+
 void ScreenProgress::LoadStarted(LoadStage stage) {
+  TitleChanged();
   switch (stage) {
     case LoadStage::kExcludeList:
       windows_.WindowTitle(2, MakeAttr(kYellow, kLightGreen),
@@ -68,26 +81,24 @@ void ScreenProgress::OpenFailed(uint16_t result, std::string_view name) {
 
 void ScreenProgress::Halting() { console_.ShowCursor(); }
 
+// Shown before every entry; written only when another title stood there.
 void ScreenProgress::ShowScanTitle(ScanKind scan) {
-  const char* title = scan == ScanKind::kMainBoard ? "[ φ   Reading Main Board Files   φ ]"
-                                                   : "[ φ   Reading Conference Files   φ ]";
-  windows_.WindowTitle(2, MakeAttr(kWhite, kLightBlue), Utf8ToCp437(title));
+  const Title title = scan == ScanKind::kMainBoard ? Title::kMainBoard : Title::kConferences;
+  if (title == shownTitle_) return;
+  windows_.WindowTitle(2, MakeAttr(kWhite, kLightBlue), ScanTitle(scan));
+  shownTitle_ = title;
 }
 
 void ScreenProgress::LogMessage(std::string_view message, int colour) {
-  console_.FastWrite(kLogColumn, kLogRow, message, colour, kBlack);
-  windows_.ScrollWindowUp();
+  windows_.LogLine(kLogColumn, kLogRow, message, colour, kBlack);
 }
 
 void ScreenProgress::ShowExpiredCounter(const RunCounters& counters) {
-  console_.FastWrite(
-      kCounterColumn, kExpiredCounterRow,
-      PadRight("Expired Files Found  : " + IntText(counters.expiredActedOn) + "  ",
-               kExpiredCounterWidth),
-      kYellow, kBlack);
+  expiredCounter_.ShowCount(console_, counters.expiredActedOn, "  ", kExpiredCounterWidth);
 }
 
 void ScreenProgress::AreaStarted(ScanKind scan, const Area& area) {
+  TitleChanged();
   ShowScanTitle(scan);
   console_.FastWrite(kAreaColumn, kAreaRow,
                      PadRight(" Current Dir File -> " + area.description, kAreaWidth), kYellow,
@@ -95,9 +106,10 @@ void ScreenProgress::AreaStarted(ScanKind scan, const Area& area) {
 }
 
 void ScreenProgress::ExcludeHit(ExcludeHitKind kind, std::string_view name) {
-  const std::string line = std::string(name) + " <- Skipping, Found In Exclude List";
-  LogMessage(line, kind == ExcludeHitKind::kEntry ? kWhite : kLightGreen);
-  console_.Transcript(line);
+  line_.assign(name);
+  line_ += " <- Skipping, Found In Exclude List";
+  LogMessage(line_, kind == ExcludeHitKind::kEntry ? kWhite : kLightGreen);
+  console_.Transcript(line_);
 }
 
 void ScreenProgress::ListingStarted(ScanKind scan) {
@@ -113,53 +125,52 @@ void ScreenProgress::DownloadListHit(const DirEntry&) {
   console_.SetTextColor(kLightGreen);
 }
 
-void ScreenProgress::EntryDated(const DirEntry& entry) {
-  console_.FastWrite(kCounterColumn, kDateRow, "Current File Date    : " + entry.DateField,
-                     kYellow, kBlack);
-}
+void ScreenProgress::EntryDated(const DirEntry& entry) { dateLine_.Show(console_, entry.DateField); }
 
 void ScreenProgress::EntryCounted(const RunCounters& counters) {
-  console_.FastWrite(
-      kCounterColumn, kEntryCounterRow,
-      PadRight("Reading File Entry # : " + IntText(counters.entriesRead), kEntryCounterWidth),
-      kYellow, kBlack);
+  entryCounter_.ShowCount(console_, counters.entriesRead, "", kEntryCounterWidth);
   ShowExpiredCounter(counters);
 }
 
 void ScreenProgress::EntryKept(const DirEntry& entry) {
   // Not in the transcript: a large board keeps millions of files.
-  LogMessage("Keeping file -> " + entry.Name, kLightGreen);
+  line_.assign("Keeping file -> ");
+  line_ += entry.Name;
+  LogMessage(line_, kLightGreen);
 }
 
 void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,
                                   const RunCounters& counters) {
-  std::string message;
+  ShowExpiredCounter(counters);
   int colour = kWhite;
   switch (deed) {
     case EntryDeed::kReported:
-      message = AgeMessage("Reporting File -> ", entry);
+      AgeMessage("Reporting File -> ", entry);
       colour = kLightMagenta;
       break;
     case EntryDeed::kMoved:
-      message = AgeMessage("Moving File -> ", entry);
+      AgeMessage("Moving File -> ", entry);
       colour = kLightCyan;
       break;
     case EntryDeed::kFileDeleted:
-      message = AgeMessage("Deleting File -> ", entry);
+      AgeMessage("Deleting File -> ", entry);
       colour = kLightRed;
       break;
     case EntryDeed::kEntryDeleted:
-      message = "Deleting Entry -> " + entry.Name + " *** File is " + entry.DateField + " ***";
+      line_.assign("Deleting Entry -> ");
+      line_ += entry.Name;
+      line_ += " *** File is ";
+      line_ += entry.DateField;
+      line_ += " ***";
       colour = kLightRed;
       break;
     case EntryDeed::kTruncated:
-      message = AgeMessage("Truncating File  -> ", entry);
+      AgeMessage("Truncating File  -> ", entry);
       colour = kLightBlue;
       break;
   }
-  ShowExpiredCounter(counters);
-  LogMessage(message, colour);
-  console_.Transcript(message);
+  LogMessage(line_, colour);
+  console_.Transcript(line_);
 }
 
 void ScreenProgress::FileKept(KeptFile reason, std::string_view name) {
@@ -179,6 +190,7 @@ void ScreenProgress::DeleteFailed(std::string_view name) {
 }
 
 void ScreenProgress::ListingClosing(ScanKind scan) {
+  TitleChanged();
   windows_.OpenWindow(kClosingWindow);
   windows_.WindowTitle(2,
                        scan == ScanKind::kConferences ? MakeAttr(kWhite, kGreen)
@@ -201,9 +213,11 @@ void ScreenProgress::ListingClosed(ScanKind scan) {
   windows_.CloseWindow();
   // A run stopped from outside (a time limit) keeps the log of every listing it finished.
   console_.HandOnTranscript();
+  TitleChanged();
 }
 
 void ScreenProgress::Aborted() {
+  TitleChanged();
   windows_.CloseWindow();
   console_.ClearScreen();
   const std::string line = Utf8ToCp437("[φ <ESC> Pressed...Program Aborted! φ]");

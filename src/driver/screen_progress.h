@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_field.h"
 #include "console/windows.h"
 #include "driver/run_log.h"
+#include "driver/screen_layout.h"
 #include "run/progress.h"
 
 namespace vnt {
@@ -46,13 +48,27 @@ class ScreenProgress : public Progress {
   void Aborted() override;
 
  private:
+  enum class Title { kOther, kMainBoard, kConferences };
+
   void ShowScanTitle(ScanKind scan);
+  void TitleChanged() { shownTitle_ = Title::kOther; }
   void LogMessage(std::string_view message, int colour);
   void ShowExpiredCounter(const RunCounters& counters);
+  /// The age message of an expired entry, built in line_.
+  const std::string& AgeMessage(std::string_view verb, const DirEntry& entry);
 
   Console& console_;
   Windows& windows_;
   RunLog* log_;
+  // Every entry shows its texts; they are built in this one string, which keeps its room.
+  std::string line_;
+  Title shownTitle_ = Title::kOther;
+  // The status lines: a label and a value each.
+  ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack,
+                            "Reading File Entry # : "};
+  ScreenField expiredCounter_{kCounterColumn, kExpiredCounterRow, kYellow, kBlack,
+                              "Expired Files Found  : "};
+  ScreenField dateLine_{kCounterColumn, kDateRow, kYellow, kBlack, "Current File Date    : "};
 };
 
 }  // namespace vnt

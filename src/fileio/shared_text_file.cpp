@@ -126,25 +126,36 @@ bool SharedTextFile::AtEnd() {
 }
 
 std::string SharedTextFile::ReadLine(size_t capacity) {
-  CheckReading();
   std::string line;
+  ReadLine(line, capacity);
+  return line;
+}
+
+void SharedTextFile::ReadLine(std::string& line, size_t capacity) {
+  CheckReading();
+  line.clear();
   // Take characters up to CR, LF or the end of the text, keeping at most capacity.
   for (;;) {
-    if (position_ >= end_ && !Fill()) return line;
+    if (position_ >= end_ && !Fill()) return;
     const char* start = buffer_.data() + position_;
     const size_t available = end_ - position_;
-    size_t n = 0;
-    while (n < available && start[n] != kCr && start[n] != kLf && start[n] != kEndMarker) ++n;
+    // The line ends at the first CR, LF or Ctrl-Z, each looked for a block at a time
+    // within what comes before the one found so far.
+    size_t n = available;
+    for (const char end : {kCr, kLf, kEndMarker}) {
+      if (const void* at = std::memchr(start, end, n); at != nullptr) {
+        n = static_cast<size_t>(static_cast<const char*>(at) - start);
+      }
+    }
     if (line.size() < capacity) line.append(start, std::min(n, capacity - line.size()));
     position_ += n;
     if (n < available) break;
   }
-  if (buffer_[position_] == kEndMarker) return line;
+  if (buffer_[position_] == kEndMarker) return;
   // A Linux editor ends lines with LF alone; DOS files with CR LF, old ones with CR.
-  if (buffer_[position_++] == kLf) return line;
-  if (position_ >= end_ && !Fill()) return line;
+  if (buffer_[position_++] == kLf) return;
+  if (position_ >= end_ && !Fill()) return;
   if (buffer_[position_] == kLf) ++position_;
-  return line;
 }
 
 void SharedTextFile::CopyTailTo(SharedTextFile& out) {
@@ -192,6 +203,16 @@ void SharedTextFile::Close() {
   handle_ = kNoHandle;
   mode_ = Mode::kClosed;
   position_ = end_ = 0;
+}
+
+DosHandle SharedTextFile::Release() {
+  CheckWriting();
+  Empty();
+  const DosHandle handle = handle_;
+  handle_ = kNoHandle;
+  mode_ = Mode::kClosed;
+  position_ = end_ = 0;
+  return handle;
 }
 
 }  // namespace vnt

@@ -49,6 +49,8 @@ class SharedTextFile {
   /// At the end of the text: writes a Ctrl-Z and every byte after the text's own Ctrl-Z
   /// to out, as they stand, one buffer at a time; nothing when no byte follows.
   void CopyTailTo(SharedTextFile& out);
+  /// The same into `line`, which keeps its room from line to line.
+  void ReadLine(std::string& line, size_t capacity);
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
   /// Hands buffered bytes to the disk; the file stays open.
@@ -56,6 +58,9 @@ class SharedTextFile {
   /// Puts written data on stable storage (after a Flush).
   void Sync();
   void Close();
+  /// Writes the buffered bytes and hands the open handle over to the caller, who
+  /// closes it; the file is closed here.
+  DosHandle Release();
   const std::string& Name() const;
 
  private:

@@ -21,6 +21,24 @@ ClockReading SystemClock::Now() {
   return r;
 }
 
+bool SystemClock::CoarseSeconds(int64_t& seconds) {
+  timespec ts{};
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return false;
+  seconds = ts.tv_sec;
+  return true;
+}
+
+int64_t SystemClock::DayEnds(const ClockReading& reading) {
+  // The next day's first second, found by the local rules (summer time included).
+  tm next{};
+  next.tm_year = reading.year - 1900;
+  next.tm_mon = reading.month - 1;
+  next.tm_mday = reading.day + 1;
+  next.tm_isdst = -1;
+  const time_t start = mktime(&next);
+  return start == static_cast<time_t>(-1) ? -1 : static_cast<int64_t>(start);
+}
+
 void SystemClock::Sleep(int32_t ms) {
   if (ms <= 0) return;
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};

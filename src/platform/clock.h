@@ -25,6 +25,14 @@ class Clock {
   virtual ClockReading Now() = 0;
   /// Sleeps about ms milliseconds (a fake clock moves its time on instead).
   virtual void Sleep(int32_t ms) = 0;
+  /// A cheap reading of the time in whole seconds (a coarse clock, a tick behind at
+  /// most), for asking often whether a moment has passed; false where there is none.
+  virtual bool CoarseSeconds(int64_t& seconds) {
+    seconds = 0;
+    return false;
+  }
+  /// The second on that scale at which the local day of `reading` ends; -1 if unknown.
+  virtual int64_t DayEnds(const ClockReading&) { return -1; }
 };
 
 /// The host's clock: localtime and nanosleep.
@@ -32,6 +40,8 @@ class SystemClock : public Clock {
  public:
   ClockReading Now() override;
   void Sleep(int32_t ms) override;
+  bool CoarseSeconds(int64_t& seconds) override;
+  int64_t DayEnds(const ClockReading& reading) override;
 };
 
 }  // namespace vnt

@@ -214,9 +214,11 @@ int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
   // O_EXCL also refuses a link of that name, even one that points nowhere.
+  resolver_.Changing(path);
   const int fd = Retried(
       [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
   if (fd < 0) return PathCode(errno, path);
+  resolver_.Changed(path, true);
   handle = fd;
   return 0;
 }
@@ -241,8 +243,10 @@ int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  resolver_.Changing(path);
   const int fd = Retried([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
   if (fd < 0) return PathCode(errno, path);
+  resolver_.Changed(path, true);
   handle = fd;
   return 0;
 }
@@ -290,6 +294,8 @@ int HostFileSystem::SetLengthHere(DosHandle handle) {
 }
 
 int HostFileSystem::Close(DosHandle handle) {
+  // A sync under way keeps its descriptor until it is done.
+  if (syncThread_ && syncThread_->Started(handle)) syncThread_->Finish(handle);
   // Linux frees the descriptor even when close reports EINTR, so it is not retried.
   if (close(handle) != 0 && errno != EINTR) return DosCodeFromErrno(errno);
   return 0;
@@ -321,10 +327,24 @@ int HostFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
   return Retried([&] { return futimens(handle, times); }) == 0 ? 0 : DosCodeFromErrno(errno);
 }
 
+void HostFileSystem::SyncOnOwnThread() {
+  if (!syncThread_) syncThread_ = std::make_unique<SyncThread>();
+}
+
+int HostFileSystem::SyncFd(int fd) {
+  if (syncThread_) return syncThread_->Finish(fd);
+  return Retried([&] { return fsync(fd); }) == 0 ? 0 : errno;
+}
+
 int HostFileSystem::Sync(DosHandle handle) {
-  if (Retried([&] { return fsync(handle); }) == 0) return 0;
-  if (errno == EINVAL || errno == EROFS) return 0;  // a pipe or device has nothing to sync
-  return DosCodeFromErrno(errno);
+  const int err = SyncFd(handle);
+  if (err == 0) return 0;
+  if (err == EINVAL || err == EROFS) return 0;  // a pipe or device has nothing to sync
+  return DosCodeFromErrno(err);
+}
+
+void HostFileSystem::SyncInBackground(DosHandle handle) {
+  if (syncThread_) syncThread_->Start(handle);
 }
 
 int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
@@ -346,25 +366,42 @@ int HostFileSystem::Delete(const std::string& name) {
   // A link is removed itself, never what it points to.
   struct stat st{};
   if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-  return Retried([&] { return unlink(path.c_str()); }) == 0 ? 0 : PathCode(errno, path);
+  resolver_.Changing(path);
+  if (Retried([&] { return unlink(path.c_str()); }) != 0) return PathCode(errno, path);
+  resolver_.Changed(path, false);
+  return 0;
+}
+
+// A name taken from one entry and given to another: the resolver follows both.
+void HostFileSystem::BeginMove(const std::string& source, const std::string& target) {
+  resolver_.Changing(source);
+  resolver_.Changing(target);
+}
+
+int HostFileSystem::EndMove(const std::string& source, const std::string& target) {
+  resolver_.Changed(source, false);
+  resolver_.Changed(target, true);
+  return 0;
 }
 
 int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  BeginMove(source, target);
   if (Retried([&] {
         return renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
       }) == 0) {
-    return 0;
+    return EndMove(source, target);
   }
   if (errno != EINVAL && errno != ENOSYS) return TwoNameCode(errno, source, target);
   // The file system cannot refuse to replace in one step: look first.
   struct stat st{};
   if (lstat(target.c_str(), &st) == 0) return 5;
-  return Retried([&] { return rename(source.c_str(), target.c_str()); }) == 0
-             ? 0
-             : TwoNameCode(errno, source, target);
+  if (Retried([&] { return rename(source.c_str(), target.c_str()); }) != 0) {
+    return TwoNameCode(errno, source, target);
+  }
+  return EndMove(source, target);
 }
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
@@ -386,16 +423,22 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
       return DosCodeFromErrno(errno);
     }
   }
-  return Retried([&] { return rename(source.c_str(), target.c_str()); }) == 0
-             ? 0
-             : TwoNameCode(errno, source, target);
+  BeginMove(source, target);
+  if (Retried([&] { return rename(source.c_str(), target.c_str()); }) != 0) {
+    return TwoNameCode(errno, source, target);
+  }
+  return EndMove(source, target);
 }
 
 int HostFileSystem::Link(const std::string& from, const std::string& to) {
   std::string source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  if (Retried([&] { return link(source.c_str(), target.c_str()); }) == 0) return 0;
+  resolver_.Changing(target);
+  if (Retried([&] { return link(source.c_str(), target.c_str()); }) == 0) {
+    resolver_.Changed(target, true);
+    return 0;
+  }
   switch (errno) {
     case EPERM: case ENOTSUP: case EXDEV: case EMLINK: case ENOSYS: return kInvalidFunction;
     default: return TwoNameCode(errno, source, target);
@@ -408,8 +451,8 @@ int HostFileSystem::SyncDirectoryOf(const std::string& name) {
   const int fd =
       Retried([&] { return open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return PathCode(errno, ParentOf(path));
-  const int rc =
-      Retried([&] { return fsync(fd); }) == 0 || errno == EINVAL ? 0 : DosCodeFromErrno(errno);
+  const int err = SyncFd(fd);
+  const int rc = err == 0 || err == EINVAL ? 0 : DosCodeFromErrno(err);
   close(fd);
   return rc;
 }

@@ -2,10 +2,12 @@
 // The DOS file services over POSIX: names through the path resolver, handles are
 // file descriptors, errno becomes a DOS error code.
 
+#include <memory>
 #include <string>
 
 #include "platform/file_system.h"
 #include "platform/path_resolver.h"
+#include "platform/sync_thread.h"
 
 namespace vnt {
 
@@ -19,6 +21,9 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(EnvLookup env = ProcessEnvironment());
+  /// From now on every sync is made on one thread of its own, and a sync can be
+  /// started in the background.
+  void SyncOnOwnThread();
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
   int Create(const std::string& name, DosHandle& handle) override;
@@ -33,6 +38,7 @@ class HostFileSystem : public FileSystem {
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
   int Sync(DosHandle handle) override;
+  void SyncInBackground(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
@@ -47,7 +53,14 @@ class HostFileSystem : public FileSystem {
   void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
 
  private:
+  void BeginMove(const std::string& source, const std::string& target);
+  int EndMove(const std::string& source, const std::string& target);
+
+  // 0 or the errno value of fsync of fd, made on the sync thread when there is one.
+  int SyncFd(int fd);
+
   PathResolver resolver_;
+  std::unique_ptr<SyncThread> syncThread_;
 };
 
 }  // namespace vnt

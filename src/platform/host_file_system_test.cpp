@@ -320,5 +320,50 @@ TEST(HostFileSystemTest, CopyRangeCopiesFromTheCurrentPositions) {
   EXPECT_EQ(ReadFile(b.dir / "DST"), "23456789");
 }
 
+// The directory's time set on, as the clock moves it for a change made a moment later.
+void TouchDirectory(const std::filesystem::path& dir, time_t seconds) {
+  const timespec at[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), at, 0), 0);
+}
+
+TEST(HostFileSystemTest, LetterCaseFollowsTheProgramsOwnChangesAndThoseOfOthers) {
+  Board b;
+  const std::string files = (b.dir / "files").string();
+  WriteFile(b.dir / "files/old.zip", "");
+  WriteFile(b.dir / "files/both.txt", "lower");
+  WriteFile(b.dir / "files/Both.txt", "mixed");
+  TouchDirectory(b.dir / "files", 1000000000);
+  auto host = [&](const std::string& dos) {
+    std::string path;
+    EXPECT_EQ(b.fs.HostPath(dos, path), 0) << dos;
+    return path;
+  };
+  EXPECT_EQ(host("C:\\FILES\\OLD.ZIP"), files + "/old.zip");
+
+  // The program's own changes.
+  ASSERT_EQ(b.fs.Rename("C:\\FILES\\OLD.ZIP", "C:\\FILES\\kept.zip"), 0);
+  EXPECT_EQ(host("C:\\FILES\\KEPT.ZIP"), files + "/kept.zip");
+  EXPECT_EQ(host("C:\\FILES\\OLD.ZIP"), files + "/OLD.ZIP");
+  DosHandle h = kNoHandle;
+  ASSERT_EQ(b.fs.Create("C:\\FILES\\new.zip", h), 0);
+  b.fs.Close(h);
+  EXPECT_EQ(host("C:\\FILES\\NEW.ZIP"), files + "/new.zip");
+  ASSERT_EQ(b.fs.Delete("C:\\FILES\\NEW.ZIP"), 0);
+  EXPECT_FALSE(std::filesystem::exists(b.dir / "files/new.zip"));
+  EXPECT_EQ(host("C:\\FILES\\NEW.ZIP"), files + "/NEW.ZIP");
+  // Of two spellings the first in byte order is found; once it is gone, the other.
+  EXPECT_EQ(host("C:\\FILES\\BOTH.TXT"), files + "/Both.txt");
+  ASSERT_EQ(b.fs.Delete("C:\\FILES\\BOTH.TXT"), 0);
+  EXPECT_EQ(ReadFile(b.dir / "files/both.txt"), "lower");
+  EXPECT_EQ(host("C:\\FILES\\BOTH.TXT"), files + "/both.txt");
+
+  // Another program's changes, made after the program's own.
+  WriteFile(b.dir / "files/other.zip", "");
+  std::filesystem::rename(b.dir / "files/kept.zip", b.dir / "files/KEPT.zip");
+  TouchDirectory(b.dir / "files", 1000000100);
+  EXPECT_EQ(host("C:\\FILES\\OTHER.ZIP"), files + "/other.zip");
+  EXPECT_EQ(host("C:\\FILES\\KEPT.ZIP"), files + "/KEPT.zip");
+}
+
 }  // namespace
 }  // namespace vnt

@@ -66,7 +66,9 @@ std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const
     const Listing& known = it->second;
     auto hit = known.byUpper.find(key);
     // A name found before is checked, so a stale listing never gives a missing entry.
-    if (hit != known.byUpper.end() && Exists(Join(where, hit->second))) return hit->second;
+    if (hit != known.byUpper.end() && Exists(Join(where, hit->second.first))) {
+      return hit->second.first;
+    }
     if (hit == known.byUpper.end() && known.complete && known.modifiedNs == Nanoseconds(st.st_mtim)) {
       return std::nullopt;
     }
@@ -86,14 +88,73 @@ std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const
     if (entry == "." || entry == "..") continue;
     // Of several spellings that differ only in case, the smallest wins, so that the
     // choice does not depend on the order of the directory.
-    auto [slot, added] = listing.byUpper.try_emplace(UpperAscii(entry), entry);
-    if (!added && entry < slot->second) slot->second = entry;
+    Spellings& spellings = listing.byUpper[UpperAscii(entry)];
+    if (spellings.count++ == 0 || entry < spellings.first) spellings.first = entry;
   }
   closedir(d);
   std::optional<std::string> found;
-  if (auto hit = listing.byUpper.find(key); hit != listing.byUpper.end()) found = hit->second;
+  if (auto hit = listing.byUpper.find(key); hit != listing.byUpper.end()) {
+    found = hit->second.first;
+  }
   listings_[where] = std::move(listing);
   return found;
+}
+
+PathResolver::Listings::iterator PathResolver::ListingOf(const std::string& hostPath) const {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return listings_.find(".");
+  // The directory as Resolve spelled it when it joined the name on: with or without
+  // the slash.
+  auto it = listings_.find(slash == 0 ? std::string("/") : hostPath.substr(0, slash));
+  return it != listings_.end() ? it : listings_.find(hostPath.substr(0, slash + 1));
+}
+
+void PathResolver::Changing(const std::string& hostPath) const {
+  const auto it = ListingOf(hostPath);
+  if (it == listings_.end()) return;
+  Listing& listing = it->second;
+  struct stat st{};
+  listing.current = stat(it->first.c_str(), &st) == 0 && st.st_dev == listing.device &&
+                    st.st_ino == listing.inode && Nanoseconds(st.st_mtim) == listing.modifiedNs;
+}
+
+void PathResolver::Changed(const std::string& hostPath, bool exists) const {
+  const auto it = ListingOf(hostPath);
+  if (it == listings_.end()) return;
+  Listing& listing = it->second;
+  const size_t slash = hostPath.rfind('/');
+  const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  const std::string key = UpperAscii(name);
+  struct stat st{};
+  bool followed = listing.current && stat(it->first.c_str(), &st) == 0;
+  if (followed) {
+    auto hit = listing.byUpper.find(key);
+    const bool known = hit != listing.byUpper.end();
+    if (exists) {
+      // A new name is added; a name already there stays. Another spelling beside
+      // known ones cannot be placed without reading the directory.
+      if (!known) {
+        listing.byUpper.emplace(key, Spellings{name, 1});
+      } else if (hit->second.first != name) {
+        followed = false;
+      }
+    } else if (known && hit->second.count == 1 && hit->second.first == name) {
+      listing.byUpper.erase(hit);
+    } else if (known && hit->second.count > 1 && hit->second.first != name) {
+      --hit->second.count;
+    } else {
+      followed = false;  // unknown, or the first spelling gone with others left
+    }
+  }
+  if (!followed) {
+    listings_.erase(it);
+    return;
+  }
+  // The directory's time is now that of the program's own change. Another program's
+  // change in the same tick of the file system's clock would hide behind it; any later
+  // one moves the time on and is seen.
+  listing.modifiedNs = Nanoseconds(st.st_mtim);
+  listing.complete = true;
 }
 
 int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const {
@@ -126,6 +187,25 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     const std::optional<std::string> root = env_("VNT_DRIVE_C");
     base = (root && !root->empty()) ? *root : "/";
     rest = 1;
+  }
+
+  // A name whose every component exists as spelled is what the walk below gives for
+  // it, as an exact match wins: one look at the whole path settles it. Not so for "."
+  // and "..": the walk keeps ".." at a drive's root, the host would climb above it.
+  std::string spelled = base;
+  bool plain = true;
+  for (size_t pos = rest; pos < name.size();) {
+    size_t slash = name.find('/', pos);
+    if (slash == std::string::npos) slash = name.size();
+    const std::string_view component(name.data() + pos, slash - pos);
+    if (component == "." || component == "..") plain = false;
+    if (slash > pos) spelled = Join(spelled, std::string(component));
+    pos = slash + 1;
+  }
+  if (spelled.empty()) spelled = ".";
+  if (plain && Exists(spelled)) {
+    hostPath = spelled;
+    return 0;
   }
 
   // Walk the components; once one is missing the rest are taken as spelled. As on DOS,

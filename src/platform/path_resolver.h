@@ -29,16 +29,34 @@ class PathResolver {
   /// Called with the letter the first time a name on each unmapped drive is resolved.
   void OnUnmappedDrive(std::function<void(char drive)> notice) { unmappedNotice_ = std::move(notice); }
 
+  /// The program itself is about to create, rename or delete the entry at a resolved
+  /// host path: notes whether what is known of its directory is still current.
+  void Changing(const std::string& hostPath) const;
+  /// It did: the entry now exists (created, renamed to) or not (deleted, renamed from).
+  /// What is known of the directory follows the change instead of being read again;
+  /// a directory that another program changed meanwhile is read again.
+  void Changed(const std::string& hostPath, bool exists) const;
+
  private:
-  // What a directory held when it was last read: the first spelling, in byte order,
-  // of each name upper-cased.
+  // The spellings of one upper-cased name: the first in byte order, and how many.
+  struct Spellings {
+    std::string first;
+    uint32_t count = 0;
+  };
+  // What a directory held when it was last read, with the program's own changes since.
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
     int64_t modifiedNs = 0;
     bool complete = false;  // no change can have slipped past modifiedNs
-    std::unordered_map<std::string, std::string> byUpper;
+    bool current = false;   // unchanged by others when the program's own change began
+    std::unordered_map<std::string, Spellings> byUpper;
   };
+
+  using Listings = std::unordered_map<std::string, Listing>;
+  // The listing kept of the directory that holds hostPath (its key is the directory's
+  // path); end() when none.
+  Listings::iterator ListingOf(const std::string& hostPath) const;
 
   // The entry of `dir` that equals `name` regardless of ASCII letter case; an exact
   // match wins. nullopt when there is none or the directory is missing.
@@ -48,8 +66,9 @@ class PathResolver {
   std::function<void(char)> unmappedNotice_;
   mutable std::string drivesNoticed_;
   // Directories are read once and then trusted while they do not change, so that
-  // looking up many names in a large directory does not read it again for each.
-  mutable std::unordered_map<std::string, Listing> listings_;
+  // looking up many names in a large directory does not read it again for each, nor
+  // after each listing the program rewrites in it.
+  mutable Listings listings_;
 };
 
 }  // namespace vnt

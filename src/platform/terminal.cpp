@@ -239,6 +239,10 @@ void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& curs
   }
 }
 
+bool TerminalDisplay::FrameDue() const {
+  return Steady::now() - impl_->lastDraw >= kFrameInterval;
+}
+
 bool TerminalDisplay::KeyWaiting() {
   if (stopPending || !impl_->keys.empty()) return true;
   if (impl_->endOfInput) return false;

@@ -23,6 +23,8 @@ class Display {
   virtual bool Interactive() const = 0;
   /// Shows the frame; `force` draws now, otherwise drawing may be rate-limited.
   virtual void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) = 0;
+  /// False when a Present that is not forced would not look at the frame now.
+  virtual bool FrameDue() const { return true; }
   /// A plain UTF-8 line for a headless run; a terminal ignores it.
   virtual void PlainLine(std::string_view utf8) = 0;
   /// Hands the plain lines kept so far to their reader (at the end of a listing).
@@ -49,6 +51,7 @@ class TerminalDisplay : public Display {
 
   bool Interactive() const override { return true; }
   void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) override;
+  bool FrameDue() const override;
   void PlainLine(std::string_view) override {}
   bool KeyWaiting() override;
   /// The next key; ESC is 27, an escape sequence (arrow keys and the like) reads as 0.
@@ -72,6 +75,7 @@ class HeadlessDisplay : public Display {
   bool Interactive() const override { return false; }
   /// A forced present (before a wait, at exit) flushes the plain lines.
   void Present(const ScreenBuffer&, const CursorState&, bool force) override;
+  bool FrameDue() const override { return false; }
   void PlainLine(std::string_view utf8) override;
   bool KeyWaiting() override;
   int ReadKey() override;

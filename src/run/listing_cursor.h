@@ -31,7 +31,7 @@ class ListingCursor {
       line_.clear();
       whole_.clear();
     } else {
-      whole_ = input_.ReadLine(SIZE_MAX);
+      input_.ReadLine(whole_, SIZE_MAX);
       line_.assign(whole_, 0, std::min(whole_.size(), kListingLineCapacity));
     }
   }

@@ -18,8 +18,10 @@
 #include "platform/file_system.h"
 #include "run/exclude_list.h"
 #include "run/exit_codes.h"
+#include "run/listing_commit.h"
 #include "run/listing_cursor.h"
 #include "run/progress.h"
+#include "util/dates.h"
 
 namespace vnt {
 
@@ -42,7 +44,7 @@ struct RunCounters {
 
 /// What a run did to the board, for its summary: counted when each step has succeeded.
 struct RunTally {
-  int32_t listingsRewritten = 0;
+  int32_t listingsRewritten = 0;  ///< taken from the listing commit at the end
   int32_t filesRemoved = 0;
   int32_t filesMoved = 0;
   int32_t filesTruncated = 0;
@@ -140,6 +142,8 @@ struct Run : Services {
   SharedTextFile callerLogFileText;  // open from StartCallerLog to EndCallerLog
   OpenListing listing;
   DirEntry entry;
+  TodayDayNumber today;  // the day every entry's age is counted to
+  ListingCommit commit;  // the last listing rewritten, until it is in place
 };
 
 /// The failure line of a file that will not open, the normal cursor, and the end of the run.

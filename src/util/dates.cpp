@@ -15,12 +15,40 @@ const std::array<std::string_view, 13> MonthNames = {
 
 namespace {
 
-// The digits at the given positions joined into one text.
-std::string DigitsAt(std::string_view text, int first, int count) {
-  std::string joined;
-  for (int n = first; n < first + count; ++n) joined += NthDigit(text, n);
-  return joined;
-}
+// The first digits of a date text, read once: every field is taken from them as
+// NthDigit would take it, without a text made for each field.
+class DateDigits {
+ public:
+  explicit DateDigits(std::string_view text) : text_(text) {
+    for (char c : text) {
+      if (c >= '0' && c <= '9') {
+        digits_[found_++] = c;
+        if (found_ == kMost) break;
+      }
+    }
+  }
+  // The number that the digits at positions first to first + count - 1 make.
+  int32_t Field(int first, int count) const {
+    char joined[kMost];
+    bool digits = true;
+    int32_t value = 0;
+    for (int k = 0; k < count; ++k) {
+      const int n = first + k;
+      joined[k] = text_.empty() ? '\0' : n <= found_ ? digits_[n - 1] : text_.back();
+      digits = digits && joined[k] >= '0' && joined[k] <= '9';
+      value = value * 10 + (joined[k] - '0');
+    }
+    // Digits alone, the usual case, are their number; anything else is read as a
+    // number text is.
+    return digits ? value : TextToInt(std::string_view(joined, static_cast<size_t>(count)));
+  }
+
+ private:
+  static constexpr int kMost = 8;  // the last digit any layout reads
+  std::string_view text_;
+  char digits_[kMost] = {};
+  int found_ = 0;
+};
 
 }  // namespace
 
@@ -62,9 +90,10 @@ uint16_t DayNumber(std::string_view text, int layout) {
     case 6: monthAt = 3, dayAt = 1, yearAt = 5, yearDigits = 4; break;
     default: return 0;
   }
-  const int32_t month = TextToInt(DigitsAt(text, monthAt, 2));
-  const int32_t day = dayAt == 0 ? 1 : TextToInt(DigitsAt(text, dayAt, 2));
-  int32_t year = TextToInt(DigitsAt(text, yearAt, yearDigits));
+  const DateDigits digits(text);
+  const int32_t month = digits.Field(monthAt, 2);
+  const int32_t day = dayAt == 0 ? 1 : digits.Field(dayAt, 2);
+  int32_t year = digits.Field(yearAt, yearDigits);
   if (year < 78) {
     year += 2000;
   } else if (year < 1000) {
@@ -81,6 +110,33 @@ uint16_t DayNumber(std::string_view text, int layout) {
   const uint32_t sum = years * 1461u / 4u + static_cast<uint32_t>((m * 153 + 2) / 5) +
                        static_cast<uint32_t>(day) + 58u;
   return static_cast<uint16_t>(sum & 0xFFFFu);
+}
+
+std::string DateFieldText(const ClockReading& now) {
+  // The year without its first two characters (1992 gives 92).
+  std::string text;
+  text += TwoDigitText(now.month);
+  text += '-';
+  text += TwoDigitText(now.day);
+  text += '-';
+  if (now.year >= 1000 && now.year <= 9999) {
+    text += TwoDigitText(now.year);
+  } else {
+    const std::string year = IntText(now.year);
+    if (year.size() > 2) text += year.substr(2);
+  }
+  return text;
+}
+
+uint16_t TodayDayNumber::Get(Clock& clock) {
+  int64_t now = 0;
+  const bool cheap = clock.CoarseSeconds(now);
+  if (cheap && until_ >= 0 && now >= from_ && now < until_) return day_;
+  const ClockReading reading = clock.Now();
+  day_ = DayNumber(DateFieldText(reading), 1);
+  from_ = now;
+  until_ = cheap ? clock.DayEnds(reading) : -1;
+  return day_;
 }
 
 }  // namespace vnt

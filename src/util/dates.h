@@ -24,4 +24,21 @@ char NthDigit(std::string_view text, int n);
 /// Day number of a date text in the given layout (1 to 6); 1 is mm-dd-yy.
 uint16_t DayNumber(std::string_view text, int layout);
 
+/// The day of a reading in the layout of a date field ("12-23-26"), so that today and
+/// an entry's date are counted alike.
+std::string DateFieldText(const ClockReading& reading);
+
+/// Today's day number in the date fields' count, asked for every entry: the clock is
+/// read again only when its cheap reading passes the end of the day it last gave (or
+/// goes back); a clock without a cheap reading is read every time.
+class TodayDayNumber {
+ public:
+  uint16_t Get(Clock& clock);
+
+ private:
+  uint16_t day_ = 0;
+  int64_t from_ = 0;    // the cheap reading when day_ was taken
+  int64_t until_ = -1;  // where that day ends; -1 when day_ is not to be trusted
+};
+
 }  // namespace vnt

@@ -1,6 +1,7 @@
 #include "util/dates.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "support/fake_clock.h"
 
@@ -52,6 +53,76 @@ TEST(DateTexts, TimeOfDayAndDate) {
   EXPECT_EQ(DateText(sunday), "Sunday January 5, 1992");
   test::FakeClock later(2026, 12, 22);
   EXPECT_EQ(DateText(later), "Tuesday December 22, 2026");
+}
+
+// A clock whose readings the test sets: the full one, the cheap one and the day's end.
+class SetClock : public Clock {
+ public:
+  ClockReading Now() override {
+    ++reads;
+    return reading;
+  }
+  void Sleep(int32_t) override {}
+  bool CoarseSeconds(int64_t& seconds) override {
+    seconds = cheap;
+    return true;
+  }
+  int64_t DayEnds(const ClockReading&) override { return dayEnds; }
+
+  ClockReading reading{2026, 12, 23, 3, 23, 59, 0, 0};
+  int64_t cheap = 1000;
+  int64_t dayEnds = 2000;
+  int reads = 0;
+};
+
+TEST(TodayDayNumber, ReadsTheClockAgainOnlyPastTheDaysEndOrWhenItGoesBack) {
+  SetClock clock;
+  TodayDayNumber today;
+  const uint16_t dec23 = DayNumber("12-23-26", 1);
+  EXPECT_EQ(today.Get(clock), dec23);
+  clock.reading.day = 24;  // not looked at while the cheap reading stays within the day
+  clock.cheap = 1999;
+  EXPECT_EQ(today.Get(clock), dec23);
+  EXPECT_EQ(clock.reads, 1);
+
+  clock.cheap = 2000;
+  clock.dayEnds = 3000;
+  EXPECT_EQ(today.Get(clock), dec23 + 1);
+  EXPECT_EQ(clock.reads, 2);
+
+  clock.cheap = 1500;  // the clock set back: read again
+  clock.reading.day = 22;
+  EXPECT_EQ(today.Get(clock), dec23 - 1);
+  EXPECT_EQ(clock.reads, 3);
+
+  clock.dayEnds = -1;  // a day with no known end is not trusted
+  clock.cheap = 3000;
+  today.Get(clock);
+  today.Get(clock);
+  EXPECT_EQ(clock.reads, 5);
+}
+
+TEST(TodayDayNumber, AClockWithoutACheapReadingIsReadEveryTime) {
+  test::FakeClock clock(2026, 12, 23, 23, 59, 59, 90);
+  TodayDayNumber today;
+  EXPECT_EQ(today.Get(clock), DayNumber("12-23-26", 1));
+  clock.Advance(100);
+  EXPECT_EQ(today.Get(clock), DayNumber("12-24-26", 1));
+}
+
+TEST(TodayDayNumber, TheSystemClocksDayEndsAtTheNextLocalMidnight) {
+  SystemClock clock;
+  int64_t now = 0;
+  ASSERT_TRUE(clock.CoarseSeconds(now));
+  const ClockReading reading = clock.Now();
+  const int64_t end = clock.DayEnds(reading);
+  EXPECT_GT(end, now - 2);
+  EXPECT_LE(end - now, 25 * 3600);
+  const time_t at = static_cast<time_t>(end);
+  tm local{};
+  localtime_r(&at, &local);
+  EXPECT_EQ(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, 0);
+  EXPECT_NE(local.tm_mday, reading.day);
 }
 
 }  // namespace

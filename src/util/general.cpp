@@ -1,6 +1,7 @@
 #include "util/general.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "util/text.h"
 
@@ -53,6 +54,12 @@ uint16_t DigitsValue(std::string_view text) {
 }
 
 std::string IntText(int32_t n) { return std::to_string(n); }
+
+void AppendInt(std::string& text, int32_t n) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  text.append(digits, end);
+}
 
 std::string TwoDigitText(int n) {
   return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};

@@ -23,6 +23,8 @@ void MakeBackup(FileSystem& fs, std::string_view name);
 uint16_t DigitsValue(std::string_view text);
 /// Signed decimal text.
 std::string IntText(int32_t n);
+/// Signed decimal text added to the end of text (no allocation once text has room).
+void AppendInt(std::string& text, int32_t n);
 /// The last two decimal digits of n (0 or more), with a "0" in front below 10.
 std::string TwoDigitText(int n);
 /// Unsigned decimal text.

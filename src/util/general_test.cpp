@@ -107,6 +107,9 @@ TEST(Numbers, DigitsValueAndDecimalTexts) {
   EXPECT_EQ(IntText(32767), "32767");
   EXPECT_EQ(IntText(-32768), "-32768");
   EXPECT_EQ(IntText(100000), "100000");
+  std::string appended = "n=";
+  AppendInt(appended, INT32_MIN);
+  EXPECT_EQ(appended, "n=-2147483648");
   EXPECT_EQ(TwoDigitText(5), "05");
   EXPECT_EQ(TwoDigitText(59), "59");
   EXPECT_EQ(TwoDigitText(2005), "05") << "the last two digits of a year";

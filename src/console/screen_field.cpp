@@ -1,0 +1,64 @@
+#include "console/screen_field.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace vnt {
+
+void ScreenField::ShowCount(Console& console, int32_t n, std::string_view trail, size_t width) {
+  const bool current = valid_ && counted_ && console.RowVersion(row_) == version_;
+  if (current && n == count_) return;
+  if (current && count_ >= 0 && n == count_ + 1) {
+    // The digits of count_ lead the value shown: one is added to them where they
+    // stand, unless they are all nines and the count grows a digit.
+    size_t k = digits_;
+    while (k > 0 && shown_[k - 1] == '9') --k;
+    if (k > 0) {
+      ++shown_[k - 1];
+      std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(k), shown_.begin() +
+                static_cast<std::ptrdiff_t>(digits_), '0');
+      console.FastWrite(col_ + static_cast<int>(label_.size() + k - 1), row_,
+                        std::string_view(shown_).substr(k - 1, digits_ - k + 1), fg_, bg_);
+      count_ = n;
+      version_ = console.RowVersion(row_);
+      return;
+    }
+  }
+  char digits[12];
+  char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  value_.assign(digits, static_cast<size_t>(end - digits));
+  value_ += trail;
+  if (label_.size() + value_.size() < width) value_.append(width - label_.size() - value_.size(), ' ');
+  Show(console, value_);
+  counted_ = true;
+  count_ = n;
+  digits_ = static_cast<size_t>(end - digits);
+}
+
+void ScreenField::Show(Console& console, std::string_view value) {
+  counted_ = false;
+  const int valueCol = col_ + static_cast<int>(label_.size());
+  if (!valid_ || console.RowVersion(row_) != version_) {
+    console.FastWrite(col_, row_, label_, fg_, bg_);
+    console.FastWrite(valueCol, row_, value, fg_, bg_);
+    shown_.assign(value);
+  } else {
+    const size_t common = std::min(value.size(), shown_.size());
+    size_t first = 0;
+    while (first < common && value[first] == shown_[first]) ++first;
+    if (first == value.size()) return;
+    size_t last = value.size();
+    if (last <= shown_.size()) {
+      while (last > first && value[last - 1] == shown_[last - 1]) --last;
+    }
+    const std::string_view changed = value.substr(first, last - first);
+    console.FastWrite(valueCol + static_cast<int>(first), row_, changed, fg_, bg_);
+    // A shorter value leaves the cells after it as they were, as FastWrite does.
+    if (shown_.size() < last) shown_.resize(last);
+    shown_.replace(first, changed.size(), changed);
+  }
+  valid_ = true;
+  version_ = console.RowVersion(row_);
+}
+
+}  // namespace vnt

@@ -1,0 +1,39 @@
+#pragma once
+// A text that stands at one place of the screen and is shown again and again (a
+// counter, a date): a fixed label and the value after it. While nothing else has
+// written on its row, only the cells of the value that differ from what it showed
+// last are written.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace vnt {
+
+class ScreenField {
+ public:
+  ScreenField(int col, int row, int fg, int bg, std::string_view label)
+      : col_(col), row_(row), fg_(fg), bg_(bg), label_(label) {}
+
+  /// What FastWrite of the label and the value at the field's place would show.
+  void Show(Console& console, std::string_view value);
+  /// Show of a count's decimal digits and trail, padded with blanks to width in all
+  /// (label included). The count shown again writes nothing; one more than it mostly
+  /// writes its last digit alone.
+  void ShowCount(Console& console, int32_t n, std::string_view trail, size_t width);
+
+ private:
+  int col_, row_, fg_, bg_;
+  std::string label_;
+  std::string shown_;  // the value its cells hold; it keeps its room
+  bool valid_ = false;
+  uint32_t version_ = 0;  // the row's version after the field's last write
+  bool counted_ = false;  // shown_ begins with the digits of count_
+  int32_t count_ = 0;
+  size_t digits_ = 0;
+  std::string value_;     // a count's value text, built here
+};
+
+}  // namespace vnt

@@ -1,0 +1,40 @@
+#pragma once
+// One thread that puts files on stable storage for the whole program: the program
+// goes on while a sync it started runs, and the syncs are made in the order asked.
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace vnt {
+
+class SyncThread {
+ public:
+  SyncThread();
+  ~SyncThread();
+  SyncThread(const SyncThread&) = delete;
+  SyncThread& operator=(const SyncThread&) = delete;
+
+  /// Starts fsync of fd after those asked before; nothing when it is already asked.
+  void Start(int fd);
+  /// Waits for the sync of fd started, or has one made now: 0 or the errno value.
+  int Finish(int fd);
+  /// True while a sync of fd is started and its result not yet taken by Finish.
+  bool Started(int fd);
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<int> queue_;
+  std::set<int> asked_;
+  std::map<int, int> results_;
+  bool stopping_ = false;
+  std::thread worker_;  // last: it starts once the rest stands
+};
+
+}  // namespace vnt
