@@ -25,6 +25,9 @@ class ListingCommit {
   /// Takes the rest of the steps of the commit begun, if any: once it returns, the new
   /// text is the listing's on stable storage. A failure is a run-time error.
   void Finish();
+  /// The same, but when deferred the directory's sync after the rename is only started;
+  /// the next PutInPlace or Finish waits for it.
+  void PutInPlace();
 
  private:
   bool defer_ = false;
