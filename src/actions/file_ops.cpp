@@ -111,9 +111,9 @@ bool IsSafeFileName(std::string_view name) {
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {
   const std::string target = JoinPath(offlineDir, run.entry.Name);
   if (run.options.move) {
-    // A file that already stands in the off-line directory is where a move would
-    // put it; copying it onto itself would empty it before the delete.
+    // A file already in the off-line directory stays: a copy onto itself would empty it.
     if (SameDosName(source, target) || !run.files.FileExists(source)) return;
+    if (MoveByRename(run, source, target)) return;
     CopyFile(run, source, target);
     if (run.fs.Delete(source) != 0) run.progress.DeleteFailed(source);
     return;
@@ -175,6 +175,13 @@ void TruncateFile(Run& run, const std::string& path) {
   int closed = file.Close();
   if (rc == 0) rc = closed;
   if (rc != 0) RaiseRuntimeError(rc);
+}
+
+bool MoveByRename(Run& run, const std::string& source, const std::string& target) {
+  if (run.fs.Rename(source, target) != 0) return false;
+  if (int rc = run.fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc);
+  if (int rc = run.fs.SyncDirectoryOf(source); rc != 0) RaiseRuntimeError(rc);
+  return true;
 }
 
 }  // namespace vnt

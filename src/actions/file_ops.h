@@ -22,6 +22,11 @@ bool IsSafeFileName(std::string_view name);
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);
 /// Copies the bytes, then the date and time; the copy has normal attributes and
 /// replaces an existing target. Any failure removes the copy and is a run-time error.
+/// Moves the file by renaming it, when the target is on the same file system and its
+/// name is free: the file is in its place at once and whole, and both directories are
+/// synced (a failure of those syncs is a run-time error). False when it cannot, so that
+/// the caller copies instead.
+bool MoveByRename(Run& run, const std::string& source, const std::string& target);
 void CopyFile(Run& run, const std::string& source, const std::string& target);
 /// Gives the target the source's date and time; failures are only reported.
 void CopyFileTimes(Run& run, const std::string& source, const std::string& target);
