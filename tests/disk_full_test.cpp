@@ -50,16 +50,20 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
     const char* what;
     std::string call;    // fails with ENOSPC at its N-th use
     std::string traced;  // the calls strace watches; a call must be watched to be failed
-    std::string more;    // a further fault, or empty
+    std::vector<std::string> more;  // further faults
   };
+  // A move within one file system renames; the off-line directory taken for another
+  // file system (the rename failing with EXDEV) has the move copy the file.
+  const std::string elsewhere = "inject=renameat2:error=EXDEV";
   const Plan plans[] = {
-      {"writes", "write", "write", ""},
-      {"kernel copies", "copy_file_range", "copy_file_range", ""},
-      {"syncs", "fsync", "fsync", ""},
+      {"writes", "write", "write,renameat2", {elsewhere}},
+      {"kernel copies", "copy_file_range", "copy_file_range,renameat2", {elsewhere}},
+      {"syncs", "fsync", "fsync", {}},
+      {"syncs of copies", "fsync", "fsync,renameat2", {elsewhere}},
       // Without the kernel's copy the move writes its copy in blocks, so a full disk
       // leaves a partial copy for the run to take away.
-      {"writes of a block copy", "write", "write,copy_file_range",
-       "inject=copy_file_range:error=EXDEV"},
+      {"writes of a block copy", "write", "write,copy_file_range,renameat2",
+       {"inject=copy_file_range:error=EXDEV", elsewhere}},
   };
   for (const Plan& plan : plans) {
     int fired = 0;
@@ -70,7 +74,7 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
       std::vector<std::string> expressions = {
           "trace=" + plan.traced,
           "inject=" + plan.call + ":error=ENOSPC:when=" + std::to_string(n)};
-      if (!plan.more.empty()) expressions.push_back(plan.more);
+      expressions.insert(expressions.end(), plan.more.begin(), plan.more.end());
       const FaultResult result =
           RunVntTraced(expressions, kBoard.Args(), driveC, kBoard.Env(driveC), work);
       const std::string fault = result.FaultLine(plan.call);

@@ -79,7 +79,8 @@ TEST(FailedCallTest, NoFailedCallChangesTheOutcomeOfARunThatEndsWell) {
       if (fault.empty()) break;
       ++fired;
     }
-    if (call != "chmod" && call != "fstat") {
+    // A move within one file system renames the file: no stamp is set then.
+    if (call != "chmod" && call != "fstat" && call != "utimensat") {
       EXPECT_GT(fired, 0) << call << ": no fault fired";
     }
   }

@@ -130,20 +130,23 @@ ListedFile LookAtListedFile(Run& run, const std::string& source) {
 
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {
   const std::string target = JoinPath(offlineDir, run.entry.Name);
+  // What it held is what the summary counts as freed; a size not to be had counts 0.
+  FileIdentity file;
+  const int64_t bytes = run.fs.Identify(source, file) == 0 ? file.size : 0;
   if (run.options.move) {
-    const int64_t bytes = CopyFile(run, source, target);
-    if (run.fs.Delete(source) != 0) {
-      run.progress.DeleteFailed(source);
-      return;
+    // On the same file system the file is renamed into place; elsewhere it is copied.
+    if (!MoveByRename(run, source, target)) {
+      CopyFile(run, source, target);
+      if (run.fs.Delete(source) != 0) {
+        run.progress.DeleteFailed(source);
+        return;
+      }
     }
     ++run.tally.filesMoved;
     run.tally.bytesFreed += bytes;
     return;
   }
   if (run.options.remove) {
-    // What it held is what the summary counts as freed; a size not to be had counts 0.
-    FileIdentity file;
-    const int64_t bytes = run.fs.Identify(source, file) == 0 ? file.size : 0;
     int rc = run.fs.Delete(source);
     if (rc != 0) RaiseRuntimeError(rc);
     ++run.tally.filesRemoved;
@@ -219,6 +222,13 @@ void TruncateFile(Run& run, const std::string& path) {
   if (rc != 0) RaiseRuntimeError(rc);
   ++run.tally.filesTruncated;
   run.tally.bytesFreed += length;
+}
+
+bool MoveByRename(Run& run, const std::string& source, const std::string& target) {
+  if (run.fs.Rename(source, target) != 0) return false;
+  if (int rc = run.fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc);
+  if (int rc = run.fs.SyncDirectoryOf(source); rc != 0) RaiseRuntimeError(rc);
+  return true;
 }
 
 }  // namespace vnt

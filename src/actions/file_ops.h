@@ -29,6 +29,11 @@ ListedFile LookAtListedFile(Run& run, const std::string& source);
 /// For a file the look found there: under /MOVE copies it into offlineDir and deletes it;
 /// under /REMOVE deletes it.
 void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);
+/// Moves the file by renaming it, when the target is on the same file system and its
+/// name is free: the file is in its place at once and whole, and both directories are
+/// synced (a failure of those syncs is a run-time error). False when it cannot, so that
+/// the caller copies instead.
+bool MoveByRename(Run& run, const std::string& source, const std::string& target);
 /// Copies the bytes under a temporary name beside the target, then renames it over an
 /// existing target and gives it the date and time. Any failure before the rename removes
 /// the temporary copy, and only it, and is a run-time error. Gives the bytes copied.

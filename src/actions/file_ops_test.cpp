@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,49 @@ TEST_F(FileOpsTest, MoveCopiesBytesAndStampThenDeletesTheSource) {
       EXPECT_EQ(g.fs.TimeOf(kTarget).date, stamp.date);
     }
   }
+}
+
+// On one file system the file takes its new name, keeps its bytes and stamp, and both
+// directories are synced; a taken name, or another file system, has it copied.
+TEST_F(FileOpsTest, MoveOnOneFileSystemRenamesAndSyncsBothDirectories) {
+  const struct {
+    const char* what;
+    bool oneFileSystem;
+    bool targetTaken;
+    bool renamed;
+  } cases[] = {
+      {"one file system", true, false, true},
+      {"one file system, the name taken", true, true, false},
+      {"two file systems", false, false, false},
+  };
+  for (const auto& c : cases) {
+    ListingFixture g;
+    g.run.options.move = true;
+    g.fs.oneFileSystem = c.oneFileSystem;
+    g.fs.AddFile(kSource, "data", stamp);
+    if (c.targetTaken) g.fs.AddFile(kTarget, "an older copy");
+    g.fs.log.clear();
+    EXPECT_EQ(ActOnGame(g, MoveEntry), -1) << c.what;
+    EXPECT_FALSE(g.fs.Exists(kSource)) << c.what;
+    EXPECT_EQ(g.fs.Contents(kTarget), "data") << c.what;
+    EXPECT_EQ(g.fs.TimeOf(kTarget).hostNs, stamp.hostNs) << c.what;
+    const auto logged = [&](const std::string& entry) {
+      return std::find(g.fs.log.begin(), g.fs.log.end(), entry) != g.fs.log.end();
+    };
+    // A copy is made under a temporary name beside its target.
+    EXPECT_EQ(logged(std::string("createnew ") + kTarget + ".$$$"), !c.renamed) << c.what;
+    if (c.renamed) {
+      EXPECT_TRUE(logged(std::string("syncdir ") + kTarget)) << c.what;
+      EXPECT_TRUE(logged(std::string("syncdir ") + kSource)) << c.what;
+    }
+  }
+  // A directory that cannot be synced after the rename ends the run.
+  ListingFixture g;
+  g.run.options.move = true;
+  g.fs.oneFileSystem = true;
+  g.fs.AddFile(kSource, "data");
+  g.fs.FailFile(FsOp::kSyncDir, kSource, 162);
+  EXPECT_EQ(ActOnGame(g, MoveEntry), 1162);
 }
 
 TEST_F(FileOpsTest, MoveWithoutTrailingBackslashJoinsWithOne) {

@@ -229,6 +229,12 @@ int PrinterFileSystem::SyncDirectoryOf(const std::string& name) {
   return inner_.SyncDirectoryOf(name);
 }
 
+int PrinterFileSystem::SyncDirectoryInBackground(const std::string& name) {
+  return inner_.SyncDirectoryInBackground(name);
+}
+
+int PrinterFileSystem::FinishDirectorySyncs() { return inner_.FinishDirectorySyncs(); }
+
 int PrinterFileSystem::Find(const std::string& pattern, int attributes,
                             std::vector<std::string>& names) {
   return inner_.Find(pattern, attributes, names);

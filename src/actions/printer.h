@@ -49,6 +49,8 @@ class PrinterFileSystem : public FileSystem {
   int Replace(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
+  int SyncDirectoryInBackground(const std::string& name) override;
+  int FinishDirectorySyncs() override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
 
  private:

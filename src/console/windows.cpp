@@ -155,6 +155,8 @@ void Windows::OpenWindow(int top, int left, int height, int width, uint8_t textA
   level.saved = Clip(
       Rect{left, top, left + width - 1 + (shadow ? 2 : 0), top + height - 1 + (shadow ? 1 : 0)});
   const ScreenBuffer& screen = console_.Screen();
+  level.cells.reserve(static_cast<size_t>(std::max(level.saved.x2 - level.saved.x1 + 1, 0) *
+                                          std::max(level.saved.y2 - level.saved.y1 + 1, 0)));
   for (int row = level.saved.y1; row <= level.saved.y2; ++row) {
     for (int col = level.saved.x1; col <= level.saved.x2; ++col) {
       level.cells.push_back(screen.At(col, row));

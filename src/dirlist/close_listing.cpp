@@ -46,7 +46,7 @@ void DiscardTemporaryFile(Run& run) {
 }  // namespace
 
 void CloseListing(Run& run, ScanKind scan) {
-  run.commit.Finish();  // at most one listing is on its way
+  run.commit.PutInPlace();  // at most one listing is on its way
   run.progress.ListingClosing(scan);
   if (run.counters.pendingChanges == 0) {
     DiscardTemporaryFile(run);

@@ -43,7 +43,9 @@ uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created) {
   if (handle == kNoHandle) return FailedOpen(created);
   handle_ = handle;
   mode_ = mode;
-  buffer_.assign(bufferSize_, '\0');
+  // The bytes left in the buffer from an earlier file are never read: the positions
+  // start again. A board opens two files per listing.
+  if (buffer_.size() != bufferSize_) buffer_.assign(bufferSize_, '\0');
   position_ = end_ = 0;
   return 0;
 }

@@ -445,15 +445,47 @@ int HostFileSystem::Link(const std::string& from, const std::string& to) {
   }
 }
 
+namespace {
+
+// 0 for a directory sync that went well or that the file system does not make.
+int DirectorySyncCode(int err) { return err == 0 || err == EINVAL ? 0 : DosCodeFromErrno(err); }
+
+}  // namespace
+
+HostFileSystem::~HostFileSystem() { FinishDirectorySyncs(); }
+
 int HostFileSystem::SyncDirectoryOf(const std::string& name) {
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
   const int fd =
       Retried([&] { return open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return PathCode(errno, ParentOf(path));
-  const int err = SyncFd(fd);
-  const int rc = err == 0 || err == EINVAL ? 0 : DosCodeFromErrno(err);
+  const int rc = DirectorySyncCode(SyncFd(fd));
   close(fd);
+  return rc;
+}
+
+int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
+  if (!syncThread_) return SyncDirectoryOf(name);
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  // A descriptor of its own for each sync, so that a later one is made after it.
+  const int fd =
+      Retried([&] { return open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return PathCode(errno, ParentOf(path));
+  syncThread_->Start(fd);
+  directorySyncs_.push_back(fd);
+  return 0;
+}
+
+int HostFileSystem::FinishDirectorySyncs() {
+  int rc = 0;
+  for (const int fd : directorySyncs_) {
+    const int code = DirectorySyncCode(syncThread_->Finish(fd));
+    close(fd);
+    if (rc == 0) rc = code;
+  }
+  directorySyncs_.clear();
   return rc;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/path_resolver.h"
@@ -21,6 +22,7 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(EnvLookup env = ProcessEnvironment());
+  ~HostFileSystem() override;
   /// From now on every sync is made on one thread of its own, and a sync can be
   /// started in the background.
   void SyncOnOwnThread();
@@ -45,6 +47,8 @@ class HostFileSystem : public FileSystem {
   int Replace(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
+  int SyncDirectoryInBackground(const std::string& name) override;
+  int FinishDirectorySyncs() override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
 
   /// The host path a DOS name stands for (0, or 3 for an unmapped drive).
@@ -61,6 +65,7 @@ class HostFileSystem : public FileSystem {
 
   PathResolver resolver_;
   std::unique_ptr<SyncThread> syncThread_;
+  std::vector<int> directorySyncs_;  // directories opened for a sync in the background
 };
 
 }  // namespace vnt

@@ -25,6 +25,11 @@ void ListingCommit::Begin(FileSystem& fs, DosHandle temporary, std::string_view 
 }
 
 void ListingCommit::Finish() {
+  PutInPlace();
+  if (fs_ != nullptr) Check(fs_->FinishDirectorySyncs());
+}
+
+void ListingCommit::PutInPlace() {
   if (!pending_) return;
   pending_ = false;
   FileSystem& fs = *fs_;
@@ -32,13 +37,14 @@ void ListingCommit::Finish() {
   fs.Close(handle_);
   handle_ = kNoHandle;
   Check(synced);
+  Check(fs.FinishDirectorySyncs());  // the listing before this one
   // The temporary file's own directory entry need not reach stable storage first: the
   // rename is the change that counts, and the directory is synced after it.
   // The old text keeps its name until the new text takes it in one step, so that a
   // crash leaves the old listing or the new one, never neither.
   if (backup_) MakeBackup(fs, listing_);
   Check(fs.Replace(temporaryName_, listing_));
-  Check(fs.SyncDirectoryOf(listing_));
+  Check(defer_ ? fs.SyncDirectoryInBackground(listing_) : fs.SyncDirectoryOf(listing_));
   ++finished_;
 }
 

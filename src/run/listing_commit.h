@@ -28,6 +28,9 @@ class ListingCommit {
   void Finish();
   /// How many listings have taken their new text so far.
   int32_t Finished() const { return finished_; }
+  /// The same, but when deferred the directory's sync after the rename is only started;
+  /// the next PutInPlace or Finish waits for it.
+  void PutInPlace();
 
  private:
   bool defer_ = false;

@@ -335,6 +335,7 @@ int FakeFileSystem::GiveName(FsOp op, const std::string& verb, const std::string
   if (it == files_.end()) return Missing(source);
   if ((!replace && files_.count(target) != 0) || DirectoryExists(target)) return 5;
   if (!DirectoryExists(ParentKey(target))) return 3;
+  if (!oneFileSystem && ParentKey(source) != ParentKey(target)) return 17;
   auto file = it->second;
   files_.erase(it);
   file->spelled = to;

@@ -61,6 +61,9 @@ class FakeFileSystem : public FileSystem {
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
 
   bool linksSupported = true;      ///< false: Link gives 1, as on file systems without links
+  /// false: every directory stands on a file system of its own, and a rename from one
+  /// to another gives 17 (not the same device); true: one file system.
+  bool oneFileSystem = false;
   bool copyRangeSupported = true;  ///< false: CopyRange gives 1
   /// Every call, in order: "open NAME", "create NAME", "read NAME", "write NAME",
   /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
