@@ -22,6 +22,7 @@ SwitchReading ReadSwitches(const std::vector<std::string>& args) {
     if (word == "/NOCONF") o.noConf = true;
     if (word == "/APPDESC") o.appDesc = true;
     if (word == "/RESTSCR") o.restScr = true;
+    if (word == "/TEST") o.test = true;
   }
   return reading;
 }

@@ -26,6 +26,7 @@ void FinishRun(Run& run) {
   if (run.counters.pendingChanges > 0 && run.table.confAreaCount() != 0) {
     CloseListing(run, ScanKind::kConferences);
   }
+  if (run.options.test) run.progress.TestRunEnded();
   run.windows.CloseWindow();
   console.ClearScreen();
   if (run.options.restScr) console.RestoreScreen(run.savedScreen);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "actions/printer.h"
+#include "actions/report.h"
+#include "actions/test_run_file_system.h"
 #include "console/console.h"
 #include "console/windows.h"
 #include "driver/command_line.h"
@@ -79,9 +81,13 @@ int ProgramMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   HostFileSystem hostFs;
-  PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
-  SystemClock systemClock;
   const SwitchReading switches = ReadSwitches(args);
+  // A test run reads the disk and changes nothing on it but the report, which may
+  // still go to the printer.
+  TestRunFileSystem testFs(hostFs);
+  FileSystem& disk = switches.options.test ? static_cast<FileSystem&>(testFs) : hostFs;
+  PrinterFileSystem fs(disk, PrinterCommand(std::getenv("VNT_PRINTER")));
+  SystemClock systemClock;
   const bool alternateScreen = UsesAlternateScreen(switches, args);
   // The help asked for by a switch comes before anything clears the screen: it is
   // written below what the terminal shows.
@@ -101,6 +107,9 @@ int ProgramMain(int argc, char** argv) {
   {
     Run run(Services{fs, clock, console, windows, files, errorBox, progress});
     run.args = args;
+    testFs.AllowChanges([&run](const std::string& name) {
+      return run.options.report && IsReportName(run, name);
+    });
     try {
       RunProgram(run);
       errorBox.ErrorBoxExit(console, nullptr);

@@ -183,6 +183,14 @@ void ScreenProgress::ListingClosed(ScanKind scan) {
   windows_.CloseWindow();
 }
 
+void ScreenProgress::TestRunStarted() {
+  const std::string line = "Test run: nothing on disk is changed";
+  LogMessage(line, kYellow);
+  console_.Transcript(line);
+}
+
+void ScreenProgress::TestRunEnded() { console_.Transcript("Test run ended: nothing on disk was changed"); }
+
 void ScreenProgress::Aborted() {
   windows_.CloseWindow();
   console_.ClearScreen();

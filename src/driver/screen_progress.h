@@ -37,6 +37,8 @@ class ScreenProgress : public Progress {
   void ListingStepMade(ListingStep step, std::string_view name) override;
   void ListingClosed(ScanKind scan) override;
 
+  void TestRunStarted() override;
+  void TestRunEnded() override;
   void Aborted() override;
 
  private:

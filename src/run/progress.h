@@ -81,6 +81,10 @@ class Progress {
   virtual void ListingStepMade(ListingStep step, std::string_view name) = 0;
   virtual void ListingClosed(ScanKind scan) = 0;
 
+  /// A test run (/TEST) starts its scans, and has ended them: nothing on disk changes.
+  virtual void TestRunStarted() = 0;
+  virtual void TestRunEnded() = 0;
+
   /// ESC ended the run.
   virtual void Aborted() = 0;
 };

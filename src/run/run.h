@@ -25,10 +25,11 @@ namespace vnt {
 
 inline constexpr const char* VersionText = "V.N.T. Ver 1.5";
 
-/// The nine switches of the command line.
+/// The switches of the command line.
 struct RunOptions {
   bool report = false, print = false, remove = false, move = false, trunc = false;
   bool conf = false, noConf = false, appDesc = false, restScr = false;
+  bool test = false;  ///< /TEST: everything is done as asked, nothing but the report changes
 };
 
 /// The counters of a run. The two counts are 32-bit so that large boards do not wrap.
