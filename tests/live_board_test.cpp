@@ -1,12 +1,17 @@
-// Whole runs beside a live board: a test run (/TEST) that changes nothing but its
-// report, on the real file system.
+// Whole runs beside a live board, on the real file system: one run at a time, and a
+// test run (/TEST) that changes nothing but its report.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,6 +121,93 @@ TEST(TestRun, ChangesNothingButTheReportUnderEverySwitchSet) {
     lines.erase(ended);
     lines.erase(std::find(lines.begin(), lines.end(), kStarted));
     EXPECT_EQ(lines, real.result.Lines());
+  }
+}
+
+const char* kListing = "C:\\PCB\\DIR1";
+const char* kFiles = "C:\\FILES\\MAIN\\";
+const char* kOffline = "C:\\OFFLINE\\";
+
+// A board with one large listing, so that a run takes a while: a few expired entries
+// with their files first, then many young ones without files.
+struct LargeListingBoard {
+  static constexpr int kExpired = 20;
+
+  explicit LargeListingBoard(int young) : board(drive.path()) {
+    board.config.offlineDir = kOffline;
+    Area& area = board.AddMainArea(kListing, "C:\\FILES\\MAIN", "Main files");
+    area.Heading(" Filename       Size     Date    Description");
+    for (int i = 0; i < kExpired; ++i) {
+      area.Add({.name = "OLD" + std::to_string(i) + ".ZIP", .size = 10, .daysOld = 900,
+                .description = "expired"});
+    }
+    for (int i = 0; i < young; ++i) {
+      area.Add({.name = "NEW" + std::to_string(i) + ".ZIP", .size = 10, .daysOld = 5,
+                .description = "young upload number " + std::to_string(i),
+                .continuations = {"uploaded by a caller"}, .writeFile = false});
+    }
+    board.Write();
+  }
+  std::vector<std::string> Args(const std::string& action) const {
+    return {board.configPath.string(), action};
+  }
+  std::map<std::string, std::string> Env() const { return {{"VNT_DRIVE_C", drive.path().string()}}; }
+  ProgramResult Run(const std::string& action) const { return RunVnt(Args(action), drive.path(), Env()); }
+  fs::path Host(const std::string& dosName) const { return board.HostPath(dosName); }
+
+  TempDir drive;
+  Board board;
+};
+
+// True while some process holds a flock on the file.
+bool FlockHeld(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return held;
+}
+
+TEST(OneRunAtATime, ASecondRunIsRefusedAndNothingIsLost) {
+  LargeListingBoard b(150000);
+  const fs::path pcbDat = b.Host(b.board.pcbDat);
+  auto first = std::async(std::launch::async, [&] { return b.Run("/MOVE"); });
+  while (!FlockHeld(pcbDat) && first.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+  }
+  ASSERT_NE(first.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+      << "the first run ended before a second one could start";
+  const ProgramResult second = b.Run("/MOVE");
+  const bool firstStillRunning = first.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  const ProgramResult result = first.get();
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_TRUE(firstStillRunning) << "the second run waited for the first";
+  EXPECT_EQ(second.exitCode, 1);
+  const std::vector<std::string> lines = second.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Another run holds the board, stopped: C:\\PCB\\PCBOARD.DAT");
+  for (int i = 0; i < LargeListingBoard::kExpired; ++i) {
+    const std::string name = "OLD" + std::to_string(i) + ".ZIP";
+    EXPECT_FALSE(fs::exists(b.Host(kFiles + name))) << name;
+    EXPECT_TRUE(fs::exists(b.Host(kOffline + name))) << name;
+  }
+  EXPECT_FALSE(fs::exists(b.Host(std::string(kListing) + ".$$$")));
+  EXPECT_FALSE(FlockHeld(pcbDat)) << "the lock went with the run";
+}
+
+TEST(OneRunAtATime, RunsStartedTogetherMoveEveryFileOnce) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    LargeListingBoard b(2000);
+    auto one = std::async(std::launch::async, [&] { return b.Run("/MOVE"); });
+    auto two = std::async(std::launch::async, [&] { return b.Run("/MOVE"); });
+    const int codes = one.get().exitCode + two.get().exitCode;
+    // Both ran one after the other (0 + 0), or one was refused (0 + 1).
+    EXPECT_LE(codes, 1);
+    for (int i = 0; i < LargeListingBoard::kExpired; ++i) {
+      const std::string name = "OLD" + std::to_string(i) + ".ZIP";
+      EXPECT_FALSE(fs::exists(b.Host(kFiles + name))) << name;
+      EXPECT_TRUE(fs::exists(b.Host(kOffline + name))) << name;
+    }
   }
 }
 

@@ -214,4 +214,19 @@ int PrinterFileSystem::Find(const std::string& pattern, int attributes,
   return inner_.Find(pattern, attributes, names);
 }
 
+int PrinterFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  return inner_.IdentifyName(name, identity);
+}
+
+int PrinterFileSystem::Identify(DosHandle handle, FileIdentity& identity) {
+  if (JobOf(handle) == nullptr) return inner_.Identify(handle, identity);
+  return kInvalidFunction;
+}
+
+int PrinterFileSystem::LockedByOthers(const std::string& name) {
+  return inner_.LockedByOthers(name);
+}
+
+int PrinterFileSystem::HoldRunLock(const std::string& name) { return inner_.HoldRunLock(name); }
+
 }  // namespace vnt

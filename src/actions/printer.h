@@ -46,6 +46,10 @@ class PrinterFileSystem : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int Identify(DosHandle handle, FileIdentity& identity) override;
+  int LockedByOthers(const std::string& name) override;
+  int HoldRunLock(const std::string& name) override;
 
  private:
   struct Job {

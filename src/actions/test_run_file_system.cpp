@@ -320,4 +320,39 @@ int TestRunFileSystem::Find(const std::string& pattern, int attributes,
   return HasWildcards(mask) ? kNoMoreFiles : kFileNotFound;
 }
 
+int TestRunFileSystem::IdentityOf(const std::string& key, const NameState& state,
+                                  FileIdentity& identity) {
+  if (state.realName.empty()) {
+    // Written by the run alone: no disk file stands for it.
+    identity = {0, std::hash<std::string>{}(key), state.size};
+    return 0;
+  }
+  if (const int rc = inner_.IdentifyName(state.realName, identity); rc != 0) return rc;
+  identity.size = state.size;
+  return 0;
+}
+
+int TestRunFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  const auto it = changed_.find(Fold(name));
+  if (it == changed_.end()) return inner_.IdentifyName(name, identity);
+  if (it->second.gone) return kFileNotFound;
+  return IdentityOf(it->first, it->second, identity);
+}
+
+int TestRunFileSystem::Identify(DosHandle handle, FileIdentity& identity) {
+  Stand* stand = StandOf(handle);
+  if (stand == nullptr) return inner_.Identify(handle, identity);
+  if (!stand->open) return kBadHandle;
+  return IdentityOf(stand->key, stand->state, identity);
+}
+
+int TestRunFileSystem::LockedByOthers(const std::string& name) {
+  const auto it = changed_.find(Fold(name));
+  if (it == changed_.end()) return inner_.LockedByOthers(name);
+  if (it->second.gone) return kFileNotFound;
+  return it->second.realName.empty() ? 0 : inner_.LockedByOthers(it->second.realName);
+}
+
+int TestRunFileSystem::HoldRunLock(const std::string& name) { return inner_.HoldRunLock(name); }
+
 }  // namespace vnt

@@ -35,6 +35,11 @@ class TestRunFileSystem : public FileSystem {
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int Identify(DosHandle handle, FileIdentity& identity) override;
+  int LockedByOthers(const std::string& name) override;
+  /// The lock changes no file and keeps a real run off the board while this one reads.
+  int HoldRunLock(const std::string& name) override;
 
   // Calls that change the disk: none of them reaches it for a name that may not change.
   // Each new changing call of FileSystem belongs here; being pure there, it cannot be
@@ -81,6 +86,8 @@ class TestRunFileSystem : public FileSystem {
   void Record(Stand& stand);
   /// Rename, Replace and Link in the picture: `to` gets what `from` holds.
   int GiveName(const std::string& from, const std::string& to, bool replace, bool keepFrom);
+  /// The identity of a file in the picture: its disk file's, or one of its own.
+  int IdentityOf(const std::string& key, const NameState& state, FileIdentity& identity);
 
   FileSystem& inner_;
   ChangeAllowed allowed_;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kLineWidth = 100;
 constexpr int kBlinkingLightRed = 12 + 16;
+constexpr int kLockViolation = 33;
 
 // NUMDAYS and PIPE: the value's digits as one number. A number too big for the 16-bit
 // field is held at 32767 rather than wrapped, so a huge age never turns into a negative one
@@ -113,6 +114,17 @@ void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
   }
 }
 
+// One run at a time on a board: a second run, from cron or a person, would rewrite the
+// listings under the first and delete its copies. Nothing but the configuration has
+// been read yet; a PCBOARD.DAT that cannot be opened is reported where it is read.
+void HoldTheBoard(Run& run) {
+  const std::string name = SharedFile::PreparedName(run.settings.pcbFile);
+  if (name.empty() || run.fs.HoldRunLock(name) != kLockViolation) return;
+  run.progress.BoardHeldElsewhere(name);
+  run.progress.Halting();
+  HaltRun(kExitFailure);
+}
+
 }  // namespace
 
 ConfigLine SplitConfigLine(std::string_view text) {
@@ -165,6 +177,7 @@ void LoadConfiguration(Run& run) {
     if (!line.keyword.empty()) ApplyLine(run, line, found);
   }
   config.Close();
+  HoldTheBoard(run);
 
   if (run.options.report) {
     if (run.options.print) s.reportFile = "PRN";

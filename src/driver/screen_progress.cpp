@@ -183,6 +183,11 @@ void ScreenProgress::ListingClosed(ScanKind scan) {
   windows_.CloseWindow();
 }
 
+void ScreenProgress::BoardHeldElsewhere(std::string_view name) {
+  console_.SetTextColor(kLightRed);
+  console_.WriteLine("Another run holds the board, stopped: " + std::string(name));
+}
+
 void ScreenProgress::TestRunStarted() {
   const std::string line = "Test run: nothing on disk is changed";
   LogMessage(line, kYellow);

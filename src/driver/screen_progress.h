@@ -37,6 +37,7 @@ class ScreenProgress : public Progress {
   void ListingStepMade(ListingStep step, std::string_view name) override;
   void ListingClosed(ScanKind scan) override;
 
+  void BoardHeldElsewhere(std::string_view name) override;
   void TestRunStarted() override;
   void TestRunEnded() override;
   void Aborted() override;

@@ -32,6 +32,17 @@ enum DosAttr : int {
   kAttrArchive = 32,
 };
 
+/// What tells one file from another, and how long it is now.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  bool operator==(const FileIdentity&) const = default;
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -73,6 +84,16 @@ class FileSystem {
   /// match the pattern's last component ("*" and "?", DOS rules) and the attribute
   /// mask. 2 or 18 when nothing matches, 3 when the directory is missing.
   virtual int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) = 0;
+
+  /// The file a name stands for now, and the file behind an open handle.
+  virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
+  virtual int Identify(DosHandle handle, FileIdentity& identity) = 0;
+  /// 0 when no other process holds a lock on the file (fcntl, OFD or flock, shared or
+  /// exclusive), 33 (lock violation) when one does, or the code of a failed open.
+  virtual int LockedByOthers(const std::string& name) = 0;
+  /// Takes the lock that keeps a second run off the board this file belongs to; it is
+  /// held until the process ends. 0, 33 when another process holds it, or an open's code.
+  virtual int HoldRunLock(const std::string& name) = 0;
 };
 
 }  // namespace vnt

@@ -19,6 +19,9 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(EnvLookup env = ProcessEnvironment());
+  ~HostFileSystem() override;
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
   int Create(const std::string& name, DosHandle& handle) override;
@@ -37,12 +40,17 @@ class HostFileSystem : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int Identify(DosHandle handle, FileIdentity& identity) override;
+  int LockedByOthers(const std::string& name) override;
+  int HoldRunLock(const std::string& name) override;
 
   /// The host path a DOS name stands for (0, or 3 for an unmapped drive).
   int HostPath(const std::string& name, std::string& path) const { return resolver_.Resolve(name, path); }
 
  private:
   PathResolver resolver_;
+  int runLock_ = -1;  // the open file that holds the run's lock
 };
 
 }  // namespace vnt

@@ -48,6 +48,8 @@ class Progress {
   virtual void LoadStarted(LoadStage stage) = 0;
   /// A file that will not open: its failure line.
   virtual void OpenFailed(uint16_t result, std::string_view name) = 0;
+  /// Another run holds the board's lock; this one stops.
+  virtual void BoardHeldElsewhere(std::string_view name) = 0;
   /// The run stops early (a failure or ESC); called before the stop.
   virtual void Halting() = 0;
 

@@ -338,4 +338,40 @@ int FakeFileSystem::Find(const std::string& pattern, int attributes, std::vector
   return HasWildcards(mask) ? 18 : 2;
 }
 
+int FakeFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
+  const auto it = files_.find(key);
+  if (it == files_.end()) return Missing(key);
+  identity = {1, reinterpret_cast<uintptr_t>(it->second.get()), static_cast<int64_t>(it->second->data.size())};
+  return 0;
+}
+
+int FakeFileSystem::Identify(DosHandle handle, FileIdentity& identity) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kIdentify, "identify " + (h ? h->name : "?"), h ? h->key : "")) {
+    return code;
+  }
+  if (h == nullptr) return kBadHandle;
+  identity = {1, reinterpret_cast<uintptr_t>(h->file.get()), static_cast<int64_t>(h->file->data.size())};
+  return 0;
+}
+
+int FakeFileSystem::LockedByOthers(const std::string& name) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kLock, "locked " + name, key)) return code;
+  if (files_.count(key) == 0) return Missing(key);
+  for (const std::string& locked : lockedByOthers) {
+    if (Key(locked) == key) return 33;
+  }
+  return 0;
+}
+
+int FakeFileSystem::HoldRunLock(const std::string& name) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kLock, "runlock " + name, key)) return code;
+  if (files_.count(key) == 0) return Missing(key);
+  return runLockHeldElsewhere ? 33 : 0;
+}
+
 }  // namespace vnt::test
