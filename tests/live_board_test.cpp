@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <atomic>
 #include <future>
 #include <thread>
 #include <map>
@@ -209,6 +210,53 @@ TEST(OneRunAtATime, RunsStartedTogetherMoveEveryFileOnce) {
       EXPECT_TRUE(fs::exists(b.Host(kOffline + name))) << name;
     }
   }
+}
+
+// A node's upload: the listing opened for appending, one line written, closed again.
+void AppendLine(const fs::path& listing, const std::string& line) {
+  const int fd = open(listing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::string bytes = line + "\r\n";
+  (void)!write(fd, bytes.data(), bytes.size());
+  close(fd);
+}
+
+TEST(NoUploadLost, LinesAppendedDuringTheRewriteAreAllKeptInOrder) {
+  LargeListingBoard b(300000);
+  const fs::path listing = b.Host(kListing);
+  const std::string date = DateFieldText(Today());
+  std::atomic<bool> running = true;
+  std::vector<std::string> appended;
+  std::thread node([&] {
+    for (int n = 0; running; ++n) {
+      char line[96];
+      std::snprintf(line, sizeof line, "UP%06d.ZIP        10  %s  uploaded during the run", n,
+                    date.c_str());
+      AppendLine(listing, line);
+      appended.push_back(line);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const ProgramResult result = b.Run("/MOVE");
+  running = false;
+  node.join();
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  ASSERT_GT(appended.size(), 20u) << "the run was too quick to be appended to";
+
+  std::vector<std::string> found;
+  for (const std::string& line : SplitLines(ReadFile(listing))) {
+    if (line.starts_with("UP")) found.push_back(line);
+  }
+  EXPECT_EQ(found.size(), appended.size());
+  for (size_t k = 0; k < std::max(found.size(), appended.size()); ++k) {
+    const std::string a = k < appended.size() ? appended[k] : "(none)";
+    const std::string f = k < found.size() ? found[k] : "(none)";
+    if (a != f) {
+      ADD_FAILURE() << "line " << k << ": appended " << a << ", found " << f;
+      break;
+    }
+  }
+  EXPECT_FALSE(fs::exists(b.Host(std::string(kListing) + ".$$$")));
 }
 
 }  // namespace

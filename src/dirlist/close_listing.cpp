@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "dirlist/process_listing.h"
 #include "fileio/run_error.h"
 #include "util/general.h"
 
@@ -10,20 +11,86 @@ namespace vnt {
 
 namespace {
 
+constexpr int32_t kLateAppendPauseMs = 2;
+
 void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
 }
 
-void RewriteListing(Run& run) {
+// What became of the listing since it was opened.
+enum class ListingState { kAsRead, kGrown, kChanged };
+
+ListingState LookAtListing(Run& run) {
+  OpenListing& listing = run.listing;
+  // A listing no longer open (the run is ending) has been read to its end.
+  if (!listing.Input.IsOpen()) return ListingState::kAsRead;
+  FileIdentity opened, named;
+  int64_t taken = 0;
+  const DosHandle input = listing.Input.Handle();
+  if (run.fs.IdentifyName(listing.DirFileName, named) != 0 ||
+      run.fs.Identify(input, opened) != 0 || run.fs.Seek(input, 0, 1, taken) != 0) {
+    return ListingState::kChanged;
+  }
+  // Another file under the name, or a file cut below what was read.
+  if (!named.SameFile(opened) || opened.size < taken) return ListingState::kChanged;
+  // Reading on comes last: it finds what a node has appended since the end was reached.
+  return listing.Input.AtEnd() ? ListingState::kAsRead : ListingState::kGrown;
+}
+
+// The listing keeps its text and name; the run goes on.
+void LeaveListing(Run& run) {
+  OpenListing& listing = run.listing;
+  listing.Output.Close();
+  Check(run.fs.Delete(listing.TempFileName));
+  listing.Input.Close();
+  run.progress.ListingLeft(ListingLeftWhy::kChanged, listing.DirFileName);
+}
+
+// Before the new text takes the listing's name, what nodes appended in the meantime is
+// handled like the rest, until nothing more has come. Returns false when the listing was
+// changed otherwise and is left as it is.
+bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry) {
+  for (;;) {
+    const ListingState state = LookAtListing(run);
+    if (state == ListingState::kAsRead) return true;
+    if (state == ListingState::kChanged) {
+      LeaveListing(run);
+      return false;
+    }
+    ProcessAppendedLines(run, beforeEntry);
+    run.listing.Output.Sync();
+  }
+}
+
+// A node that opened the listing before the rename may have appended to the old text
+// after the last look: those lines are handled and follow the new text's end. A node's
+// append takes far less than the pause, so a second look after it finds the last of them.
+void TakeLateLines(Run& run, const std::function<void()>& beforeEntry) {
+  OpenListing& listing = run.listing;
+  for (int look = 0; look < 2; ++look) {
+    if (look > 0) run.clock.Sleep(kLateAppendPauseMs);
+    while (!listing.Input.AtEnd()) {
+      ProcessAppendedLines(run, beforeEntry);
+      // Nodes append to the new listing now: its end is where these lines go.
+      int64_t end = 0;
+      Check(run.fs.Seek(listing.Output.Handle(), 0, 2, end));
+      listing.Output.Sync();
+    }
+  }
+}
+
+void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   OpenListing& listing = run.listing;
   const std::string& baks = run.settings.baks;
-  listing.Input.Close();
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
   listing.Output.Flush();
   listing.Output.Sync();
-  listing.Output.Close();
   Check(run.fs.SyncDirectoryOf(listing.TempFileName));
   run.progress.ListingStepMade(ListingStep::kClosingTemporary, listing.TempFileName);
+  // Both files stay open for the last look; from there to the rename only names change
+  // (the backup's and the listing's): a line a node appends in between is all that can
+  // still miss the new text.
+  if (!TakeAppendedLines(run, beforeEntry)) return;
   if (baks == "YES") {
     run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");
     // The old text keeps its name until the new text takes it in one step, so that a
@@ -33,6 +100,9 @@ void RewriteListing(Run& run) {
   run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
   // BAKS is YES or NO here: the configuration stops the run on any other value.
   Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
+  TakeLateLines(run, beforeEntry);
+  listing.Input.Close();
+  listing.Output.Close();
   Check(run.fs.SyncDirectoryOf(listing.DirFileName));
 }
 
@@ -47,12 +117,12 @@ void DiscardTemporaryFile(Run& run) {
 
 }  // namespace
 
-void CloseListing(Run& run, ScanKind scan) {
+void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry) {
   run.progress.ListingClosing(scan);
   if (run.counters.pendingChanges == 0) {
     DiscardTemporaryFile(run);
   } else {
-    RewriteListing(run);
+    RewriteListing(run, beforeEntry);
   }
   run.counters.pendingChanges = 0;
   run.progress.ListingClosed(scan);

@@ -62,11 +62,12 @@ void WalkAreas(Run& run, const ScanVariant& variant) {
     CheckEscape(run, false);
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard);
     run.progress.ListingStarted(variant.kind);
-    ProcessListing(run, variant.writeEmptyFirstLine, [&] {
+    const auto beforeEntry = [&] {
       run.progress.EntryStarting(variant.kind);
       CheckEscape(run, true);
-    });
-    CloseListing(run, variant.kind);
+    };
+    ProcessListing(run, variant.writeEmptyFirstLine, beforeEntry);
+    CloseListing(run, variant.kind, beforeEntry);
   }
 }
 

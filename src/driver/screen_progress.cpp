@@ -188,6 +188,13 @@ void ScreenProgress::BoardHeldElsewhere(std::string_view name) {
   console_.WriteLine("Another run holds the board, stopped: " + std::string(name));
 }
 
+void ScreenProgress::ListingLeft(ListingLeftWhy why, std::string_view name) {
+  console_.SetTextColor(kLightRed);
+  console_.WriteLine((why == ListingLeftWhy::kChanged ? "Listing changed during the run, left as it was: "
+                                                      : "Listing in use, left as it was: ") +
+                     std::string(name));
+}
+
 void ScreenProgress::TestRunStarted() {
   const std::string line = "Test run: nothing on disk is changed";
   LogMessage(line, kYellow);

@@ -30,6 +30,12 @@ enum class EntryDeed {
 /// Why an entry or an area is not acted on although the exclude list names it.
 enum class ExcludeHitKind { kEntry, kArea };
 
+/// Why a listing with entries acted on keeps its old text.
+enum class ListingLeftWhy {
+  kChanged,  ///< shortened or replaced by another file while it was processed
+  kInUse,    ///< another process holds a lock on it
+};
+
 /// The steps of closing one listing, in the order they are made.
 enum class ListingStep {
   kClosingListing,    ///< the listing read, before its rewrite
@@ -82,6 +88,8 @@ class Progress {
   virtual void ListingClosing(ScanKind scan) = 0;
   virtual void ListingStepMade(ListingStep step, std::string_view name) = 0;
   virtual void ListingClosed(ScanKind scan) = 0;
+  /// The listing is not rewritten: its temporary file is gone, the run goes on.
+  virtual void ListingLeft(ListingLeftWhy why, std::string_view name) = 0;
 
   /// A test run (/TEST) starts its scans, and has ended them: nothing on disk changes.
   virtual void TestRunStarted() = 0;
