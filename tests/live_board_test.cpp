@@ -1,12 +1,15 @@
-// Whole runs beside a live board, on the real file system: one run at a time, and a
-// test run (/TEST) that changes nothing but its report.
+// Whole runs beside a live board, on the real file system: one run at a time, uploads
+// appended during a run, files and listings that other programs lock, and a test run
+// (/TEST) that changes nothing but its report.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -257,6 +260,130 @@ TEST(NoUploadLost, LinesAppendedDuringTheRewriteAreAllKeptInOrder) {
     }
   }
   EXPECT_FALSE(fs::exists(b.Host(std::string(kListing) + ".$$$")));
+}
+
+enum class LockKind { kRecordWrite, kRecordRead, kOpenFileWrite, kFlockExclusive, kFlockShared };
+
+struct LockCase {
+  LockKind kind;
+  const char* what;
+};
+
+const LockCase kLockKinds[] = {
+    {LockKind::kRecordWrite, "fcntl write lock"},
+    {LockKind::kRecordRead, "fcntl read lock"},
+    {LockKind::kOpenFileWrite, "OFD write lock on a range"},
+    {LockKind::kFlockExclusive, "exclusive flock"},
+    {LockKind::kFlockShared, "shared flock"},
+};
+
+// Another program holding a lock on a file: a child process that takes it, says so, and
+// keeps it until it is let go.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& path, LockKind kind) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      const int fd = open(path.c_str(), O_RDWR);
+      struct flock region{};
+      region.l_whence = SEEK_SET;
+      region.l_type = kind == LockKind::kRecordRead ? F_RDLCK : F_WRLCK;
+      if (kind == LockKind::kOpenFileWrite) {
+        region.l_start = 2;
+        region.l_len = 3;
+      }
+      bool locked = fd >= 0;
+      if (locked) {
+        switch (kind) {
+          case LockKind::kRecordWrite:
+          case LockKind::kRecordRead: locked = fcntl(fd, F_SETLK, &region) == 0; break;
+          case LockKind::kOpenFileWrite: locked = fcntl(fd, F_OFD_SETLK, &region) == 0; break;
+          case LockKind::kFlockExclusive: locked = flock(fd, LOCK_EX | LOCK_NB) == 0; break;
+          case LockKind::kFlockShared: locked = flock(fd, LOCK_SH | LOCK_NB) == 0; break;
+        }
+      }
+      const char answer = locked ? 'y' : 'n';
+      (void)!write(ready[1], &answer, 1);
+      char byte;
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char answer = 'n';
+    locked_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+  }
+  ~LockHolder() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(OtherProgramsLocks, ALockedFileIsNotCutMovedOrRemoved) {
+  for (const char* action : {"/TRUNC", "/MOVE", "/REMOVE"}) {
+    for (const LockCase& lock : kLockKinds) {
+      SCOPED_TRACE(std::string(action) + ", " + lock.what);
+      LargeListingBoard b(0);
+      const fs::path locked = b.Host(std::string(kFiles) + "OLD0.ZIP");
+      const std::string bytes = ReadFile(locked);
+      const std::string entryLine = SplitLines(ReadFile(b.Host(kListing)))[1];
+      ASSERT_TRUE(entryLine.starts_with("OLD0.ZIP")) << entryLine;
+      ProgramResult result;
+      {
+        LockHolder holder(locked, lock.kind);
+        ASSERT_TRUE(holder.locked());
+        result = b.Run(action);
+      }
+      ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+      EXPECT_TRUE(HasLine(result.Lines(), "File in use, left as it is: C:\\FILES\\MAIN\\OLD0.ZIP"))
+          << result.out;
+      EXPECT_EQ(ReadFile(locked), bytes);
+      EXPECT_FALSE(fs::exists(b.Host(std::string(kOffline) + "OLD0.ZIP")));
+      const std::vector<std::string> listing = SplitLines(ReadFile(b.Host(kListing)));
+      EXPECT_TRUE(HasLine(listing, entryLine));
+      // The files beside it are acted on as usual.
+      EXPECT_NE(ReadFile(b.Host(std::string(kFiles) + "OLD1.ZIP")), bytes);
+    }
+  }
+}
+
+TEST(OtherProgramsLocks, ALockedListingIsLeftAsItIs) {
+  for (const LockCase& lock : kLockKinds) {
+    SCOPED_TRACE(lock.what);
+    LargeListingBoard b(0);
+    const fs::path listing = b.Host(kListing);
+    const std::string before = ReadFile(listing);
+    ProgramResult result;
+    {
+      LockHolder holder(listing, lock.kind);
+      ASSERT_TRUE(holder.locked());
+      result = b.Run("/REMOVE");
+    }
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(HasLine(result.Lines(), "Listing in use, left as it was: C:\\PCB\\DIR1")) << result.out;
+    EXPECT_EQ(ReadFile(listing), before);
+    EXPECT_TRUE(fs::exists(b.Host(std::string(kFiles) + "OLD0.ZIP")));
+    EXPECT_FALSE(fs::exists(b.Host(std::string(kListing) + ".$$$")));
+  }
 }
 
 }  // namespace

@@ -55,6 +55,17 @@ bool FileNameUsable(Run& run) {
   return false;
 }
 
+// A file that another program holds a lock on is in use there (a node sending it, an
+// archiver testing it): it is not cut, moved or deleted, and its entry stays as it is.
+bool FileInUse(Run& run) {
+  if (!IsSafeFileName(run.entry.Name)) return false;
+  const std::string source = SourcePath(run);
+  if (run.fs.LockedByOthers(source) != kLockViolation) return false;
+  run.progress.FileInUse(source);
+  CopyEntryUnchanged(run);
+  return true;
+}
+
 }  // namespace
 
 void KeepEntry(Run& run) {
@@ -81,6 +92,7 @@ void ReportEntry(Run& run) {
 }
 
 void MoveEntry(Run& run) {
+  if (FileInUse(run)) return;
   Announce(run, EntryDeed::kMoved);
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
@@ -92,6 +104,7 @@ void MoveEntry(Run& run) {
 }
 
 void RemoveEntry(Run& run) {
+  if (FileInUse(run)) return;
   const DirEntry& entry = run.entry;
   const bool marked = entry.DateField == "DELETED" || entry.DateField == "OFF-LINE";
   Announce(run, marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted);
@@ -101,6 +114,7 @@ void RemoveEntry(Run& run) {
 }
 
 void TruncateEntry(Run& run) {
+  if (FileInUse(run)) return;
   Announce(run, EntryDeed::kTruncated);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);

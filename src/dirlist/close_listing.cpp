@@ -38,12 +38,12 @@ ListingState LookAtListing(Run& run) {
 }
 
 // The listing keeps its text and name; the run goes on.
-void LeaveListing(Run& run) {
+void LeaveListing(Run& run, ListingLeftWhy why) {
   OpenListing& listing = run.listing;
   listing.Output.Close();
   Check(run.fs.Delete(listing.TempFileName));
   listing.Input.Close();
-  run.progress.ListingLeft(ListingLeftWhy::kChanged, listing.DirFileName);
+  run.progress.ListingLeft(why, listing.DirFileName);
 }
 
 // Before the new text takes the listing's name, what nodes appended in the meantime is
@@ -51,10 +51,15 @@ void LeaveListing(Run& run) {
 // changed otherwise and is left as it is.
 bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry) {
   for (;;) {
+    // A program that locks the listing is changing it or relies on it staying put.
+    if (run.fs.LockedByOthers(run.listing.DirFileName) == kLockViolation) {
+      LeaveListing(run, ListingLeftWhy::kInUse);
+      return false;
+    }
     const ListingState state = LookAtListing(run);
     if (state == ListingState::kAsRead) return true;
     if (state == ListingState::kChanged) {
-      LeaveListing(run);
+      LeaveListing(run, ListingLeftWhy::kChanged);
       return false;
     }
     ProcessAppendedLines(run, beforeEntry);

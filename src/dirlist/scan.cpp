@@ -60,6 +60,11 @@ void WalkAreas(Run& run, const ScanVariant& variant) {
       continue;
     }
     CheckEscape(run, false);
+    // A listing that another program holds a lock on is left as it is, and its files too.
+    if (run.fs.LockedByOthers(area.dirFile) == kLockViolation) {
+      run.progress.ListingLeft(ListingLeftWhy::kInUse, area.dirFile);
+      continue;
+    }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard);
     run.progress.ListingStarted(variant.kind);
     const auto beforeEntry = [&] {

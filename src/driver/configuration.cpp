@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kLineWidth = 100;
 constexpr int kBlinkingLightRed = 12 + 16;
-constexpr int kLockViolation = 33;
 
 // NUMDAYS and PIPE: the value's digits as one number. A number too big for the 16-bit
 // field is held at 32767 rather than wrapped, so a huge age never turns into a negative one

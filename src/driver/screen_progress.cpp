@@ -195,6 +195,10 @@ void ScreenProgress::ListingLeft(ListingLeftWhy why, std::string_view name) {
                      std::string(name));
 }
 
+void ScreenProgress::FileInUse(std::string_view name) {
+  console_.WriteLine("File in use, left as it is: " + std::string(name));
+}
+
 void ScreenProgress::TestRunStarted() {
   const std::string line = "Test run: nothing on disk is changed";
   LogMessage(line, kYellow);

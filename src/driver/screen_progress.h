@@ -38,6 +38,7 @@ class ScreenProgress : public Progress {
   void ListingClosed(ScanKind scan) override;
 
   void BoardHeldElsewhere(std::string_view name) override;
+  void FileInUse(std::string_view name) override;
   void ListingLeft(ListingLeftWhy why, std::string_view name) override;
   void TestRunStarted() override;
   void TestRunEnded() override;

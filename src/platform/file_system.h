@@ -11,6 +11,9 @@
 
 namespace vnt {
 
+/// The DOS code of a file that another process holds a lock on.
+constexpr int kLockViolation = 33;
+
 using DosHandle = int;  ///< -1 stands for no handle
 constexpr DosHandle kNoHandle = -1;
 

@@ -17,7 +17,6 @@ namespace {
 constexpr int kInvalidFunction = 1;
 constexpr int kNoMoreFiles = 18;
 constexpr int kDiskFull = 101;
-constexpr int kLockViolation = 33;
 
 void TakeIdentity(const struct stat& st, FileIdentity& identity) {
   identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),

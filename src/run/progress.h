@@ -81,6 +81,9 @@ class Progress {
                             const RunCounters& counters) = 0;
   /// The entry's name could reach outside its directory; its file is not touched.
   virtual void UnsafeNameSkipped(std::string_view name) = 0;
+  /// The expired entry's file is locked by another program: neither it nor its entry
+  /// is changed.
+  virtual void FileInUse(std::string_view name) = 0;
   /// A moved file's source could not be deleted after its copy was made.
   virtual void DeleteFailed(std::string_view name) = 0;
 

@@ -362,7 +362,7 @@ int FakeFileSystem::LockedByOthers(const std::string& name) {
   if (int code = Enter(FsOp::kLock, "locked " + name, key)) return code;
   if (files_.count(key) == 0) return Missing(key);
   for (const std::string& locked : lockedByOthers) {
-    if (Key(locked) == key) return 33;
+    if (Key(locked) == key) return kLockViolation;
   }
   return 0;
 }
@@ -371,7 +371,7 @@ int FakeFileSystem::HoldRunLock(const std::string& name) {
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kLock, "runlock " + name, key)) return code;
   if (files_.count(key) == 0) return Missing(key);
-  return runLockHeldElsewhere ? 33 : 0;
+  return runLockHeldElsewhere ? kLockViolation : 0;
 }
 
 }  // namespace vnt::test
