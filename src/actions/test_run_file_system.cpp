@@ -19,6 +19,8 @@ constexpr int kAccessDenied = 5;
 constexpr int kBadHandle = 6;
 constexpr int kNoMoreFiles = 18;
 constexpr int kAllAttributes = 63;
+// Rewritten listings are kept up to this many bytes in all; beyond it they read empty.
+constexpr size_t kKeptBytesLimit = size_t{256} << 20;
 
 // DOS names spelled alike name one file: letter case and the kind of slash do not count.
 std::string Fold(std::string_view name) {
@@ -45,6 +47,13 @@ bool HasWildcards(std::string_view mask) {
 
 TestRunFileSystem::TestRunFileSystem(FileSystem& inner) : inner_(inner) {}
 
+TestRunFileSystem::NameState TestRunFileSystem::GoneState(std::string_view name) {
+  NameState state;
+  state.gone = true;
+  state.shown = Shown(name);
+  return state;
+}
+
 TestRunFileSystem::Stand* TestRunFileSystem::StandOf(DosHandle handle) {
   if (handle < kFirstStand || handle > kLastStand) return nullptr;
   const size_t index = static_cast<size_t>(handle - kFirstStand);
@@ -66,7 +75,10 @@ int TestRunFileSystem::StateOf(const std::string& name, NameState& state) {
   int64_t size = 0;
   inner_.Seek(handle, 0, 2, size);
   inner_.Close(handle);
-  state = NameState{false, Shown(name), name, size, false, {}};
+  state = NameState{};
+  state.shown = Shown(name);
+  state.realName = name;
+  state.size = size;
   return 0;
 }
 
@@ -75,6 +87,19 @@ void TestRunFileSystem::Record(Stand& stand) {
   const auto it = changed_.find(stand.key);
   if (it != changed_.end() && it->second.gone) return;
   changed_[stand.key] = stand.state;
+}
+
+void TestRunFileSystem::Keep(Stand& stand, const char* buffer, size_t count) {
+  std::string* bytes = stand.state.bytes.get();
+  if (bytes == nullptr) return;
+  const size_t at = static_cast<size_t>(stand.position);
+  if (keptBytes_ + count > kKeptBytesLimit) {
+    stand.state.bytes.reset();
+    return;
+  }
+  keptBytes_ += count;
+  if (bytes->size() < at + count) bytes->resize(at + count, '\0');
+  std::copy_n(buffer, count, bytes->data() + at);
 }
 
 int TestRunFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
@@ -113,7 +138,8 @@ int TestRunFileSystem::Create(const std::string& name, DosHandle& handle) {
   ++refused_;
   Stand stand;
   stand.key = Fold(name);
-  stand.state = NameState{false, Shown(name), "", 0, false, {}};
+  stand.state.shown = Shown(name);
+  stand.state.bytes = std::make_shared<std::string>();
   stand.written = true;
   changed_[stand.key] = stand.state;
   handle = NewStand(std::move(stand));
@@ -126,7 +152,15 @@ int TestRunFileSystem::Read(DosHandle handle, char* buffer, size_t count, size_t
   got = 0;
   if (!stand->open) return kBadHandle;
   const int64_t left = stand->state.size - stand->position;
-  if (stand->real == kNoHandle || left <= 0) return 0;
+  if (left <= 0) return 0;
+  if (const std::string* bytes = stand->state.bytes.get(); bytes != nullptr) {
+    const size_t at = static_cast<size_t>(stand->position);
+    got = at < bytes->size() ? std::min({count, static_cast<size_t>(left), bytes->size() - at}) : 0;
+    std::copy_n(bytes->data() + at, got, buffer);
+    stand->position += static_cast<int64_t>(got);
+    return 0;
+  }
+  if (stand->real == kNoHandle) return 0;
   int64_t at = 0;
   if (const int rc = inner_.Seek(stand->real, stand->position, 0, at); rc != 0) return rc;
   const int rc = inner_.Read(stand->real, buffer, std::min(count, static_cast<size_t>(left)), got);
@@ -143,6 +177,7 @@ int TestRunFileSystem::Write(DosHandle handle, const char* buffer, size_t count,
   if (!stand->open) return kBadHandle;
   if (!stand->written) ++refused_;
   stand->written = true;
+  Keep(*stand, buffer, count);
   stand->position += static_cast<int64_t>(count);
   stand->state.size = std::max(stand->state.size, stand->position);
   written = count;
@@ -166,6 +201,9 @@ int TestRunFileSystem::SetLengthHere(DosHandle handle) {
   if (!stand->open) return kBadHandle;
   ++refused_;
   stand->state.size = stand->position;
+  if (std::string* bytes = stand->state.bytes.get(); bytes != nullptr && bytes->size() > static_cast<size_t>(stand->position)) {
+    bytes->resize(static_cast<size_t>(stand->position));
+  }
   Record(*stand);
   return 0;
 }
@@ -236,6 +274,8 @@ int TestRunFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size
   } else if (int64_t at = 0; int rc = inner_.Seek(in, from + step, 0, at)) {
     return rc;
   }
+  // A copy's bytes are not kept: nothing reads a moved file's copy back.
+  if (step > 0) target->state.bytes.reset();
   if (step > 0 && !target->written) ++refused_;
   target->written = target->written || step > 0;
   target->position += step;
@@ -250,7 +290,7 @@ int TestRunFileSystem::Delete(const std::string& name) {
   NameState state;
   if (const int rc = StateOf(name, state); rc != 0) return rc;
   ++refused_;
-  changed_[Fold(name)] = NameState{true, Shown(name), "", 0, false, {}};
+  changed_[Fold(name)] = GoneState(name);
   return 0;
 }
 
@@ -264,7 +304,7 @@ int TestRunFileSystem::GiveName(const std::string& from, const std::string& to, 
   ++refused_;
   state.shown = Shown(to);
   changed_[Fold(to)] = state;
-  if (!keepFrom) changed_[Fold(from)] = NameState{true, Shown(from), "", 0, false, {}};
+  if (!keepFrom) changed_[Fold(from)] = GoneState(from);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,8 +57,9 @@ class TestRunFileSystem : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
 
  private:
-  // What the run believes a changed name holds: nothing (deleted), or the first size
-  // bytes of a file on the disk (empty realName: bytes the run wrote, which are not kept).
+  // What the run believes a changed name holds: nothing (deleted), the first size bytes
+  // of a file on the disk, or (empty realName) bytes the run wrote: kept, so that a
+  // listing rewritten earlier in the run reads as it would, unless copied or too many.
   struct NameState {
     bool gone = false;
     std::string shown;     // the last component, upper-cased, for Find
@@ -65,6 +67,7 @@ class TestRunFileSystem : public FileSystem {
     int64_t size = 0;
     bool stamped = false;
     DosFileTime stamp;
+    std::shared_ptr<std::string> bytes;  // what the run wrote; null when not kept
   };
   // A handle on a name that the run may not change: reads come from the disk file
   // opened for reading, writes only move the position and the size.
@@ -77,6 +80,7 @@ class TestRunFileSystem : public FileSystem {
     bool written = false;
   };
 
+  static NameState GoneState(std::string_view name);
   bool Allowed(const std::string& name) const { return allowed_ && allowed_(name); }
   Stand* StandOf(DosHandle handle);
   DosHandle NewStand(Stand stand);
@@ -84,6 +88,8 @@ class TestRunFileSystem : public FileSystem {
   int StateOf(const std::string& name, NameState& state);
   /// A stand's size and date go into the picture of its name.
   void Record(Stand& stand);
+  /// Puts written bytes into the picture of a file the run created, while it keeps them.
+  void Keep(Stand& stand, const char* buffer, size_t count);
   /// Rename, Replace and Link in the picture: `to` gets what `from` holds.
   int GiveName(const std::string& from, const std::string& to, bool replace, bool keepFrom);
   /// The identity of a file in the picture: its disk file's, or one of its own.
@@ -95,6 +101,7 @@ class TestRunFileSystem : public FileSystem {
   std::vector<Stand> stands_;                 // handle = first stand handle + index
   std::set<DosHandle> allowedHandles_;        // open on names that may change
   int refused_ = 0;
+  size_t keptBytes_ = 0;  // written bytes kept, over all names
 };
 
 }  // namespace vnt

@@ -55,9 +55,17 @@ void OpenBoard(AreaFixture& f, const Case& c) {
                       EntryText("GONE.ZIP", "DELETED "), " -- end --"}));
 }
 
+// The listing, and then the same listing once more, as when a conference shares a main
+// board area: the second pass reads what the first one wrote.
 void HandleListing(AreaFixture& f) {
   ProcessListing(f.run, false, [] {});
   CloseListing(f.run, ScanKind::kMainBoard);
+  OpenListing& listing = f.run.listing;
+  listing.Cursor.Reset();
+  listing.Output.OpenWrite();
+  listing.Input.OpenRead();
+  ProcessListing(f.run, true, [] {});
+  CloseListing(f.run, ScanKind::kConferences);
 }
 
 TEST(TestRunListing, GoesTheRealRunsWayAndChangesNoFile) {
