@@ -20,12 +20,12 @@ void Check(int code) {
 // What became of the listing since it was opened.
 enum class ListingState { kAsRead, kGrown, kChanged };
 
-ListingState LookAtListing(Run& run) {
+// taken: the bytes read from the listing so far.
+ListingState LookAtListing(Run& run, int64_t& taken) {
   OpenListing& listing = run.listing;
   // A listing no longer open (the run is ending) has been read to its end.
   if (!listing.Input.IsOpen()) return ListingState::kAsRead;
   FileIdentity opened, named;
-  int64_t taken = 0;
   const DosHandle input = listing.Input.Handle();
   if (run.fs.IdentifyName(listing.DirFileName, named) != 0 ||
       run.fs.Identify(input, opened) != 0 || run.fs.Seek(input, 0, 1, taken) != 0) {
@@ -48,20 +48,27 @@ void LeaveListing(Run& run, ListingLeftWhy why) {
 
 // Before the new text takes the listing's name, what nodes appended in the meantime is
 // handled like the rest, until nothing more has come. Returns false when the listing was
-// changed otherwise and is left as it is.
-bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry) {
+// changed otherwise and is left as it is. live: nodes appended to it during the run.
+bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool& live) {
+  const int64_t openedSize = run.listing.SizeWhenOpened;
+  live = openedSize < 0;
   for (;;) {
     // A program that locks the listing is changing it or relies on it staying put.
     if (run.fs.LockedByOthers(run.listing.DirFileName) == kLockViolation) {
       LeaveListing(run, ListingLeftWhy::kInUse);
       return false;
     }
-    const ListingState state = LookAtListing(run);
-    if (state == ListingState::kAsRead) return true;
+    int64_t taken = 0;
+    const ListingState state = LookAtListing(run, taken);
+    if (state == ListingState::kAsRead) {
+      live = live || taken > openedSize;
+      return true;
+    }
     if (state == ListingState::kChanged) {
       LeaveListing(run, ListingLeftWhy::kChanged);
       return false;
     }
+    live = true;
     ProcessAppendedLines(run, beforeEntry);
     run.listing.Output.Sync();
   }
@@ -69,12 +76,17 @@ bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry) {
 
 // A node that opened the listing before the rename may have appended to the old text
 // after the last look: those lines are handled and follow the new text's end. A node's
-// append takes far less than the pause, so a second look after it finds the last of them.
-void TakeLateLines(Run& run, const std::function<void()>& beforeEntry) {
+// append takes far less than the pause, so on a listing that nodes append to, a second
+// look after it finds the last of them; a quiet listing is spared the wait.
+void TakeLateLines(Run& run, const std::function<void()>& beforeEntry, bool live) {
   OpenListing& listing = run.listing;
   for (int look = 0; look < 2; ++look) {
-    if (look > 0) run.clock.Sleep(kLateAppendPauseMs);
+    if (look > 0) {
+      if (!live) return;
+      run.clock.Sleep(kLateAppendPauseMs);
+    }
     while (!listing.Input.AtEnd()) {
+      live = true;
       ProcessAppendedLines(run, beforeEntry);
       // Nodes append to the new listing now: its end is where these lines go.
       int64_t end = 0;
@@ -95,7 +107,8 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   // Both files stay open for the last look; from there to the rename only names change
   // (the backup's and the listing's): a line a node appends in between is all that can
   // still miss the new text.
-  if (!TakeAppendedLines(run, beforeEntry)) return;
+  bool live = false;
+  if (!TakeAppendedLines(run, beforeEntry, live)) return;
   if (baks == "YES") {
     run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");
     // The old text keeps its name until the new text takes it in one step, so that a
@@ -105,7 +118,7 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
   // BAKS is YES or NO here: the configuration stops the run on any other value.
   Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
-  TakeLateLines(run, beforeEntry);
+  TakeLateLines(run, beforeEntry, live);
   listing.Input.Close();
   listing.Output.Close();
   Check(run.fs.SyncDirectoryOf(listing.DirFileName));

@@ -47,6 +47,9 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
     // The empty temporary file stays behind.
     HaltOnFailedOpen(run, result, listing.DirFileName, kExitListingMissing);
   }
+  // What a node appends from here on is told from the listing that was opened.
+  FileIdentity opened;
+  listing.SizeWhenOpened = run.fs.Identify(listing.Input.Handle(), opened) == 0 ? opened.size : -1;
 }
 
 void WalkAreas(Run& run, const ScanVariant& variant) {

@@ -97,6 +97,7 @@ struct OpenListing {
   int Slot = 0;               // area number from 1 on its side
   std::string DirFileName;    // 30
   std::string TempFileName;   // 100
+  int64_t SizeWhenOpened = -1;  // the listing's size when it was opened; -1 unknown
   SharedTextFile Input;
   SharedTextFile Output;
   ListingCursor Cursor;       // the current line of Input
