@@ -74,12 +74,31 @@ bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool&
   }
 }
 
+// What nodes have appended to the new listing since the rename: the bytes after `from`,
+// the end of the run's own text. The file position is left at `from`.
+std::string NewListingTail(Run& run, int64_t from) {
+  const DosHandle out = run.listing.Output.Handle();
+  std::string tail;
+  int64_t at = 0;
+  Check(run.fs.Seek(out, from, 0, at));
+  char block[4096];
+  for (size_t got = 1; got > 0;) {
+    Check(run.fs.Read(out, block, sizeof block, got));
+    tail.append(block, got);
+  }
+  Check(run.fs.Seek(out, from, 0, at));
+  return tail;
+}
+
 // A node that opened the listing before the rename may have appended to the old text
-// after the last look: those lines are handled and follow the new text's end. A node's
-// append takes far less than the pause, so on a listing that nodes append to, a second
-// look after it finds the last of them; a quiet listing is spared the wait.
+// after the last look: those lines are handled and go in after the new text, before
+// what nodes appended to the new listing since. A node's append takes far less than the
+// pause, so on a listing that nodes append to, a second look after it finds the last
+// of them; a quiet listing is spared the wait.
 void TakeLateLines(Run& run, const std::function<void()>& beforeEntry, bool live) {
   OpenListing& listing = run.listing;
+  int64_t ours = 0;  // where the run's own text ends
+  Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours));
   for (int look = 0; look < 2; ++look) {
     if (look > 0) {
       if (!live) return;
@@ -87,10 +106,11 @@ void TakeLateLines(Run& run, const std::function<void()>& beforeEntry, bool live
     }
     while (!listing.Input.AtEnd()) {
       live = true;
+      const std::string tail = NewListingTail(run, ours);
       ProcessAppendedLines(run, beforeEntry);
-      // Nodes append to the new listing now: its end is where these lines go.
-      int64_t end = 0;
-      Check(run.fs.Seek(listing.Output.Handle(), 0, 2, end));
+      listing.Output.Flush();
+      Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours));
+      listing.Output.Write(tail);
       listing.Output.Sync();
     }
   }
