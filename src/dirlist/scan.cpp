@@ -70,12 +70,12 @@ void WalkAreas(Run& run, const ScanVariant& variant) {
     }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard);
     run.progress.ListingStarted(variant.kind);
-    const auto beforeEntry = [&] {
+    ProcessListing(run, variant.writeEmptyFirstLine, [&] {
       run.progress.EntryStarting(variant.kind);
       CheckEscape(run, true);
-    };
-    ProcessListing(run, variant.writeEmptyFirstLine, beforeEntry);
-    CloseListing(run, variant.kind, beforeEntry);
+    });
+    // Lines appended meanwhile are taken while the closing window is up: ESC only.
+    CloseListing(run, variant.kind, [&] { CheckEscape(run, true); });
   }
 }
 
