@@ -20,7 +20,7 @@ constexpr int kBadHandle = 6;
 constexpr int kNoMoreFiles = 18;
 constexpr int kAllAttributes = 63;
 // Rewritten listings are kept up to this many bytes in all; beyond it they read empty.
-constexpr size_t kKeptBytesLimit = size_t{256} << 20;
+constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
 // DOS names spelled alike name one file: letter case and the kind of slash do not count.
 std::string Fold(std::string_view name) {
@@ -61,6 +61,14 @@ TestRunFileSystem::Stand* TestRunFileSystem::StandOf(DosHandle handle) {
 }
 
 DosHandle TestRunFileSystem::NewStand(Stand stand) {
+  // Handles are given again once closed, as descriptors are, so that a run that moves
+  // many files keeps few stands.
+  if (!freeStands_.empty()) {
+    const size_t index = freeStands_.back();
+    freeStands_.pop_back();
+    stands_[index] = std::move(stand);
+    return kFirstStand + static_cast<DosHandle>(index);
+  }
   stands_.push_back(std::move(stand));
   return kFirstStand + static_cast<DosHandle>(stands_.size() - 1);
 }
@@ -215,9 +223,10 @@ int TestRunFileSystem::Close(DosHandle handle) {
     return inner_.Close(handle);
   }
   if (!stand->open) return kBadHandle;
-  stand->open = false;
   if (stand->real != kNoHandle) inner_.Close(stand->real);
-  stand->real = kNoHandle;
+  *stand = Stand{};
+  stand->open = false;
+  freeStands_.push_back(static_cast<size_t>(handle - kFirstStand));
   return 0;
 }
 

@@ -99,6 +99,7 @@ class TestRunFileSystem : public FileSystem {
   ChangeAllowed allowed_;
   std::map<std::string, NameState> changed_;  // by folded DOS name
   std::vector<Stand> stands_;                 // handle = first stand handle + index
+  std::vector<size_t> freeStands_;            // closed stands, given again
   std::set<DosHandle> allowedHandles_;        // open on names that may change
   int refused_ = 0;
   size_t keptBytes_ = 0;  // written bytes kept, over all names
