@@ -47,17 +47,17 @@ TEST_F(ProgramTest, HelpEndsTheRunWithCodeOne) {
   Config("PCB C:\\PCB\\PCBOARD.DAT\r\n");
   struct Case {
     std::vector<std::string> args;
-    size_t lines;  // 18 with the two lines about the missing name and the empty line
+    size_t lines;  // 19 with the two lines about the missing name and the empty line
   };
   const Case cases[] = {
-      {{}, 18},
-      {{"/?"}, 15},
-      {{"vnt.cfg"}, 15},
-      {{"vnt.cfg", "/HELP"}, 15},
-      {{"vnt.cfg", "/remove", "/help", "/move"}, 15},
-      {{"/Help", "vnt.cfg"}, 15},
-      {{"--help"}, 15},
-      {{"vnt.cfg", "/remove", "--HELP"}, 15},
+      {{}, 19},
+      {{"/?"}, 16},
+      {{"vnt.cfg"}, 16},
+      {{"vnt.cfg", "/HELP"}, 16},
+      {{"vnt.cfg", "/remove", "/help", "/move"}, 16},
+      {{"/Help", "vnt.cfg"}, 16},
+      {{"--help"}, 16},
+      {{"vnt.cfg", "/remove", "--HELP"}, 16},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -67,9 +67,9 @@ TEST_F(ProgramTest, HelpEndsTheRunWithCodeOne) {
     EXPECT_EQ(r.exitCode, 1);
     const std::vector<std::string> lines = r.Lines();
     ASSERT_EQ(lines.size(), c.lines) << r.out;
-    EXPECT_EQ(lines.front().starts_with("You have forgotten"), c.lines == 18);
+    EXPECT_EQ(lines.front().starts_with("You have forgotten"), c.lines == 19);
     EXPECT_EQ(lines.back(), kHelpLast);
-    EXPECT_EQ(lines[lines.size() - 13], "You MUST use at least one command line switch.");
+    EXPECT_EQ(lines[lines.size() - 14], "You MUST use at least one command line switch.");
     // The help is all the screen shows: no title screen was drawn.
     const std::vector<std::string> screen = Screen();
     ASSERT_EQ(screen.size(), 25u);

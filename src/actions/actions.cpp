@@ -53,8 +53,7 @@ void FinishReportedEntry(Run& run) {
 
 // A name that could reach outside the download directory is never handed to a
 // file operation; the listing is changed all the same. No file of a listing is
-// touched before the listing rewritten before it is in place, as if that one's steps
-// had been taken when it closed.
+// touched before the rename of the listing rewritten before it is on stable storage.
 bool FileNameUsable(Run& run) {
   run.commit.Finish();
   if (IsSafeFileName(run.entry.Name)) return true;
@@ -64,9 +63,16 @@ bool FileNameUsable(Run& run) {
 
 // The listed file is looked at before its entry changes. One that must be left keeps
 // its entry as it stands: nothing is announced, marked or dropped, and the run goes on
-// with the next entry.
+// with the next entry. A file that another program holds a lock on is in use there (a
+// node sending it, an archiver testing it): it is not cut, moved or deleted either.
 ListedFile LookFirst(Run& run) {
-  const ListedFile file = LookAtListedFile(run, SourcePath(run));
+  const std::string source = SourcePath(run);
+  ListedFile file = LookAtListedFile(run, source);
+  if (file == ListedFile::kThere && IsSafeFileName(run.entry.Name) &&
+      run.fs.LockedByOthers(source) == kLockViolation) {
+    run.progress.FileInUse(source);
+    file = ListedFile::kKept;
+  }
   if (file == ListedFile::kKept) CopyEntryUnchanged(run);
   return file;
 }

@@ -240,4 +240,14 @@ int PrinterFileSystem::Find(const std::string& pattern, int attributes,
   return inner_.Find(pattern, attributes, names);
 }
 
+int PrinterFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  return inner_.IdentifyName(name, identity);
+}
+
+int PrinterFileSystem::LockedByOthers(const std::string& name) {
+  return inner_.LockedByOthers(name);
+}
+
+int PrinterFileSystem::HoldRunLock(const std::string& name) { return inner_.HoldRunLock(name); }
+
 }  // namespace vnt

@@ -52,6 +52,9 @@ class PrinterFileSystem : public FileSystem {
   int SyncDirectoryInBackground(const std::string& name) override;
   int FinishDirectorySyncs() override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int LockedByOthers(const std::string& name) override;
+  int HoldRunLock(const std::string& name) override;
 
  private:
   struct Job {

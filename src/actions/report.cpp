@@ -123,4 +123,9 @@ void FinishReport(Run& run) {
   run.report.Close();
 }
 
+bool IsReportName(const Run& run, std::string_view name) {
+  const std::string reportName = SharedFile::PreparedName(run.report.Name());
+  return !reportName.empty() && name == reportName;
+}
+
 }  // namespace vnt

@@ -18,5 +18,7 @@ void WriteAgeLine(Run& run, int16_t ageDays);
 void WritePageFooter(Run& run);
 /// Fills and ends the last page, then flushes and closes the report.
 void FinishReport(Run& run);
+/// True for the file name that the report is written under (once it is assigned).
+bool IsReportName(const Run& run, std::string_view name);
 
 }  // namespace vnt

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "dirlist/live_listing.h"
 #include "fileio/run_error.h"
+#include "util/general.h"
 
 namespace vnt {
 
@@ -14,24 +16,36 @@ void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
 }
 
-void RewriteListing(Run& run) {
+void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   OpenListing& listing = run.listing;
   const bool backup = run.settings.baks == "YES";
   // What the board's tools keep after the Ctrl-Z that ends the text stays there.
   listing.Input.CopyTailTo(listing.Output);
-  listing.Input.Close();
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
-  // BAKS is YES or NO here: the configuration stops the run on any other value.
-  run.commit.Begin(run.fs, listing.Output.Release(), listing.TempFileName, listing.DirFileName,
-                   backup);
+  listing.Output.Flush();
+  listing.Output.Sync();
+  // The temporary file's own directory entry need not reach stable storage first: the
+  // rename is the change that counts, and the directory is synced after it.
   run.progress.ListingStepMade(ListingStep::kClosingTemporary, listing.TempFileName);
+  // Both files stay open: the last look comes after every flush, so that only names
+  // change (the backup's and the listing's) before the rename, and lines a node puts
+  // into the old text meanwhile are taken from it after the rename.
+  bool live = false;
+  if (!TakeAppendedLines(run, beforeEntry, live)) return;
+  // BAKS is YES or NO here: the configuration stops the run on any other value.
   if (backup) {
     run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");
+    // The old text keeps its name until the new text takes it in one step, so that a
+    // crash leaves the old listing or the new one, never neither.
+    MakeBackup(run.fs, listing.DirFileName);
   }
   run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
-  // Deferred, the steps are finished when the next listing needs it, or at the end of
-  // the scan, while the temporary file goes to stable storage in the background.
-  if (!run.commit.Deferred()) run.commit.Finish();
+  Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
+  TakeLateLines(run, live);
+  listing.Input.Close();
+  listing.Output.Close();
+  // The rename reaches stable storage in the background while the next listing is read.
+  run.commit.Renamed(run.fs, listing.DirFileName);
 }
 
 void DiscardTemporaryFile(Run& run) {
@@ -45,13 +59,12 @@ void DiscardTemporaryFile(Run& run) {
 
 }  // namespace
 
-void CloseListing(Run& run, ScanKind scan) {
-  run.commit.PutInPlace();  // at most one listing is on its way
+void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry) {
   run.progress.ListingClosing(scan);
   if (run.counters.pendingChanges == 0) {
     DiscardTemporaryFile(run);
   } else {
-    RewriteListing(run);
+    RewriteListing(run, beforeEntry);
   }
   run.counters.pendingChanges = 0;
   run.progress.ListingClosed(scan);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@ using test::FsOp;
 const std::string kOld = CrLf({" old heading", "OLD.ZIP 1 01-01-80 old"});
 const std::string kNew = CrLf({" old heading"});
 
-// A listing opened and copied: its temporary file holds kNew.
+// A listing opened, read to its end and copied: its temporary file holds kNew.
 void Prepare(AreaFixture& f, const std::string& name = AreaFixture::kListing,
              int16_t pending = 1) {
   f.OpenListing(kOld, name, DosFileTime{0x6000, 0x1821, -1});
+  while (!f.run.listing.Input.AtEnd()) f.run.listing.Input.ReadLine(100);
   f.run.listing.Output.Write(kNew);
   f.run.counters.pendingChanges = pending;
 }
@@ -210,4 +212,56 @@ TEST(CloseListing, WindowShowsEachLabelInItsColourAndNamesInWhite) {
 }
 
 }  // namespace
+// What a node does between the last line read and the rewrite, and what the rewrite
+// then makes of the listing. The handle opened on the listing before it stays open.
+TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
+  const std::string upload = CrLf({"UPLOAD.ZIP 9 01-01-80 just uploaded", "  a later note"});
+  const struct {
+    const char* what;
+    std::function<void(test::FakeFileSystem&)> node;
+    std::string listing;  // afterwards
+    int32_t entriesRead;
+    std::string lastLine;
+  } cases[] = {
+      {"appended",
+       [&](test::FakeFileSystem& fs) {
+         DosHandle h = kNoHandle;
+         int64_t end = 0;
+         size_t written = 0;
+         fs.Open(AreaFixture::kListing, 2, h);
+         fs.Seek(h, 0, 2, end);
+         fs.Write(h, upload.data(), upload.size(), written);
+         fs.Close(h);
+       },
+       kNew + upload, 1, "Rewriting: C:\\PCB\\DIR1.$$$"},
+      {"cut short",
+       [](test::FakeFileSystem& fs) {
+         DosHandle h = kNoHandle;
+         int64_t at = 0;
+         fs.Open(AreaFixture::kListing, 2, h);
+         fs.Seek(h, 4, 0, at);
+         fs.SetLengthHere(h);
+         fs.Close(h);
+       },
+       kOld.substr(0, 4), 0, "Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
+      {"replaced", [](test::FakeFileSystem& fs) { fs.AddFile(AreaFixture::kListing, "OTHER\r\n"); },
+       "OTHER\r\n", 0, "Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AreaFixture f;
+    Prepare(f);
+    c.node(f.t.fs);
+    CloseListing(f.run, ScanKind::kMainBoard);
+    EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), c.listing);
+    EXPECT_FALSE(f.t.fs.Exists(AreaFixture::kTemp));
+    EXPECT_EQ(f.t.fs.OpenHandles(), 0);
+    EXPECT_EQ(f.run.counters.entriesRead, c.entriesRead);
+    EXPECT_EQ(f.run.counters.pendingChanges, 0);
+    const std::vector<std::string>& lines = f.t.display.lines;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], c.lastLine);
+  }
+}
+
 }  // namespace vnt

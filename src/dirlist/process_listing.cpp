@@ -32,19 +32,12 @@ void TakeEntryFields(std::string_view line, DirEntry& entry) {
   entry.DateField.assign(NextWord(line, at).substr(0, kDateWidth));
 }
 
-void ProcessListing(Run& run, bool writeEmptyFirstLine,
-                    const std::function<void()>& beforeEntry) {
+namespace {
+
+// The lines from the current one to the end; handled: the current line is written.
+void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEntry) {
   OpenListing& listing = run.listing;
   ListingCursor& cursor = listing.Cursor;
-  cursor.Advance();
-  // An entry line in the first place is handled as the first entry below.
-  bool handled = false;
-  if (!IsEntryLine(cursor.Line())) {
-    if (!cursor.Line().empty() || writeEmptyFirstLine) {
-      listing.Output.WriteLine(cursor.WholeLine());
-    }
-    handled = true;
-  }
   for (;;) {
     beforeEntry();
     while (!IsEntryLine(cursor.Line())) {
@@ -62,6 +55,30 @@ void ProcessListing(Run& run, bool writeEmptyFirstLine,
     if (cursor.AtEnd() && cursor.Line().empty()) return;
     handled = false;
   }
+}
+
+}  // namespace
+
+void ProcessListing(Run& run, bool writeEmptyFirstLine,
+                    const std::function<void()>& beforeEntry) {
+  OpenListing& listing = run.listing;
+  ListingCursor& cursor = listing.Cursor;
+  cursor.Advance();
+  // An entry line in the first place is handled as the first entry below.
+  bool handled = false;
+  if (!IsEntryLine(cursor.Line())) {
+    if (!cursor.Line().empty() || writeEmptyFirstLine) {
+      listing.Output.WriteLine(cursor.WholeLine());
+    }
+    handled = true;
+  }
+  ProcessLines(run, handled, beforeEntry);
+}
+
+void ProcessAppendedLines(Run& run, const std::function<void()>& beforeEntry) {
+  // The loop stopped on the last line, written, or past the end: the next line is new.
+  run.listing.Cursor.Advance();
+  ProcessLines(run, false, beforeEntry);
 }
 
 }  // namespace vnt

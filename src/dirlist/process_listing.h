@@ -18,5 +18,8 @@ void TakeEntryFields(std::string_view line, DirEntry& entry);
 /// scan's title and its ESC test); writeEmptyFirstLine keeps an empty first line.
 void ProcessListing(Run& run, bool writeEmptyFirstLine,
                     const std::function<void()>& beforeEntry);
+/// After ProcessListing reached the end: the lines appended to the listing since, each
+/// handled as the lines before them.
+void ProcessAppendedLines(Run& run, const std::function<void()>& beforeEntry);
 
 }  // namespace vnt

@@ -56,6 +56,10 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   if (listing.Output.SameFileAs(listing.Input)) {
     HaltOnFailedOpen(run, kAccessDenied, listing.TempFileName, kExitFailure);
   }
+  // What a node appends from here on is told from the listing that was opened.
+  FileIdentity opened;
+  listing.SizeWhenOpened =
+      run.fs.IdentifyHandle(listing.Input.Handle(), opened) == 0 ? opened.size : -1;
 }
 
 void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
@@ -69,13 +73,19 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       continue;
     }
     CheckEscape(run, false);
+    // A listing that another program holds a lock on is left as it is, and its files too.
+    if (run.fs.LockedByOthers(area.dirFile) == kLockViolation) {
+      run.progress.ListingLeft(ListingLeftWhy::kInUse, area.dirFile);
+      continue;
+    }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard);
     run.progress.ListingStarted(variant.kind);
     ProcessListing(run, variant.writeEmptyFirstLine, [&] {
       run.progress.EntryStarting(variant.kind);
       CheckEscape(run, true);
     });
-    CloseListing(run, variant.kind);
+    // Lines appended meanwhile are taken while the closing window is up: ESC only.
+    CloseListing(run, variant.kind, [&] { CheckEscape(run, true); });
   }
 }
 

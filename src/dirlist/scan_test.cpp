@@ -221,9 +221,9 @@ TEST(Scan, EscapeEndsTheRunWithoutATemporaryFile) {
   }
 }
 
-// Deferred, a rewritten listing is put in place while the next one is read: before a
-// file of that one is touched, and before the scan ends, whether it ends or is stopped.
-TEST(Scan, ADeferredListingIsInPlaceBeforeTheNextTouchesAFileAndBeforeTheScanEnds) {
+// A listing takes its new text before the next is read: appended lines are looked for
+// up to its rename. Only its directory's sync may follow in the background.
+TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
   const struct {
     const char* what;
     std::vector<int> keys;
@@ -244,7 +244,7 @@ TEST(Scan, ADeferredListingIsInPlaceBeforeTheNextTouchesAFileAndBeforeTheScanEnd
     };
     const auto replaced = at("replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1");
     ASSERT_LT(replaced, std::ssize(b.t.fs.log)) << c.what;
-    EXPECT_LT(at("open C:\\PCB\\DIR2"), replaced) << c.what << ": the second listing is read first";
+    EXPECT_LT(replaced, at("open C:\\PCB\\DIR2")) << c.what;
     EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), CrLf({" Area one"})) << c.what;
     EXPECT_FALSE(b.t.fs.Exists("C:\\DL1\\A.ZIP")) << c.what;
     if (c.keys.empty()) {

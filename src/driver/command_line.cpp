@@ -14,6 +14,7 @@ SwitchReading ReadSwitches(const std::vector<std::string>& args) {
       {"/REPORT", &o.report}, {"/PRINT", &o.print},     {"/REMOVE", &o.remove},
       {"/MOVE", &o.move},     {"/TRUNC", &o.trunc},     {"/CONF", &o.conf},
       {"/NOCONF", &o.noConf}, {"/APPDESC", &o.appDesc}, {"/RESTSCR", &o.restScr},
+      {"/TEST", &o.test},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string word = UpperCase(args[i]);

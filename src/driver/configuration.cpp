@@ -124,6 +124,17 @@ void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
   }
 }
 
+// One run at a time on a board: a second run, from cron or a person, would rewrite the
+// listings under the first and delete its copies. Nothing but the configuration has
+// been read yet; a PCBOARD.DAT that cannot be opened is reported where it is read.
+void HoldTheBoard(Run& run) {
+  const std::string name = SharedFile::PreparedName(run.settings.pcbFile);
+  if (name.empty() || run.fs.HoldRunLock(name) != kLockViolation) return;
+  run.progress.BoardHeldElsewhere(name);
+  run.progress.Halting();
+  HaltRun(kExitFailure);
+}
+
 }  // namespace
 
 ConfigLine SplitConfigLine(std::string_view text) {
@@ -179,6 +190,7 @@ void LoadConfiguration(Run& run) {
     if (!line.keyword.empty()) ApplyLine(run, line, found);
   }
   config.Close();
+  HoldTheBoard(run);
 
   // The exclude list comes first: a run that stops for the want of it leaves even the
   // report file as it was.

@@ -196,6 +196,7 @@ TEST(FinishRun, PendingConferenceListingIsWrittenBack) {
     listing.TempFileName = "C:\\CONF\\DIR1.$$$";
     listing.Input.AssignShared(listing.DirFileName);
     ASSERT_EQ(listing.Input.OpenRead(), 0);
+    listing.Input.ReadLine(100);  // read to its end, as the scan left it
     listing.Output.AssignShared(listing.TempFileName);
     ASSERT_EQ(listing.Output.OpenWrite(), 0);
     listing.Output.WriteLine("NEW");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "actions/printer.h"
+#include "actions/report.h"
+#include "actions/test_run_file_system.h"
 #include "console/console.h"
 #include "console/windows.h"
 #include "driver/command_line.h"
@@ -95,10 +97,14 @@ int ProgramMain(int argc, char** argv) {
     return 0;
   }
   HostFileSystem hostFs;
-  // Every sync on a thread of its own, so that a listing goes to stable storage while
-  // the next one is read.
+  // Every sync on a thread of its own, so that a listing's directory goes to stable
+  // storage while the next listing is read.
   hostFs.SyncOnOwnThread();
-  PrinterFileSystem fs(hostFs, PrinterCommand(std::getenv("VNT_PRINTER")));
+  // A test run reads the disk and changes nothing on it but the report, which may
+  // still go to the printer.
+  TestRunFileSystem testFs(hostFs);
+  FileSystem& disk = switches.options.test ? static_cast<FileSystem&>(testFs) : hostFs;
+  PrinterFileSystem fs(disk, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
   const bool alternateScreen = UsesAlternateScreen(switches, args);
   // The help asked for by a switch comes before anything clears the screen: it is
@@ -134,6 +140,9 @@ int ProgramMain(int argc, char** argv) {
     Run run(Services{fs, clock, console, windows, files, errorBox, progress});
     run.args = args;
     run.commit.Defer(true);
+    testFs.AllowChanges([&run](const std::string& name) {
+      return run.options.report && IsReportName(run, name);
+    });
     try {
       RunProgram(run);
       errorBox.ErrorBoxExit(console, nullptr);

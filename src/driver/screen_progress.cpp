@@ -216,6 +216,30 @@ void ScreenProgress::ListingClosed(ScanKind scan) {
   TitleChanged();
 }
 
+void ScreenProgress::BoardHeldElsewhere(std::string_view name) {
+  console_.SetTextColor(kLightRed);
+  console_.WriteLine("Another run holds the board, stopped: " + std::string(name));
+}
+
+void ScreenProgress::ListingLeft(ListingLeftWhy why, std::string_view name) {
+  console_.SetTextColor(kLightRed);
+  console_.WriteLine((why == ListingLeftWhy::kChanged ? "Listing changed during the run, left as it was: "
+                                                      : "Listing in use, left as it was: ") +
+                     std::string(name));
+}
+
+void ScreenProgress::FileInUse(std::string_view name) {
+  console_.WriteLine("File in use, left as it is: " + std::string(name));
+}
+
+void ScreenProgress::TestRunStarted() {
+  const std::string line = "Test run: nothing on disk is changed";
+  LogMessage(line, kYellow);
+  console_.Transcript(line);
+}
+
+void ScreenProgress::TestRunEnded() { console_.Transcript("Test run ended: nothing on disk was changed"); }
+
 void ScreenProgress::Aborted() {
   TitleChanged();
   windows_.CloseWindow();

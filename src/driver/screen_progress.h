@@ -45,6 +45,11 @@ class ScreenProgress : public Progress {
   void ListingStepMade(ListingStep step, std::string_view name) override;
   void ListingClosed(ScanKind scan) override;
 
+  void BoardHeldElsewhere(std::string_view name) override;
+  void FileInUse(std::string_view name) override;
+  void ListingLeft(ListingLeftWhy why, std::string_view name) override;
+  void TestRunStarted() override;
+  void TestRunEnded() override;
   void Aborted() override;
 
  private:

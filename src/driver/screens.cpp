@@ -48,8 +48,8 @@ void WatchedWait(Run& run, int32_t ms) {
   if (run.console.Out().Interactive()) run.console.Delay(ms);
 }
 
-const std::array<std::string_view, 11>& HelpSwitchTable() {
-  static const std::array<std::string_view, 11> table = {
+const std::array<std::string_view, 12>& HelpSwitchTable() {
+  static const std::array<std::string_view, 12> table = {
       "/REPORT \xB3 Causes a report file to be generated or printed.                    \xB3",
       "/PRINT  \xB3 Causes a report file to be printed on PRN.                          \xB3",
       "/REMOVE \xB3 Causes the Expired file to be deleted, and the DIRxx Entry removed. \xB3",
@@ -60,6 +60,7 @@ const std::array<std::string_view, 11>& HelpSwitchTable() {
       "/CONF   \xB3 Only Conferences are processed, bypassing the Main Board.           \xB3",
       "/NOCONF \xB3 Processes ONLY the MAINBOARD files, and leaves your conferences.    \xB3",
       "/RESTSCR\xB3 Causes the screen present before execution to be restored after run.\xB3",
+      "/TEST   \xB3 Shows what would be done; changes nothing but the report file.      \xB3",
       "/? /HELP\xB3 This screen.                                                        \xB3",
   };
   return table;

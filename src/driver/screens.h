@@ -23,7 +23,7 @@ void ShowStatusPanel(Run& run);
 /// "[ φ " + titleText + " φ ]" centred on row 1 in white on red.
 void ShowTitleBar(Run& run);
 
-/// The eleven lines of the help screen's switch table, 79 characters each.
-const std::array<std::string_view, 11>& HelpSwitchTable();
+/// The twelve lines of the help screen's switch table, 79 characters each.
+const std::array<std::string_view, 12>& HelpSwitchTable();
 
 }  // namespace vnt

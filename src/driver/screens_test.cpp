@@ -26,6 +26,7 @@ TEST(ShowHelp, WritesItsLinesInOrderAndEndsWithCodeOne) {
       "/CONF   │ Only Conferences are processed, bypassing the Main Board.           │",
       "/NOCONF │ Processes ONLY the MAINBOARD files, and leaves your conferences.    │",
       "/RESTSCR│ Causes the screen present before execution to be restored after run.│",
+      "/TEST   │ Shows what would be done; changes nothing but the report file.      │",
       "/? /HELP│ This screen.                                                        │",
   };
   std::vector<std::string> forgotten = {
@@ -54,7 +55,7 @@ TEST(ShowHelp, SwitchTableIsSeventyNineCellsInLightGreen) {
   const int row = t.console.CursorY() - 1;
   EXPECT_EQ(t.ScreenText(1, row, 79), std::string(HelpSwitchTable().back()));
   EXPECT_EQ(t.console.Screen().At(9, row).attr, 10);
-  EXPECT_EQ(t.console.Screen().At(1, row - 12).attr, 14);  // "You MUST ..."
+  EXPECT_EQ(t.console.Screen().At(1, row - 13).attr, 14);  // "You MUST ..."
 }
 
 TEST(ShowTitleScreen, LeavesItsBackgroundAndClosesItsWindow) {

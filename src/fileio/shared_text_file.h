@@ -42,6 +42,8 @@ class SharedTextFile {
   bool IsOpen() const;
   /// True when both are open on one file (the same device and inode).
   bool SameFileAs(const SharedTextFile& other) const;
+  /// The open file's handle (kNoHandle when closed), for looking at the file itself.
+  DosHandle Handle() const { return handle_; }
   /// True at the physical end and when the next byte is Ctrl-Z.
   bool AtEnd();
   /// The next line, at most capacity characters; the rest of a longer line is skipped.

@@ -11,6 +11,9 @@
 
 namespace vnt {
 
+/// The DOS code of a file that another process holds a lock on.
+constexpr int kLockViolation = 33;
+
 using DosHandle = int;  ///< -1 stands for no handle
 constexpr DosHandle kNoHandle = -1;
 
@@ -42,6 +45,7 @@ struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   int64_t size = 0;  ///< bytes, for a regular file
+  bool operator==(const FileIdentity&) const = default;
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
   }
@@ -108,6 +112,15 @@ class FileSystem {
   /// match the pattern's last component ("*" and "?", DOS rules) and the attribute
   /// mask. 2 or 18 when nothing matches, 3 when the directory is missing.
   virtual int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) = 0;
+
+  /// The file a name stands for now, a link followed (Identify looks at the link itself).
+  virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
+  /// 0 when no other process holds a lock on the file (fcntl, OFD or flock, shared or
+  /// exclusive), 33 (lock violation) when one does, or the code of a failed open.
+  virtual int LockedByOthers(const std::string& name) = 0;
+  /// Takes the lock that keeps a second run off the board this file belongs to; it is
+  /// held until the process ends. 0, 33 when another process holds it, or an open's code.
+  virtual int HoldRunLock(const std::string& name) = 0;
 };
 
 }  // namespace vnt

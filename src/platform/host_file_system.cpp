@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -16,6 +17,25 @@ namespace {
 constexpr int kInvalidFunction = 1;
 constexpr int kNoMoreFiles = 18;
 constexpr int kDiskFull = 101;
+
+// Any lock of another process on the open file: a record lock (OFD or classic, shared or
+// exclusive, anywhere in it) or a flock. The flock probe is taken and given back at once.
+bool HeldByOthers(int fd) {
+  struct flock region{};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  int rc = fcntl(fd, F_OFD_GETLK, &region);
+  if (rc != 0 && errno == EINVAL) {
+    region = {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    rc = fcntl(fd, F_GETLK, &region);
+  }
+  if (rc == 0 && region.l_type != F_UNLCK) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  flock(fd, LOCK_UN);
+  return false;
+}
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -178,6 +198,11 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 HostFileSystem::HostFileSystem(EnvLookup env) : resolver_(std::move(env)) {}
+
+HostFileSystem::~HostFileSystem() {
+  FinishDirectorySyncs();
+  if (runLock_ >= 0) close(runLock_);
+}
 
 int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
   handle = kNoHandle;
@@ -452,8 +477,6 @@ int DirectorySyncCode(int err) { return err == 0 || err == EINVAL ? 0 : DosCodeF
 
 }  // namespace
 
-HostFileSystem::~HostFileSystem() { FinishDirectorySyncs(); }
-
 int HostFileSystem::SyncDirectoryOf(const std::string& name) {
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
@@ -544,6 +567,43 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
   closedir(d);
   std::sort(names.begin(), names.end());
   return names.empty() ? kNoMoreFiles : 0;
+}
+
+int HostFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return PathCode(errno, path);
+  identity = IdentityOf(st);
+  return 0;
+}
+
+int HostFileSystem::LockedByOthers(const std::string& name) {
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return PathCode(errno, path);
+  const bool held = HeldByOthers(fd);
+  close(fd);
+  return held ? kLockViolation : 0;
+}
+
+int HostFileSystem::HoldRunLock(const std::string& name) {
+  std::string path;
+  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return PathCode(errno, path);
+  // A flock belongs to this open file alone: no other open or close of the file by this
+  // run gives it up, record locks of the board's nodes do not meet it, and it goes with
+  // the process however that ends.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close(fd);
+    return err == EWOULDBLOCK ? kLockViolation : DosCodeFromErrno(err);
+  }
+  if (runLock_ >= 0) close(runLock_);
+  runLock_ = fd;
+  return 0;
 }
 
 }  // namespace vnt

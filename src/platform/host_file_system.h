@@ -26,6 +26,8 @@ class HostFileSystem : public FileSystem {
   /// From now on every sync is made on one thread of its own, and a sync can be
   /// started in the background.
   void SyncOnOwnThread();
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
   int Create(const std::string& name, DosHandle& handle) override;
@@ -50,6 +52,9 @@ class HostFileSystem : public FileSystem {
   int SyncDirectoryInBackground(const std::string& name) override;
   int FinishDirectorySyncs() override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int LockedByOthers(const std::string& name) override;
+  int HoldRunLock(const std::string& name) override;
 
   /// The host path a DOS name stands for (0, or 3 for an unmapped drive).
   int HostPath(const std::string& name, std::string& path) const { return resolver_.Resolve(name, path); }
@@ -66,6 +71,7 @@ class HostFileSystem : public FileSystem {
   PathResolver resolver_;
   std::unique_ptr<SyncThread> syncThread_;
   std::vector<int> directorySyncs_;  // directories opened for a sync in the background
+  int runLock_ = -1;  // the open file that holds the run's lock
 };
 
 }  // namespace vnt

@@ -388,5 +388,56 @@ TEST(HostFileSystemTest, SyncsStartedInTheBackgroundAreFinishedLater) {
   }
 }
 
+// The run's lock belongs to the open file: a second file system in the same process
+// is refused like another process, and the lock goes when its holder does.
+TEST(HostFileSystemTest, RunLockIsExclusiveAndGoesWithItsHolder) {
+  TempDir dir;
+  WriteFile(dir / "PCB/PCBOARD.DAT", "0\r\n");
+  const EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
+    if (name == "VNT_DRIVE_C") return dir.path().string();
+    return std::nullopt;
+  };
+  HostFileSystem other(env);
+  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT"), 0);
+  {
+    HostFileSystem holder(env);
+    EXPECT_EQ(holder.HoldRunLock("C:\\PCB\\PCBOARD.DAT"), 0);
+    // The run's own reads and closes of the file keep the lock.
+    DosHandle handle = kNoHandle;
+    ASSERT_EQ(holder.Open("C:\\PCB\\PCBOARD.DAT", 0, handle), 0);
+    holder.Close(handle);
+    EXPECT_EQ(other.HoldRunLock("c:\\pcb\\pcboard.dat"), kLockViolation);
+    EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT"), kLockViolation);
+  }
+  EXPECT_EQ(other.HoldRunLock("C:\\PCB\\PCBOARD.DAT"), 0);
+  EXPECT_EQ(other.HoldRunLock("C:\\PCB\\MISSING.DAT"), 2);
+  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\MISSING.DAT"), 2);
+}
+
+TEST(HostFileSystemTest, IdentityTellsAReplacedFileFromAGrownOne) {
+  Board board;
+  WriteFile(board.dir / "DIR1", "one\r\n");
+  DosHandle handle = kNoHandle;
+  ASSERT_EQ(board.fs.Open("C:\\DIR1", 0, handle), 0);
+  FileIdentity opened, named;
+  ASSERT_EQ(board.fs.IdentifyHandle(handle, opened), 0);
+  EXPECT_EQ(opened.size, 5);
+  {
+    const int fd = open((board.dir / "DIR1").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "two\r\n", 5), 5);
+    close(fd);
+  }
+  ASSERT_EQ(board.fs.IdentifyName("C:\\dir1", named), 0);
+  EXPECT_TRUE(named.SameFile(opened));
+  EXPECT_EQ(named.size, 10);
+  WriteFile(board.dir / "DIR1.NEW", "other\r\n");
+  std::filesystem::rename(board.dir / "DIR1.NEW", board.dir / "DIR1");
+  ASSERT_EQ(board.fs.IdentifyName("C:\\DIR1", named), 0);
+  EXPECT_FALSE(named.SameFile(opened));
+  EXPECT_EQ(board.fs.IdentifyName("C:\\NONE", named), 2);
+  board.fs.Close(handle);
+}
+
 }  // namespace
 }  // namespace vnt

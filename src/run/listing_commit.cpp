@@ -1,7 +1,8 @@
 #include "run/listing_commit.h"
 
+#include <string>
+
 #include "fileio/run_error.h"
-#include "util/general.h"
 
 namespace vnt {
 
@@ -13,39 +14,15 @@ void Check(int code) {
 
 }  // namespace
 
-void ListingCommit::Begin(FileSystem& fs, DosHandle temporary, std::string_view temporaryName,
-                          std::string_view listing, bool backup) {
+void ListingCommit::Renamed(FileSystem& fs, std::string_view listing) {
   fs_ = &fs;
-  handle_ = temporary;
-  temporaryName_ = temporaryName;
-  listing_ = listing;
-  backup_ = backup;
-  pending_ = true;
-  if (defer_) fs.SyncInBackground(temporary);
+  const std::string name(listing);
+  Check(defer_ ? fs.SyncDirectoryInBackground(name) : fs.SyncDirectoryOf(name));
+  ++finished_;
 }
 
 void ListingCommit::Finish() {
-  PutInPlace();
   if (fs_ != nullptr) Check(fs_->FinishDirectorySyncs());
-}
-
-void ListingCommit::PutInPlace() {
-  if (!pending_) return;
-  pending_ = false;
-  FileSystem& fs = *fs_;
-  const int synced = fs.Sync(handle_);
-  fs.Close(handle_);
-  handle_ = kNoHandle;
-  Check(synced);
-  Check(fs.FinishDirectorySyncs());  // the listing before this one
-  // The temporary file's own directory entry need not reach stable storage first: the
-  // rename is the change that counts, and the directory is synced after it.
-  // The old text keeps its name until the new text takes it in one step, so that a
-  // crash leaves the old listing or the new one, never neither.
-  if (backup_) MakeBackup(fs, listing_);
-  Check(fs.Replace(temporaryName_, listing_));
-  Check(defer_ ? fs.SyncDirectoryInBackground(listing_) : fs.SyncDirectoryOf(listing_));
-  ++finished_;
 }
 
 }  // namespace vnt

@@ -1,11 +1,10 @@
 #pragma once
-// The last steps of a rewritten listing: its temporary file put on stable storage,
-// the backup, the rename over the listing and the directory's sync. The wait for
-// stable storage can run beside the reading of the next listing; the steps after it
-// follow when the program next needs the listing in place.
+// The last step of a rewritten listing: the directory that holds it put on stable
+// storage after the new text took its name. Deferred, that sync runs in the background
+// while the next listing is read; it is waited for before a listed file is touched and
+// before the scan ends, so that every rename is durable before the run reports success.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -14,31 +13,22 @@ namespace vnt {
 
 class ListingCommit {
  public:
-  /// Lets the steps wait until Finish is called again (from the next listing, or
-  /// at the end of the scan). Off, Begin's caller finishes at once.
+  /// Lets the directory syncs run in the background until Finish.
   void Defer(bool on) { defer_ = on; }
   bool Deferred() const { return defer_; }
 
-  /// Takes over the open, flushed temporary file of `listing` and starts putting it on
-  /// stable storage. An earlier commit must be finished.
-  void Begin(FileSystem& fs, DosHandle temporary, std::string_view temporaryName,
-             std::string_view listing, bool backup);
-  /// Takes the rest of the steps of the commit begun, if any: once it returns, the new
-  /// text is the listing's on stable storage. A failure is a run-time error.
+  /// The listing has taken its new text's name: its directory's sync is made, or started
+  /// in the background when deferred. A failure is a run-time error.
+  void Renamed(FileSystem& fs, std::string_view listing);
+  /// Waits for the directory syncs started: once it returns, every listing renamed is
+  /// the listing's on stable storage. A failure is a run-time error.
   void Finish();
   /// How many listings have taken their new text so far.
   int32_t Finished() const { return finished_; }
-  /// The same, but when deferred the directory's sync after the rename is only started;
-  /// the next PutInPlace or Finish waits for it.
-  void PutInPlace();
 
  private:
   bool defer_ = false;
-  bool pending_ = false;
   FileSystem* fs_ = nullptr;
-  DosHandle handle_ = kNoHandle;
-  std::string temporaryName_, listing_;
-  bool backup_ = false;
   int32_t finished_ = 0;
 };
 

@@ -41,6 +41,12 @@ enum class KeptFile {
 /// Why an entry or an area is not acted on although the exclude list names it.
 enum class ExcludeHitKind { kEntry, kArea };
 
+/// Why a listing with entries acted on keeps its old text.
+enum class ListingLeftWhy {
+  kChanged,  ///< shortened or replaced by another file while it was processed
+  kInUse,    ///< another process holds a lock on it
+};
+
 /// The steps of closing one listing, in the order they are made.
 enum class ListingStep {
   kClosingListing,    ///< the listing read, before its rewrite
@@ -65,6 +71,8 @@ class Progress {
   /// A line that tells why the run cannot go on, or what it could not do, written at the
   /// console in the colour set before.
   virtual void Failure(std::string_view line) = 0;
+  /// Another run holds the board's lock; this one stops.
+  virtual void BoardHeldElsewhere(std::string_view name) = 0;
   /// The run stops early (a failure or ESC); called before the stop.
   virtual void Halting() = 0;
 
@@ -90,6 +98,9 @@ class Progress {
                             const RunCounters& counters) = 0;
   /// A listed file is not touched, for the reason given.
   virtual void FileKept(KeptFile reason, std::string_view name) = 0;
+  /// The expired entry's file is locked by another program: neither it nor its entry
+  /// is changed.
+  virtual void FileInUse(std::string_view name) = 0;
   /// A moved file's source could not be deleted after its copy was made.
   virtual void DeleteFailed(std::string_view name) = 0;
 
@@ -97,6 +108,12 @@ class Progress {
   virtual void ListingClosing(ScanKind scan) = 0;
   virtual void ListingStepMade(ListingStep step, std::string_view name) = 0;
   virtual void ListingClosed(ScanKind scan) = 0;
+  /// The listing is not rewritten: its temporary file is gone, the run goes on.
+  virtual void ListingLeft(ListingLeftWhy why, std::string_view name) = 0;
+
+  /// A test run (/TEST) starts its scans, and has ended them: nothing on disk changes.
+  virtual void TestRunStarted() = 0;
+  virtual void TestRunEnded() = 0;
 
   /// ESC ended the run.
   virtual void Aborted() = 0;

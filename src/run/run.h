@@ -27,10 +27,11 @@ namespace vnt {
 
 inline constexpr const char* VersionText = "V.N.T. Ver 1.5";
 
-/// The nine switches of the command line.
+/// The switches of the command line.
 struct RunOptions {
   bool report = false, print = false, remove = false, move = false, trunc = false;
   bool conf = false, noConf = false, appDesc = false, restScr = false;
+  bool test = false;  ///< /TEST: everything is done as asked, nothing but the report changes
 };
 
 /// The counters of a run. The two counts are 32-bit so that large boards do not wrap.
@@ -107,6 +108,7 @@ struct OpenListing {
   int Slot = 0;               // area number from 1 on its side
   std::string DirFileName;    // 30
   std::string TempFileName;   // 100
+  int64_t SizeWhenOpened = -1;  // the listing's size when it was opened; -1 unknown
   SharedTextFile Input;
   SharedTextFile Output;
   ListingCursor Cursor;       // the current line of Input

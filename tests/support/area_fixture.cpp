@@ -16,7 +16,7 @@ void SetUpAreaOne(TestRun& t) {
   t.windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, false);
 }
 
-AreaFixture::AreaFixture() : run(t.run) { SetUpAreaOne(t); }
+AreaFixture::AreaFixture(bool testRun) : t(false, testRun), run(t.run) { SetUpAreaOne(t); }
 
 void AreaFixture::OpenListing(const std::string& text, const std::string& name,
                               DosFileTime stamp) {

@@ -17,7 +17,8 @@ class AreaFixture {
   static constexpr const char* kTemp = "C:\\PCB\\DIR1.$$$";
   static constexpr const char* kDownloadDir = "C:\\DL1\\";
 
-  AreaFixture();
+  /// testRun: the run's changes go through the file system of a test run (/TEST).
+  explicit AreaFixture(bool testRun = false);
 
   /// Adds the listing to the fake file system and opens it and its temporary file
   /// as the main-board scan does.

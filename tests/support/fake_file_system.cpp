@@ -384,4 +384,31 @@ int FakeFileSystem::Find(const std::string& pattern, int attributes, std::vector
   return HasWildcards(mask) ? 18 : 2;
 }
 
+int FakeFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
+  const auto it = files_.find(key);
+  if (it == files_.end()) return Missing(key);
+  identity = FileIdentity{it->second->kind, 1, reinterpret_cast<uintptr_t>(it->second.get()),
+                          static_cast<int64_t>(it->second->data.size())};
+  return 0;
+}
+
+int FakeFileSystem::LockedByOthers(const std::string& name) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kLock, "locked " + name, key)) return code;
+  if (files_.count(key) == 0) return Missing(key);
+  for (const std::string& locked : lockedByOthers) {
+    if (Key(locked) == key) return kLockViolation;
+  }
+  return 0;
+}
+
+int FakeFileSystem::HoldRunLock(const std::string& name) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kLock, "runlock " + name, key)) return code;
+  if (files_.count(key) == 0) return Missing(key);
+  return runLockHeldElsewhere ? kLockViolation : 0;
+}
+
 }  // namespace vnt::test

@@ -25,7 +25,7 @@ namespace vnt::test {
 /// The kinds of calls, for counting and for faults. kTimes covers getting and setting.
 enum class FsOp {
   kOpen, kCreate, kRead, kWrite, kSeek, kSetLength, kClose, kTimes, kSync, kCopy,
-  kDelete, kRename, kReplace, kLink, kSyncDir, kFind, kCreateNew, kIdentify,
+  kDelete, kRename, kReplace, kLink, kSyncDir, kFind, kCreateNew, kIdentify, kLock,
 };
 
 class FakeFileSystem : public FileSystem {
@@ -60,6 +60,10 @@ class FakeFileSystem : public FileSystem {
   /// Handles open now.
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
 
+  /// Files that another process holds a lock on (LockedByOthers says 33), by name.
+  std::set<std::string> lockedByOthers;
+  /// True: another run holds the board (HoldRunLock says 33).
+  bool runLockHeldElsewhere = false;
   bool linksSupported = true;      ///< false: Link gives 1, as on file systems without links
   /// false: every directory stands on a file system of its own, and a rename from one
   /// to another gives 17 (not the same device); true: one file system.
@@ -68,8 +72,8 @@ class FakeFileSystem : public FileSystem {
   /// Every call, in order: "open NAME", "create NAME", "read NAME", "write NAME",
   /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
   /// "sync NAME", "copy IN OUT", "delete NAME", "rename FROM TO", "replace FROM TO",
-  /// "link FROM TO", "syncdir NAME", "find PATTERN", "createnew NAME", "identify NAME".
-  /// Handle calls name the file as opened.
+  /// "link FROM TO", "syncdir NAME", "find PATTERN", "createnew NAME", "identify NAME",
+  /// "locked NAME", "runlock NAME". Handle calls name the file as opened.
   std::vector<std::string> log;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
@@ -92,6 +96,9 @@ class FakeFileSystem : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int LockedByOthers(const std::string& name) override;
+  int HoldRunLock(const std::string& name) override;
 
  private:
   struct File {

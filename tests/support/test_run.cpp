@@ -7,13 +7,13 @@
 
 namespace vnt::test {
 
-TestRun::TestRun(bool interactive)
+TestRun::TestRun(bool interactive, bool testRun)
     : display(interactive),
       console(display, clock),
       windows(console),
-      files(fs, clock, console, "1"),
+      files(testRun ? static_cast<FileSystem&>(testFs) : fs, clock, console, "1"),
       progress(console, windows),
-      run(Services{fs, clock, console, windows, files, errorBox, progress}) {
+      run(Services{files.Fs(), clock, console, windows, files, errorBox, progress}) {
   windows.InitWindows();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "actions/test_run_file_system.h"
 #include "driver/screen_progress.h"
 #include "run/run.h"
 #include "support/fake_clock.h"
@@ -27,7 +28,8 @@ class CountingDisplay : public RecordingDisplay {
 class TestRun {
  public:
   /// interactive: the display claims a watcher, so waits for a person are made.
-  explicit TestRun(bool interactive = false);
+  /// testRun: the run reaches fs through the file system of a test run (/TEST).
+  explicit TestRun(bool interactive = false, bool testRun = false);
 
   /// Runs step and gives the exit code it stopped with: RunHalt's code, 1000 + the code
   /// of a run-time error, or -1 when step returned.
@@ -36,6 +38,7 @@ class TestRun {
   std::string ScreenText(int column, int row, int count);
 
   FakeFileSystem fs;
+  TestRunFileSystem testFs{fs};
   FakeClock clock;
   CountingDisplay display;
   Console console;
