@@ -181,11 +181,16 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
 
   // A name whose every component exists as spelled is what the walk below gives for
   // it, as an exact match wins: one look at the whole path settles it.
-  std::string spelled = base;
+  std::string spelled = base, spelledParent;
+  size_t last = std::string::npos;  // where the last component begins
   for (size_t pos = rest; pos < name.size();) {
     size_t slash = name.find('/', pos);
     if (slash == std::string::npos) slash = name.size();
-    if (slash > pos) spelled = Join(spelled, name.substr(pos, slash - pos));
+    if (slash > pos) {
+      spelledParent = spelled;
+      last = pos;
+      spelled = Join(spelled, name.substr(pos, slash - pos));
+    }
     pos = slash + 1;
   }
   if (spelled.empty()) spelled = ".";
@@ -194,10 +199,15 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     return 0;
   }
 
-  // Walk the components; once one is missing the rest are taken as spelled.
+  // Walk the components; once one is missing the rest are taken as spelled. When the
+  // directory exists as spelled (a file about to be created), only the last is looked up.
   std::string path = base;
   bool matching = true;
   size_t pos = rest;
+  if (last != std::string::npos && last > rest && !spelledParent.empty() && Exists(spelledParent)) {
+    path = spelledParent;
+    pos = last;
+  }
   while (pos <= name.size()) {
     size_t slash = name.find('/', pos);
     if (slash == std::string::npos) slash = name.size();
