@@ -21,7 +21,7 @@ void RewriteListing(Run& run) {
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
   // BAKS is YES or NO here: the configuration stops the run on any other value.
   run.commit.Begin(run.fs, listing.Output.Release(), listing.TempFileName, listing.DirFileName,
-                   backup);
+                   backup, Check);
   run.progress.ListingStepMade(ListingStep::kClosingTemporary, listing.TempFileName);
   if (backup) {
     run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");

@@ -1,21 +1,13 @@
 #include "run/listing_commit.h"
 
-#include "fileio/run_error.h"
 #include "util/general.h"
 
 namespace vnt {
 
-namespace {
-
-void Check(int code) {
-  if (code != 0) RaiseRuntimeError(code);
-}
-
-}  // namespace
-
 void ListingCommit::Begin(FileSystem& fs, DosHandle temporary, std::string_view temporaryName,
-                          std::string_view listing, bool backup) {
+                          std::string_view listing, bool backup, void (*check)(int code)) {
   fs_ = &fs;
+  check_ = check;
   handle_ = temporary;
   temporaryName_ = temporaryName;
   listing_ = listing;
@@ -26,7 +18,7 @@ void ListingCommit::Begin(FileSystem& fs, DosHandle temporary, std::string_view 
 
 void ListingCommit::Finish() {
   PutInPlace();
-  if (fs_ != nullptr) Check(fs_->FinishDirectorySyncs());
+  if (fs_ != nullptr) check_(fs_->FinishDirectorySyncs());
 }
 
 void ListingCommit::PutInPlace() {
@@ -36,15 +28,15 @@ void ListingCommit::PutInPlace() {
   const int synced = fs.Sync(handle_);
   fs.Close(handle_);
   handle_ = kNoHandle;
-  Check(synced);
-  Check(fs.FinishDirectorySyncs());  // the listing before this one
+  check_(synced);
+  check_(fs.FinishDirectorySyncs());  // the listing before this one
   // The temporary file's own directory entry need not reach stable storage first: the
   // rename is the change that counts, and the directory is synced after it.
   // The old text keeps its name until the new text takes it in one step, so that a
   // crash leaves the old listing or the new one, never neither.
   if (backup_) MakeBackup(fs, listing_);
-  Check(fs.Replace(temporaryName_, listing_));
-  Check(defer_ ? fs.SyncDirectoryInBackground(listing_) : fs.SyncDirectoryOf(listing_));
+  check_(fs.Replace(temporaryName_, listing_));
+  check_(defer_ ? fs.SyncDirectoryInBackground(listing_) : fs.SyncDirectoryOf(listing_));
 }
 
 }  // namespace vnt

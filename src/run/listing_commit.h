@@ -20,8 +20,10 @@ class ListingCommit {
 
   /// Takes over the open, flushed temporary file of `listing` and starts putting it on
   /// stable storage. An earlier commit must be finished.
+  /// `check` raises the run-time error of a failed step, so that its box names the
+  /// caller's place.
   void Begin(FileSystem& fs, DosHandle temporary, std::string_view temporaryName,
-             std::string_view listing, bool backup);
+             std::string_view listing, bool backup, void (*check)(int code));
   /// Takes the rest of the steps of the commit begun, if any: once it returns, the new
   /// text is the listing's on stable storage. A failure is a run-time error.
   void Finish();
@@ -36,6 +38,7 @@ class ListingCommit {
   DosHandle handle_ = kNoHandle;
   std::string temporaryName_, listing_;
   bool backup_ = false;
+  void (*check_)(int code) = nullptr;
 };
 
 }  // namespace vnt
