@@ -11,7 +11,7 @@ namespace vnt {
 
 namespace {
 
-
+// A failed step ends the run; the error box names this place.
 void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
 }

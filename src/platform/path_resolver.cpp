@@ -192,14 +192,19 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   // A name whose every component exists as spelled is what the walk below gives for
   // it, as an exact match wins: one look at the whole path settles it. Not so for "."
   // and "..": the walk keeps ".." at a drive's root, the host would climb above it.
-  std::string spelled = base;
+  std::string spelled = base, spelledParent;
+  size_t last = std::string::npos;  // where the last component begins
   bool plain = true;
   for (size_t pos = rest; pos < name.size();) {
     size_t slash = name.find('/', pos);
     if (slash == std::string::npos) slash = name.size();
     const std::string_view component(name.data() + pos, slash - pos);
     if (component == "." || component == "..") plain = false;
-    if (slash > pos) spelled = Join(spelled, std::string(component));
+    if (slash > pos) {
+      spelledParent = spelled;
+      last = pos;
+      spelled = Join(spelled, std::string(component));
+    }
     pos = slash + 1;
   }
   if (spelled.empty()) spelled = ".";
@@ -210,6 +215,8 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
 
   // Walk the components; once one is missing the rest are taken as spelled. As on DOS,
   // ".." takes the last component back off, and at the root of a drive it stays there.
+  // When the directory exists as spelled (a file about to be created), only the last
+  // component is looked up.
   std::string path = base;
   bool matching = true;
   struct Level {
@@ -218,6 +225,11 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   };
   std::vector<Level> levels;
   size_t pos = rest;
+  if (plain && last != std::string::npos && last > rest && !spelledParent.empty() &&
+      Exists(spelledParent)) {
+    path = spelledParent;
+    pos = last;
+  }
   while (pos <= name.size()) {
     size_t slash = name.find('/', pos);
     if (slash == std::string::npos) slash = name.size();

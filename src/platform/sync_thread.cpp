@@ -1,12 +1,22 @@
 #include "platform/sync_thread.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace vnt {
 
-SyncThread::SyncThread() : worker_([this] { Work(); }) {}
+SyncThread::SyncThread() {
+  // The thread takes no signals: SIGINT and SIGTERM must reach the thread that waits
+  // for keys, so that they end that wait.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  worker_ = std::thread([this] { Work(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 SyncThread::~SyncThread() {
   {

@@ -34,7 +34,7 @@ class SyncThread {
   std::set<int> asked_;
   std::map<int, int> results_;
   bool stopping_ = false;
-  std::thread worker_;  // last: it starts once the rest stands
+  std::thread worker_;
 };
 
 }  // namespace vnt
