@@ -43,7 +43,8 @@ std::string SwitchesText(const RunOptions& o) {
     const char* name;
   } switches[] = {{o.report, "/REPORT"}, {o.print, "/PRINT"},   {o.remove, "/REMOVE"},
                   {o.move, "/MOVE"},     {o.trunc, "/TRUNC"},   {o.conf, "/CONF"},
-                  {o.noConf, "/NOCONF"}, {o.appDesc, "/APPDESC"}, {o.restScr, "/RESTSCR"}};
+                  {o.noConf, "/NOCONF"}, {o.appDesc, "/APPDESC"}, {o.restScr, "/RESTSCR"},
+                  {o.test, "/TEST"}};
   std::string text;
   for (const auto& s : switches) {
     if (!s.on) continue;
@@ -58,6 +59,7 @@ RunLog::~RunLog() { Release(); }
 void RunLog::Started(const ClockReading& now, std::string_view configFile,
                      const RunOptions& options, int numDays) {
   started_ = true;
+  testRun_ = options.test;
   Emit("vnt: run started " + Stamp(now) + ", configuration " + PlainLine(configFile) +
        ", switches " + SwitchesText(options) + ", NUMDAYS " + std::to_string(numDays));
 }
@@ -71,7 +73,8 @@ void RunLog::Failure(std::string_view line) {
 
 void RunLog::Finished(const RunCounters& counters, const RunTally& tally, int exitCode) {
   if (!started_ && !failed_) return;
-  std::string line = "vnt: " + std::string(exitCode == 0 ? "run completed" : "run stopped") +
+  std::string line = "vnt: " + std::string(testRun_ ? "test " : "") +
+                     std::string(exitCode == 0 ? "run completed" : "run stopped") +
                      ", exit code " + std::to_string(exitCode) + ": " +
                      Count(counters.entriesRead, "entries read, ") +
                      Count(counters.expiredActedOn, "expired entries acted on, ") +
@@ -79,7 +82,9 @@ void RunLog::Finished(const RunCounters& counters, const RunTally& tally, int ex
                      Count(tally.filesRemoved, "files removed, ") +
                      Count(tally.filesMoved, "moved, ") +
                      Count(tally.filesTruncated, "truncated, ") +
-                     Count(tally.bytesFreed, "bytes freed") + "\n";
+                     Count(tally.bytesFreed, "bytes freed") +
+                     (testRun_ ? ", all as it would have been; nothing on disk was changed\n"
+                               : "\n");
   if (terminal_) {
     summary_ = std::move(line);
   } else {

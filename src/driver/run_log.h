@@ -29,7 +29,8 @@ class RunLog {
                int numDays);
   /// A failure line as the console shows it (code page 437, perhaps with a bell).
   void Failure(std::string_view line);
-  /// The last line, once the run has got as far as its configuration or a failure.
+  /// The last line, once the run has got as far as its configuration or a failure; for
+  /// a test run it says that its counts are of what would have been done.
   void Finished(const RunCounters& counters, const RunTally& tally, int exitCode);
   /// Writes the summary held back for the terminal.
   void Release();
@@ -41,6 +42,7 @@ class RunLog {
   int fd_;
   bool terminal_;
   bool started_ = false;
+  bool testRun_ = false;  // /TEST: the summary tells what would have been done
   bool failed_ = false;
   std::string summary_;  // held for the terminal
 };

@@ -80,6 +80,23 @@ TEST(RunLog, InATerminalOnlyTheSummaryFollowsOnceTheTerminalIsGivenBack) {
             "0 listings rewritten, 0 files removed, 0 moved, 0 truncated, 0 bytes freed\n");
 }
 
+TEST(RunLog, ATestRunSaysItsCountsAreOfWhatWouldHaveBeenDone) {
+  LogPipe out;
+  RunOptions options;
+  options.remove = options.test = true;
+  {
+    RunLog log(out.fd(), false);
+    log.Started(At(4, 0, 0), "VNT.CFG", options, 730);
+    log.Finished(RunCounters{}, RunTally{1, 2, 0, 0, 10}, 0);
+  }
+  EXPECT_EQ(out.Read(),
+            "vnt: run started 2026-12-03 04:00:00, configuration VNT.CFG, switches /REMOVE "
+            "/TEST, NUMDAYS 730\n"
+            "vnt: test run completed, exit code 0: 0 entries read, 0 expired entries acted on, "
+            "1 listings rewritten, 2 files removed, 0 moved, 0 truncated, 10 bytes freed, all as "
+            "it would have been; nothing on disk was changed\n");
+}
+
 TEST(RunLog, NoSummaryForARunThatNeverStarted) {
   // Help or a missing argument: nothing was read, nothing failed.
   LogPipe out;
