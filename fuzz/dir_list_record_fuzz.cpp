@@ -15,7 +15,6 @@ namespace vnt::fuzz {
 namespace {
 
 constexpr const char* kDirList = "C:\\PCB\\DIR.LST";
-constexpr int kAccessDenied = 5;
 
 // A file system whose reads bring at most `most` bytes, as a network drive may.
 class ChoppedReads : public test::FakeFileSystem {

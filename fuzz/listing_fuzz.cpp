@@ -45,7 +45,6 @@ enum Switch : uint8_t {
 void PlanFault(test::FakeFileSystem& fs, uint8_t plan) {
   if (plan == 0) return;
   const int nth = (plan & 15) + 1;
-  constexpr int kAccessDenied = 5;
   switch ((plan >> 4) & 7) {
     case 0: fs.FailNth(test::FsOp::kRead, nth, kAccessDenied); break;
     case 1: fs.ShortWriteNth(nth, static_cast<size_t>(nth)); break;

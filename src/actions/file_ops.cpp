@@ -4,6 +4,7 @@
 
 #include "fileio/run_error.h"
 #include "util/text.h"
+#include "platform/dos_codes.h"
 
 namespace vnt {
 
@@ -14,11 +15,6 @@ constexpr size_t kSourcePathWidth = 100;
 // with cp on large files.
 constexpr size_t kCopyRangeStep = size_t{64} << 20;
 constexpr size_t kCopyBufferSize = size_t{256} << 10;
-constexpr int kInvalidFunction = 1;
-constexpr int kDiskWriteError = 101;
-constexpr int kFileNotOpen = 103;
-constexpr int kNotFound = 2;
-constexpr int kPathNotFound = 3;
 
 // A handle that is closed when the copy leaves its scope, also by a run-time error.
 class OwnedHandle {
@@ -40,7 +36,7 @@ class OwnedHandle {
   DosHandle handle_;
 };
 
-bool Missing(int code) { return code == kNotFound || code == kPathNotFound; }
+bool Missing(int code) { return code == kFileNotFound || code == kPathNotFound; }
 
 // The bytes from the current position of in to its end; copied counts them.
 int CopyBytes(FileSystem& fs, DosHandle in, DosHandle out, int64_t& copied) {
@@ -61,7 +57,7 @@ int CopyBytes(FileSystem& fs, DosHandle in, DosHandle out, int64_t& copied) {
     size_t written = 0;
     rc = fs.Write(out, buffer.data(), got, written);
     if (rc != 0) return rc;
-    if (written != got) return kDiskWriteError;
+    if (written != got) return kDiskFull;
     copied += static_cast<int64_t>(got);
   }
 }
@@ -176,7 +172,7 @@ int64_t CopyFile(Run& run, const std::string& source, const std::string& target)
   if (rc == 0) rc = fs.Sync(out.get());
   if (rc == 0) rc = fs.Seek(out.get(), 0, 2, targetSize);
   if (rc == 0) rc = fs.Seek(in.get(), 0, 2, sourceSize);
-  if (rc == 0 && (targetSize != copied || sourceSize != copied)) rc = kDiskWriteError;
+  if (rc == 0 && (targetSize != copied || sourceSize != copied)) rc = kDiskFull;
   if (rc == 0) rc = in.Close();
   if (rc == 0) rc = out.Close();
   if (rc == 0) rc = fs.Replace(temporary, target);

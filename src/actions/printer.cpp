@@ -1,4 +1,5 @@
 #include "actions/printer.h"
+#include "platform/dos_codes.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,10 +17,6 @@ namespace {
 
 // Far above any descriptor number, so printer handles never meet the wrapped ones.
 constexpr DosHandle kFirstHandle = 0x40000000;
-constexpr int kInvalidFunction = 1;
-constexpr int kAccessDenied = 5;
-constexpr int kBadHandle = 6;
-constexpr int kDriveNotReady = 152;
 constexpr int kDeviceWriteFault = 160;
 
 // Writes all bytes to the pipe. A print command that has gone away must give an

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/host_file_system.h"
+#include "platform/dos_codes.h"
 
 namespace vnt {
 
@@ -12,12 +13,6 @@ namespace {
 // Below the printer's handles and far above any descriptor number.
 constexpr DosHandle kFirstStand = 0x20000000;
 constexpr DosHandle kLastStand = 0x3FFFFFFF;
-constexpr int kInvalidFunction = 1;
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kBadHandle = 6;
-constexpr int kNoMoreFiles = 18;
 constexpr int kAllAttributes = 63;
 // Rewritten listings are kept up to this many bytes in all; beyond it they read empty.
 constexpr size_t kKeptBytesLimit = size_t{32} << 20;

@@ -10,13 +10,13 @@
 #include "fileio/run_error.h"
 #include "run/exit_codes.h"
 #include "util/text.h"
+#include "platform/dos_codes.h"
 
 namespace vnt {
 
 namespace {
 
 constexpr int kEscape = 27;
-constexpr int kAccessDenied = 5;
 // Larger blocks than a DOS buffer only save system calls; one pair serves the whole run.
 constexpr size_t kListingBufferSize = 64 * 1024;
 

@@ -1,4 +1,5 @@
 #include "fileio/shared_file.h"
+#include "platform/dos_codes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +8,6 @@ namespace vnt {
 namespace {
 
 constexpr int32_t kReportPauseMs = 3000;
-constexpr int kNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
 constexpr char kEndMarker = 26;
 constexpr int32_t kMarkerBlock = 128;
 
@@ -63,7 +60,7 @@ DosHandle SharedFile::OpenShared(std::string_view name, int access) {
     const int code = fs_.Open(currentFileName_, access, handle);
     lastOpenError_ = code;
     if (code == 0) return handle;
-    if (code == kNotFound) return kNoHandle;
+    if (code == kFileNotFound) return kNoHandle;
     ReportDosError(code, kOpOpen);
     if (code == kPathNotFound || (code == kAccessDenied && NeverAFile(currentFileName_))) {
       return kNoHandle;
@@ -156,9 +153,9 @@ bool SharedFile::FileExists(std::string_view name) {
 }
 
 int SharedFile::IdentifyShared(std::string_view name, FileIdentity& identity) {
-  if (!PrepareName(name)) return kNotFound;
+  if (!PrepareName(name)) return kFileNotFound;
   const int code = fs_.Identify(currentFileName_, identity);
-  if (code != 0 && code != kNotFound && code != kPathNotFound) ReportDosError(code, kOpOpen);
+  if (code != 0 && code != kFileNotFound && code != kPathNotFound) ReportDosError(code, kOpOpen);
   return code;
 }
 
@@ -191,7 +188,7 @@ void SharedFile::ReportDosError(int code, int operation) {
   lastDosError_ = code;
   std::string codeText;
   switch (code) {
-    case kNotFound: codeText = "FILE NOT FOUND"; break;
+    case kFileNotFound: codeText = "FILE NOT FOUND"; break;
     case kPathNotFound: codeText = "DIR NOT FOUND"; break;
     case kAccessDenied: codeText = "ACCESS DENIED"; break;
     default: codeText = std::to_string(code);

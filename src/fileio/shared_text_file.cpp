@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fileio/run_error.h"
+#include "platform/dos_codes.h"
 
 namespace vnt {
 namespace {
@@ -11,11 +12,7 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndMarker = 26;
-constexpr uint16_t kNotFound = 2;
 constexpr uint16_t kReported = 65535;
-constexpr int kReadError = 100;
-constexpr int kWriteError = 101;
-constexpr int kFileNotOpen = 103;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
 
@@ -55,7 +52,7 @@ uint16_t SharedTextFile::FailedOpen(bool created) {
   mode_ = Mode::kClosed;
   if (SharedFile::PreparedName(name_).empty()) return kBlankNameResult;
   // Only an open of an existing file fails quietly on "not found"; a create reported it.
-  return !created && layer_.LastOpenError() == kNotFound ? kNotFound : kReported;
+  return !created && layer_.LastOpenError() == kFileNotFound ? kFileNotFound : kReported;
 }
 
 uint16_t SharedTextFile::OpenRead() {
@@ -107,7 +104,7 @@ bool SharedTextFile::Fill() {
   const int32_t got = layer_.ReadShared(handle_, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
   // A failed read must not pass for the end of the text: a listing cut short would
   // be written back without its tail.
-  if (got < 0) RaiseRuntimeError(kReadError);
+  if (got < 0) RaiseRuntimeError(kDiskReadError);
   end_ = static_cast<size_t>(got);
   return end_ > 0;
 }
@@ -117,7 +114,7 @@ void SharedTextFile::Empty() {
   position_ = end_ = 0;
   if (count == 0) return;
   if (!layer_.WriteShared(handle_, buffer_.data(), static_cast<uint32_t>(count))) {
-    RaiseRuntimeError(kWriteError);
+    RaiseRuntimeError(kDiskFull);
   }
 }
 

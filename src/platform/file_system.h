@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace vnt {
+#include "platform/dos_codes.h"
 
-/// The DOS code of a file that another process holds a lock on.
-constexpr int kLockViolation = 33;
+namespace vnt {
 
 using DosHandle = int;  ///< -1 stands for no handle
 constexpr DosHandle kNoHandle = -1;

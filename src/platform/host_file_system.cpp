@@ -1,4 +1,5 @@
 #include "platform/host_file_system.h"
+#include "platform/dos_codes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,9 +15,6 @@
 namespace vnt {
 namespace {
 
-constexpr int kInvalidFunction = 1;
-constexpr int kNoMoreFiles = 18;
-constexpr int kDiskFull = 101;
 
 // Any lock of another process on the open file: a record lock (OFD or classic, shared or
 // exclusive, anywhere in it) or a flock. The flock probe is taken and given back at once.

@@ -2,12 +2,11 @@
 
 #include "fileio/run_error.h"
 #include "util/general.h"
+#include "platform/dos_codes.h"
 
 namespace vnt {
 namespace {
 
-constexpr int kInvalidFunction = 1;  // Link: the file system has no links
-constexpr int kAccessDenied = 5;
 
 }  // namespace
 

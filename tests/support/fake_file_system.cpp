@@ -8,7 +8,6 @@
 namespace vnt::test {
 namespace {
 
-constexpr int kBadHandle = 6;
 
 bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 

@@ -1,0 +1,19 @@
+#pragma once
+// The DOS error codes that the file services answer with and that the run reports,
+// named once.
+
+namespace vnt {
+
+inline constexpr int kInvalidFunction = 1;  ///< the platform cannot (no links, no kernel copy)
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kBadHandle = 6;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kLockViolation = 33;
+inline constexpr int kDiskReadError = 100;
+inline constexpr int kDiskFull = 101;  ///< a write that failed or stored fewer bytes
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kDriveNotReady = 152;
+
+}  // namespace vnt
