@@ -192,11 +192,6 @@ int PrinterFileSystem::Sync(DosHandle handle) {
   return Finish(*job);
 }
 
-void PrinterFileSystem::SyncInBackground(DosHandle handle) {
-  // The printer is waited for only by Sync.
-  if (JobOf(handle) == nullptr) inner_.SyncInBackground(handle);
-}
-
 int PrinterFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
   if (JobOf(in) == nullptr && JobOf(out) == nullptr) {
     return inner_.CopyRange(in, out, count, copied);

@@ -42,7 +42,6 @@ class PrinterFileSystem : public FileSystem {
   /// For the printer: all bytes handed over and the print command ended well
   /// (it is waited for); 160 otherwise.
   int Sync(DosHandle handle) override;
-  void SyncInBackground(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;

@@ -46,6 +46,7 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   listing.Output.Close();
   // The rename reaches stable storage in the background while the next listing is read.
   run.commit.Renamed(run.fs, listing.DirFileName);
+  ++run.tally.listingsRewritten;
 }
 
 void DiscardTemporaryFile(Run& run) {

@@ -161,7 +161,6 @@ int ProgramMain(int argc, char** argv) {
     }
     counters = run.counters;
     tally = run.tally;
-    tally.listingsRewritten = run.commit.Finished();
   }
   console.FlushTranscript();
   console.Present();

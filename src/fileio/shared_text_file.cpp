@@ -204,14 +204,5 @@ void SharedTextFile::Close() {
   position_ = end_ = 0;
 }
 
-DosHandle SharedTextFile::Release() {
-  CheckWriting();
-  Empty();
-  const DosHandle handle = handle_;
-  handle_ = kNoHandle;
-  mode_ = Mode::kClosed;
-  position_ = end_ = 0;
-  return handle;
-}
 
 }  // namespace vnt

@@ -60,9 +60,6 @@ class SharedTextFile {
   /// Puts written data on stable storage (after a Flush).
   void Sync();
   void Close();
-  /// Writes the buffered bytes and hands the open handle over to the caller, who
-  /// closes it; the file is closed here.
-  DosHandle Release();
   const std::string& Name() const;
 
  private:

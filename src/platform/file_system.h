@@ -83,10 +83,6 @@ class FileSystem {
   virtual int SetFileTime(DosHandle handle, const DosFileTime& stamp) = 0;
   /// Puts the file's data on stable storage.
   virtual int Sync(DosHandle handle) = 0;
-  /// Starts putting the file's data on stable storage and returns at once; the next
-  /// Sync of the handle waits for it and gives its result. Where that cannot be, it does
-  /// nothing and Sync does the work.
-  virtual void SyncInBackground(DosHandle) {}
   /// Copies up to count bytes from the current positions of in to out with the
   /// kernel's help; 1 (invalid function) when the platform cannot, so callers fall back.
   virtual int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) = 0;

@@ -317,8 +317,6 @@ int HostFileSystem::SetLengthHere(DosHandle handle) {
 }
 
 int HostFileSystem::Close(DosHandle handle) {
-  // A sync under way keeps its descriptor until it is done.
-  if (syncThread_ && syncThread_->Started(handle)) syncThread_->Finish(handle);
   // Linux frees the descriptor even when close reports EINTR, so it is not retried.
   if (close(handle) != 0 && errno != EINTR) return DosCodeFromErrno(errno);
   return 0;
@@ -364,10 +362,6 @@ int HostFileSystem::Sync(DosHandle handle) {
   if (err == 0) return 0;
   if (err == EINVAL || err == EROFS) return 0;  // a pipe or device has nothing to sync
   return DosCodeFromErrno(err);
-}
-
-void HostFileSystem::SyncInBackground(DosHandle handle) {
-  if (syncThread_) syncThread_->Start(handle);
 }
 
 int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {

@@ -42,7 +42,6 @@ class HostFileSystem : public FileSystem {
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
   int Sync(DosHandle handle) override;
-  void SyncInBackground(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;

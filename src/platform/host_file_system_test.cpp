@@ -365,19 +365,17 @@ TEST(HostFileSystemTest, LetterCaseFollowsTheProgramsOwnChangesAndThoseOfOthers)
   EXPECT_EQ(host("C:\\FILES\\KEPT.ZIP"), files + "/KEPT.zip");
 }
 
-// With its own sync thread the file system starts syncs and finishes them later; a
-// failure that shows at the start is given at once, as a direct sync gives it.
-TEST(HostFileSystemTest, SyncsStartedInTheBackgroundAreFinishedLater) {
+// With its own sync thread the file system starts directory syncs and finishes them
+// later; a failure that shows at the start is given at once, as a direct sync gives it.
+TEST(HostFileSystemTest, DirectorySyncsStartedInTheBackgroundAreFinishedLater) {
   for (const bool ownThread : {false, true}) {
     Board b;
     if (ownThread) b.fs.SyncOnOwnThread();
     WriteFile(b.dir / "PCB/DIR1", "text");
     DosHandle h = kNoHandle;
     ASSERT_EQ(b.fs.Open("C:\\PCB\\DIR1", 2, h), 0);
-    b.fs.SyncInBackground(h);
     EXPECT_EQ(b.fs.Sync(h), 0) << ownThread;
-    b.fs.SyncInBackground(h);
-    EXPECT_EQ(b.fs.Close(h), 0) << "a sync under way keeps its handle: " << ownThread;
+    EXPECT_EQ(b.fs.Close(h), 0) << ownThread;
     EXPECT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0) << ownThread;
     EXPECT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0) << ownThread;
     const int missing = b.fs.SyncDirectoryOf("C:\\NONE\\DIR1");

@@ -18,7 +18,6 @@ void ListingCommit::Renamed(FileSystem& fs, std::string_view listing) {
   fs_ = &fs;
   const std::string name(listing);
   Check(defer_ ? fs.SyncDirectoryInBackground(name) : fs.SyncDirectoryOf(name));
-  ++finished_;
 }
 
 void ListingCommit::Finish() {

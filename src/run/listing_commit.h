@@ -4,7 +4,6 @@
 // while the next listing is read; it is waited for before a listed file is touched and
 // before the scan ends, so that every rename is durable before the run reports success.
 
-#include <cstdint>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -15,7 +14,6 @@ class ListingCommit {
  public:
   /// Lets the directory syncs run in the background until Finish.
   void Defer(bool on) { defer_ = on; }
-  bool Deferred() const { return defer_; }
 
   /// The listing has taken its new text's name: its directory's sync is made, or started
   /// in the background when deferred. A failure is a run-time error.
@@ -23,13 +21,10 @@ class ListingCommit {
   /// Waits for the directory syncs started: once it returns, every listing renamed is
   /// the listing's on stable storage. A failure is a run-time error.
   void Finish();
-  /// How many listings have taken their new text so far.
-  int32_t Finished() const { return finished_; }
 
  private:
   bool defer_ = false;
   FileSystem* fs_ = nullptr;
-  int32_t finished_ = 0;
 };
 
 }  // namespace vnt

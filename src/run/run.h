@@ -45,7 +45,7 @@ struct RunCounters {
 
 /// What a run did to the board, for its summary: counted when each step has succeeded.
 struct RunTally {
-  int32_t listingsRewritten = 0;  ///< taken from the listing commit at the end
+  int32_t listingsRewritten = 0;
   int32_t filesRemoved = 0;
   int32_t filesMoved = 0;
   int32_t filesTruncated = 0;
