@@ -63,23 +63,16 @@ bool FileNameUsable(Run& run) {
 
 // The listed file is looked at before its entry changes. One that must be left keeps
 // its entry as it stands: nothing is announced, marked or dropped, and the run goes on
-// with the next entry. A file that another program holds a lock on is in use there (a
-// node sending it, an archiver testing it): it is not cut, moved or deleted either.
-ListedFile LookFirst(Run& run) {
-  const std::string source = SourcePath(run);
-  ListedFile file = LookAtListedFile(run, source);
-  if (file == ListedFile::kThere && IsSafeFileName(run.entry.Name) &&
-      run.fs.LockedByOthers(source) == kLockViolation) {
-    run.progress.FileInUse(source);
-    file = ListedFile::kKept;
-  }
-  if (file == ListedFile::kKept) CopyEntryUnchanged(run);
-  return file;
+// with the next entry.
+FileLook LookFirst(Run& run) {
+  const FileLook look = LookAtListedFile(run, SourcePath(run));
+  if (look.state == ListedFile::kKept) CopyEntryUnchanged(run);
+  return look;
 }
 
 // The action on the file itself, when the look found it and its name is safe.
-bool FileToActOn(Run& run, ListedFile file) {
-  return FileNameUsable(run) && file == ListedFile::kThere;
+bool FileToActOn(Run& run, const FileLook& look) {
+  return FileNameUsable(run) && look.state == ListedFile::kThere;
 }
 
 }  // namespace
@@ -111,8 +104,8 @@ void ReportEntry(Run& run) {
 }
 
 void MoveEntry(Run& run) {
-  const ListedFile file = LookFirst(run);
-  if (file == ListedFile::kKept) return;
+  const FileLook file = LookFirst(run);
+  if (file.state == ListedFile::kKept) return;
   Announce(run, EntryDeed::kMoved);
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
@@ -120,27 +113,27 @@ void MoveEntry(Run& run) {
     run.listing.Output.WriteLine(settings.pipeIndent + "| " + settings.reason);
   }
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), settings.offlineDir);
+  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), settings.offlineDir, file.size);
 }
 
 void RemoveEntry(Run& run) {
-  const ListedFile file = LookFirst(run);
-  if (file == ListedFile::kKept) return;
+  const FileLook file = LookFirst(run);
+  if (file.state == ListedFile::kKept) return;
   const DirEntry& entry = run.entry;
   const bool marked = entry.DateField == "DELETED" || entry.DateField == "OFF-LINE";
   Announce(run, marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted);
   PassExpiredEntry(run, "", Keep::kNothing);
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), run.settings.offlineDir);
+  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), run.settings.offlineDir, file.size);
 }
 
 void TruncateEntry(Run& run) {
-  const ListedFile file = LookFirst(run);
-  if (file == ListedFile::kKept) return;
+  const FileLook file = LookFirst(run);
+  if (file.state == ListedFile::kKept) return;
   Announce(run, EntryDeed::kTruncated);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) TruncateFile(run, SourcePath(run));
+  if (FileToActOn(run, file)) TruncateFile(run, SourcePath(run), file.size);
 }
 
 }  // namespace vnt

@@ -95,40 +95,49 @@ bool IsSafeFileName(std::string_view name) {
 }
 
 
-ListedFile LookAtListedFile(Run& run, const std::string& source) {
+FileLook LookAtListedFile(Run& run, const std::string& source) {
+  constexpr FileLook kKept{ListedFile::kKept};
   const std::string& name = run.entry.Name;
-  if (!IsSafeFileName(name)) return ListedFile::kThere;  // the action skips the file itself
+  if (!IsSafeFileName(name)) return {ListedFile::kThere};  // the action skips the file itself
   FileIdentity file;
   const int code = run.files.IdentifyShared(source, file);
-  if (Missing(code)) return ListedFile::kMissing;
+  if (Missing(code)) return {ListedFile::kMissing};
   // The error line has said why; only a real "not found" counts as missing.
   if (code != 0) {
     run.progress.FileKept(KeptFile::kNotLookedAt, name);
-    return ListedFile::kKept;
+    return kKept;
   }
   if (file.kind != FileKind::kRegular) {
     run.progress.FileKept(KeptFile::kNotRegular, name);
-    return ListedFile::kKept;
+    return kKept;
   }
-  if (!run.options.move) return ListedFile::kThere;
-  // Another spelling of the download directory, a link or a second drive may put the
-  // off-line copy on the file itself: the copy would empty it before the delete.
-  FileIdentity target;
-  const int targetCode = run.files.IdentifyShared(JoinPath(run.settings.offlineDir, name), target);
-  if (targetCode == 0 && target.SameFile(file)) {
-    run.progress.FileKept(KeptFile::kSameFile, name);
-    return ListedFile::kKept;
+  if (run.options.move) {
+    // Another spelling of the download directory, a link or a second drive may put the
+    // off-line copy on the file itself: the copy would empty it before the delete.
+    FileIdentity target;
+    const int targetCode =
+        run.files.IdentifyShared(JoinPath(run.settings.offlineDir, name), target);
+    if (targetCode == 0 && target.SameFile(file)) {
+      run.progress.FileKept(KeptFile::kSameFile, name);
+      return kKept;
+    }
+    if (targetCode != 0 && !Missing(targetCode)) {
+      run.progress.FileKept(KeptFile::kNotLookedAt, name);
+      return kKept;
+    }
   }
-  if (targetCode == 0 || Missing(targetCode)) return ListedFile::kThere;
-  run.progress.FileKept(KeptFile::kNotLookedAt, name);
-  return ListedFile::kKept;
+  // A file that another program holds a lock on is in use there (a node sending it, an
+  // archiver testing it): it is not cut, moved or deleted.
+  if (run.fs.LockedByOthers(source) == kLockViolation) {
+    run.progress.FileInUse(source);
+    return kKept;
+  }
+  return {ListedFile::kThere, file.size};
 }
 
-void RetireFile(Run& run, const std::string& source, const std::string& offlineDir) {
+void RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
+                int64_t size) {
   const std::string target = JoinPath(offlineDir, run.entry.Name);
-  // What it held is what the summary counts as freed; a size not to be had counts 0.
-  FileIdentity file;
-  const int64_t bytes = run.fs.Identify(source, file) == 0 ? file.size : 0;
   if (run.options.move) {
     // On the same file system the file is renamed into place; elsewhere it is copied.
     if (!MoveByRename(run, source, target)) {
@@ -139,14 +148,14 @@ void RetireFile(Run& run, const std::string& source, const std::string& offlineD
       }
     }
     ++run.tally.filesMoved;
-    run.tally.bytesFreed += bytes;
+    run.tally.bytesFreed += size;
     return;
   }
   if (run.options.remove) {
     int rc = run.fs.Delete(source);
     if (rc != 0) RaiseRuntimeError(rc);
     ++run.tally.filesRemoved;
-    run.tally.bytesFreed += bytes;
+    run.tally.bytesFreed += size;
   }
 }
 
@@ -203,21 +212,16 @@ void CopyFileTimes(Run& run, const std::string& source, const std::string& targe
   files.CloseShared(handle);
 }
 
-void TruncateFile(Run& run, const std::string& path) {
+void TruncateFile(Run& run, const std::string& path, int64_t size) {
   DosHandle handle = kNoHandle;
   if (run.fs.Open(path, 2 | kOpenNoLink, handle) != 0) RaiseRuntimeError(kFileNotOpen);
   OwnedHandle file(run.fs, handle);
-  // The length it had is what the summary counts as freed.
-  int64_t length = 0;
-  int rc = run.fs.Seek(file.get(), 0, 2, length);
-  int64_t start = 0;
-  if (rc == 0) rc = run.fs.Seek(file.get(), 0, 0, start);
-  if (rc == 0) rc = run.fs.SetLengthHere(file.get());
+  int rc = run.fs.SetLengthHere(file.get());
   int closed = file.Close();
   if (rc == 0) rc = closed;
   if (rc != 0) RaiseRuntimeError(rc);
   ++run.tally.filesTruncated;
-  run.tally.bytesFreed += length;
+  run.tally.bytesFreed += size;
 }
 
 bool MoveByRename(Run& run, const std::string& source, const std::string& target) {

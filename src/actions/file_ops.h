@@ -20,15 +20,22 @@ std::string SourcePath(const Run& run);
 bool IsSafeFileName(std::string_view name);
 /// What the look at a listed file found.
 enum class ListedFile { kThere, kMissing, kKept };
+/// The look's verdict, and the bytes that a file found there holds.
+struct FileLook {
+  ListedFile state = ListedFile::kThere;
+  int64_t size = 0;
+};
 /// Looks at the current entry's file before its entry changes. kKept when the file must
 /// be left and its entry kept as it stands (a link, directory, pipe or device; under
-/// /MOVE the off-line copy's own source; a file that could not be looked at), after one
-/// line that says so; kMissing only for a real "not found"; kThere for a regular file and
-/// for an unsafe name, which the action skips itself.
-ListedFile LookAtListedFile(Run& run, const std::string& source);
-/// For a file the look found there: under /MOVE copies it into offlineDir and deletes it;
-/// under /REMOVE deletes it.
-void RetireFile(Run& run, const std::string& source, const std::string& offlineDir);
+/// /MOVE the off-line copy's own source; a file that could not be looked at; a file that
+/// another program holds a lock on), after one line that says so; kMissing only for a
+/// real "not found"; kThere for a regular file and for an unsafe name, which the action
+/// skips itself.
+FileLook LookAtListedFile(Run& run, const std::string& source);
+/// For a file the look found there (size: its bytes, for the summary): under /MOVE
+/// copies it into offlineDir and deletes it; under /REMOVE deletes it.
+void RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
+                int64_t size);
 /// Moves the file by renaming it, when the target is on the same file system and its
 /// name is free: the file is in its place at once and whole, and both directories are
 /// synced (a failure of those syncs is a run-time error). False when it cannot, so that
@@ -40,8 +47,8 @@ bool MoveByRename(Run& run, const std::string& source, const std::string& target
 int64_t CopyFile(Run& run, const std::string& source, const std::string& target);
 /// Gives the target the source's date and time; failures are only reported.
 void CopyFileTimes(Run& run, const std::string& source, const std::string& target);
-/// Cuts a file the look found there to zero bytes; one that cannot be opened is run-time
-/// error 103.
-void TruncateFile(Run& run, const std::string& path);
+/// Cuts a file the look found there (size: its bytes, for the summary) to zero bytes;
+/// one that cannot be opened is run-time error 103.
+void TruncateFile(Run& run, const std::string& path, int64_t size);
 
 }  // namespace vnt
