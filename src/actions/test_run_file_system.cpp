@@ -388,18 +388,20 @@ int TestRunFileSystem::IdentityOf(const std::string& key, const NameState& state
   return 0;
 }
 
-int TestRunFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+int TestRunFileSystem::IdentifyInPicture(const std::string& name, FileIdentity& identity,
+                                         OnDisk onDisk) {
   const auto it = changed_.find(Fold(name));
-  if (it == changed_.end()) return inner_.IdentifyName(name, identity);
+  if (it == changed_.end()) return (inner_.*onDisk)(name, identity);
   if (it->second.gone) return kFileNotFound;
   return IdentityOf(it->first, it->second, identity);
 }
 
+int TestRunFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  return IdentifyInPicture(name, identity, &FileSystem::IdentifyName);
+}
+
 int TestRunFileSystem::Identify(const std::string& name, FileIdentity& identity) {
-  const auto it = changed_.find(Fold(name));
-  if (it == changed_.end()) return inner_.Identify(name, identity);
-  if (it->second.gone) return kFileNotFound;
-  return IdentityOf(it->first, it->second, identity);
+  return IdentifyInPicture(name, identity, &FileSystem::Identify);
 }
 
 int TestRunFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {

@@ -96,6 +96,9 @@ class TestRunFileSystem : public FileSystem {
   int GiveName(const std::string& from, const std::string& to, bool replace, bool keepFrom);
   /// The identity of a file in the picture: its disk file's, or one of its own.
   int IdentityOf(const std::string& key, const NameState& state, FileIdentity& identity);
+  // A name's identity from the picture when the run changed it, else from the disk.
+  using OnDisk = int (FileSystem::*)(const std::string&, FileIdentity&);
+  int IdentifyInPicture(const std::string& name, FileIdentity& identity, OnDisk onDisk);
 
   FileSystem& inner_;
   ChangeAllowed allowed_;

@@ -52,14 +52,15 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
     // The empty temporary file stays behind.
     HaltOnFailedOpen(run, result, listing.DirFileName, kExitListingMissing);
   }
-  // Whatever names reached them, the new text is never written into the old.
-  if (listing.Output.SameFileAs(listing.Input)) {
+  // Whatever names reached them, the new text is never written into the old; what a
+  // node appends from here on is told from the size of the listing that was opened.
+  FileIdentity opened, temporary;
+  const bool known = run.fs.IdentifyHandle(listing.Input.Handle(), opened) == 0;
+  if (known && run.fs.IdentifyHandle(listing.Output.Handle(), temporary) == 0 &&
+      temporary.SameFile(opened)) {
     HaltOnFailedOpen(run, kAccessDenied, listing.TempFileName, kExitFailure);
   }
-  // What a node appends from here on is told from the listing that was opened.
-  FileIdentity opened;
-  listing.SizeWhenOpened =
-      run.fs.IdentifyHandle(listing.Input.Handle(), opened) == 0 ? opened.size : -1;
+  listing.SizeWhenOpened = known ? opened.size : -1;
 }
 
 void WalkAreasInOrder(Run& run, const ScanVariant& variant) {

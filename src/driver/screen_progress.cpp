@@ -216,20 +216,21 @@ void ScreenProgress::ListingClosed(ScanKind scan) {
   TitleChanged();
 }
 
+// These lines also reach the run's log: cron mail should tell what was left, and why.
 void ScreenProgress::BoardHeldElsewhere(std::string_view name) {
   console_.SetTextColor(kLightRed);
-  console_.WriteLine("Another run holds the board, stopped: " + std::string(name));
+  Failure("Another run holds the board, stopped: " + std::string(name));
 }
 
 void ScreenProgress::ListingLeft(ListingLeftWhy why, std::string_view name) {
   console_.SetTextColor(kLightRed);
-  console_.WriteLine((why == ListingLeftWhy::kChanged ? "Listing changed during the run, left as it was: "
-                                                      : "Listing in use, left as it was: ") +
-                     std::string(name));
+  Failure((why == ListingLeftWhy::kChanged ? "Listing changed during the run, left as it was: "
+                                           : "Listing in use, left as it was: ") +
+          std::string(name));
 }
 
 void ScreenProgress::FileInUse(std::string_view name) {
-  console_.WriteLine("File in use, left as it is: " + std::string(name));
+  Failure("File in use, left as it is: " + std::string(name));
 }
 
 void ScreenProgress::TestRunStarted() {
@@ -238,7 +239,9 @@ void ScreenProgress::TestRunStarted() {
   console_.Transcript(line);
 }
 
-void ScreenProgress::TestRunEnded() { console_.Transcript("Test run ended: nothing on disk was changed"); }
+void ScreenProgress::TestRunEnded() {
+  console_.Transcript("Test run ended: nothing on disk was changed");
+}
 
 void ScreenProgress::Aborted() {
   TitleChanged();

@@ -80,13 +80,6 @@ uint16_t SharedTextFile::OpenAppend() {
 
 bool SharedTextFile::IsOpen() const { return mode_ != Mode::kClosed; }
 
-bool SharedTextFile::SameFileAs(const SharedTextFile& other) const {
-  FileIdentity mine, theirs;
-  FileSystem& fs = layer_.Fs();
-  return IsOpen() && other.IsOpen() && fs.IdentifyHandle(handle_, mine) == 0 &&
-         fs.IdentifyHandle(other.handle_, theirs) == 0 && mine.SameFile(theirs);
-}
-
 const std::string& SharedTextFile::Name() const { return name_; }
 
 void SharedTextFile::CheckReading() const {

@@ -40,8 +40,6 @@ class SharedTextFile {
   uint16_t OpenAppend();
 
   bool IsOpen() const;
-  /// True when both are open on one file (the same device and inode).
-  bool SameFileAs(const SharedTextFile& other) const;
   /// The open file's handle (kNoHandle when closed), for looking at the file itself.
   DosHandle Handle() const { return handle_; }
   /// True at the physical end and when the next byte is Ctrl-Z.
