@@ -36,8 +36,6 @@ class OwnedHandle {
   DosHandle handle_;
 };
 
-bool Missing(int code) { return code == kFileNotFound || code == kPathNotFound; }
-
 // The bytes from the current position of in to its end; copied counts them.
 int CopyBytes(FileSystem& fs, DosHandle in, DosHandle out, int64_t& copied) {
   for (;;) {
@@ -101,7 +99,7 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
   if (!IsSafeFileName(name)) return {ListedFile::kThere};  // the action skips the file itself
   FileIdentity file;
   const int code = run.files.IdentifyShared(source, file);
-  if (Missing(code)) return {ListedFile::kMissing};
+  if (IsNotFound(code)) return {ListedFile::kMissing};
   // The error line has said why; only a real "not found" counts as missing.
   if (code != 0) {
     run.progress.FileKept(KeptFile::kNotLookedAt, name);
@@ -121,7 +119,7 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
       run.progress.FileKept(KeptFile::kSameFile, name);
       return kKept;
     }
-    if (targetCode != 0 && !Missing(targetCode)) {
+    if (targetCode != 0 && !IsNotFound(targetCode)) {
       run.progress.FileKept(KeptFile::kNotLookedAt, name);
       return kKept;
     }

@@ -155,7 +155,7 @@ bool SharedFile::FileExists(std::string_view name) {
 int SharedFile::IdentifyShared(std::string_view name, FileIdentity& identity) {
   if (!PrepareName(name)) return kFileNotFound;
   const int code = fs_.Identify(currentFileName_, identity);
-  if (code != 0 && code != kFileNotFound && code != kPathNotFound) ReportDosError(code, kOpOpen);
+  if (code != 0 && !IsNotFound(code)) ReportDosError(code, kOpOpen);
   return code;
 }
 

@@ -16,4 +16,7 @@ inline constexpr int kDiskFull = 101;  ///< a write that failed or stored fewer 
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kDriveNotReady = 152;
 
+/// True for the codes that say a name does not exist: the file or its directory.
+constexpr bool IsNotFound(int code) { return code == kFileNotFound || code == kPathNotFound; }
+
 }  // namespace vnt
