@@ -6,6 +6,7 @@
 
 #include "actions/file_ops.h"
 #include "actions/report.h"
+#include "run/listing_lines.h"
 #include "util/text.h"
 
 namespace vnt {
@@ -36,12 +37,12 @@ void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
     if (mark.empty()) {
       listing.Output.WriteLine(listing.Cursor.WholeLine());
     } else {
-      std::string line = listing.Cursor.WholeLine();
+      std::string line(listing.Cursor.WholeLine());
       Overlay(line, mark, kDateColumn);
       listing.Output.WriteLine(line);
     }
   }
-  listing.Cursor.TakeContinuationLines([&](const std::string& line) {
+  listing.Cursor.TakeContinuationLines([&](std::string_view line) {
     if (report) ReportLine(run, line);
     if (keep == Keep::kLines) listing.Output.WriteLine(listing.Cursor.WholeLine());
   });
@@ -83,8 +84,8 @@ void KeepEntry(Run& run) {
   listing.Output.WriteLine(listing.Cursor.WholeLine());
   // A bar with nothing after it is an empty description line, dropped on the way; text
   // past the 100th character still counts.
-  listing.Cursor.TakeContinuationLines([&](const std::string&) {
-    if (WordCount(listing.Cursor.WholeLine()) > 1) {
+  listing.Cursor.TakeContinuationLines([&](std::string_view) {
+    if (ContinuationHasText(listing.Cursor.WholeLine())) {
       listing.Output.WriteLine(listing.Cursor.WholeLine());
     }
   });
@@ -94,7 +95,7 @@ void CopyEntryUnchanged(Run& run) {
   OpenListing& listing = run.listing;
   listing.Output.WriteLine(listing.Cursor.WholeLine());
   listing.Cursor.TakeContinuationLines(
-      [&](const std::string&) { listing.Output.WriteLine(listing.Cursor.WholeLine()); });
+      [&](std::string_view) { listing.Output.WriteLine(listing.Cursor.WholeLine()); });
 }
 
 void ReportEntry(Run& run) {

@@ -1,6 +1,7 @@
 #include "fileio/shared_text_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "fileio/run_error.h"
@@ -15,6 +16,32 @@ constexpr char kEndMarker = 26;
 constexpr uint16_t kReported = 65535;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
+
+bool EndsLine(char ch) { return ch == kCr || ch == kLf || ch == kEndMarker; }
+
+// The length of the line that starts the block: up to the first CR, LF or Ctrl-Z, or
+// the whole block. Eight bytes are looked at a time; a word with no byte below 27 holds
+// none of the three.
+size_t LineLength(const char* start, size_t available) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t at = 0;
+  while (at + 8 <= available) {
+    uint64_t word;
+    std::memcpy(&word, start + at, 8);
+    if (((word - kOnes * 27) & ~word & kHighBits) == 0) {
+      at += 8;
+      continue;
+    }
+    for (const size_t stop = at + 8; at < stop; ++at) {
+      if (EndsLine(start[at])) return at;
+    }
+  }
+  for (; at < available; ++at) {
+    if (EndsLine(start[at])) return at;
+  }
+  return at;
+}
 
 }  // namespace
 
@@ -44,6 +71,7 @@ uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created) {
   // start again. A board opens two files per listing.
   if (buffer_.size() != bufferSize_) buffer_.assign(bufferSize_, '\0');
   position_ = end_ = 0;
+  ForgetLine();
   return 0;
 }
 
@@ -93,6 +121,11 @@ void SharedTextFile::CheckWriting() const {
 }
 
 bool SharedTextFile::Fill() {
+  // The last line read stays readable across the refill.
+  if (lineInBuffer_) {
+    spill_.assign(LastLine());
+    lineInBuffer_ = false;
+  }
   position_ = end_ = 0;
   const int32_t got = layer_.ReadShared(handle_, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
   // A failed read must not pass for the end of the text: a listing cut short would
@@ -123,24 +156,18 @@ std::string SharedTextFile::ReadLine(size_t capacity) {
   return line;
 }
 
-void SharedTextFile::ReadLine(std::string& line, size_t capacity) {
+// Moves past the next line and its ending. Each piece of the line, as it lies in the
+// buffer, goes to take(start, length, last): last when the line ends within it.
+template <typename Take>
+void SharedTextFile::ScanLine(Take take) {
   CheckReading();
-  line.clear();
-  // Take characters up to CR, LF or the end of the text, keeping at most capacity.
   for (;;) {
     if (position_ >= end_ && !Fill()) return;
     const char* start = buffer_.data() + position_;
     const size_t available = end_ - position_;
-    // The line ends at the first CR, LF or Ctrl-Z, each looked for a block at a time
-    // within what comes before the one found so far.
-    size_t n = available;
-    for (const char end : {kCr, kLf, kEndMarker}) {
-      if (const void* at = std::memchr(start, end, n); at != nullptr) {
-        n = static_cast<size_t>(static_cast<const char*>(at) - start);
-      }
-    }
-    if (line.size() < capacity) line.append(start, std::min(n, capacity - line.size()));
+    const size_t n = LineLength(start, available);
     position_ += n;
+    take(start, n, n < available);
     if (n < available) break;
   }
   if (buffer_[position_] == kEndMarker) return;
@@ -148,6 +175,35 @@ void SharedTextFile::ReadLine(std::string& line, size_t capacity) {
   if (buffer_[position_++] == kLf) return;
   if (position_ >= end_ && !Fill()) return;
   if (buffer_[position_] == kLf) ++position_;
+}
+
+void SharedTextFile::ReadLine(std::string& line, size_t capacity) {
+  line.clear();
+  // Characters up to CR, LF or the end of the text, keeping at most capacity.
+  ScanLine([&](const char* start, size_t n, bool) {
+    if (line.size() < capacity) line.append(start, std::min(n, capacity - line.size()));
+  });
+}
+
+std::string_view SharedTextFile::ReadLineView() {
+  ForgetLine();
+  bool first = true;
+  ScanLine([&](const char* start, size_t n, bool last) {
+    if (first && last) {
+      lineInBuffer_ = true;
+      lineStart_ = static_cast<size_t>(start - buffer_.data());
+      lineLength_ = n;
+    } else {
+      spill_.append(start, n);
+    }
+    first = false;
+  });
+  return LastLine();
+}
+
+void SharedTextFile::ForgetLine() {
+  lineInBuffer_ = false;
+  spill_.clear();
 }
 
 void SharedTextFile::CopyTailTo(SharedTextFile& out) {

@@ -51,6 +51,16 @@ class SharedTextFile {
   void CopyTailTo(SharedTextFile& out);
   /// The same into `line`, which keeps its room from line to line.
   void ReadLine(std::string& line, size_t capacity);
+  /// The next line, whole, without a copy where it lies in the buffer. It stays
+  /// readable as LastLine() until the next line is read, the file is opened again or
+  /// ForgetLine() is called; a refill of the buffer keeps it.
+  std::string_view ReadLineView();
+  std::string_view LastLine() const {
+    return lineInBuffer_ ? std::string_view(buffer_.data() + lineStart_, lineLength_)
+                         : std::string_view(spill_);
+  }
+  /// LastLine() becomes empty.
+  void ForgetLine();
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
   /// Hands buffered bytes to the disk; the file stays open.
@@ -68,6 +78,8 @@ class SharedTextFile {
   void CheckWriting() const;
   bool Fill();
   void Empty();
+  template <typename Take>
+  void ScanLine(Take take);
 
   SharedFile& layer_;
   std::string name_;
@@ -77,6 +89,11 @@ class SharedTextFile {
   size_t bufferSize_ = kDefaultTextBuffer;
   size_t position_ = 0;
   size_t end_ = 0;
+  // The line ReadLineView read last: in the buffer, or copied to spill_.
+  bool lineInBuffer_ = false;
+  size_t lineStart_ = 0;
+  size_t lineLength_ = 0;
+  std::string spill_;
 };
 
 }  // namespace vnt

@@ -59,9 +59,15 @@ TEST(SharedTextFileTest, LineRules) {
       {"abcdefgh\r\n", 8, {"abcdefgh"}},
       {"", 100, {}},
       {"\r\n\r\n", 100, {"", ""}},
+      // Tabs and other control characters are part of a line; ends past the 8th byte.
+      {"tab\tbed\ttext and more\r\n\x01\x02\x03\x04\x05\x06\x07\x08\x19x\n", 100,
+       {"tab\tbed\ttext and more", "\x01\x02\x03\x04\x05\x06\x07\x08\x19x"}},
+      {"0123456789abcdef0123\x1Ahidden", 100, {"0123456789abcdef0123"}},
+      {"0123456789abcdef01234567\r\nx", 100, {"0123456789abcdef01234567", "x"}},
   };
   for (const auto& c : cases) {
-    for (size_t block : {size_t{1}, size_t{2}, size_t{128}}) {  // lines across block borders
+    // Lines across block borders.
+    for (size_t block : {size_t{1}, size_t{2}, size_t{7}, size_t{9}, size_t{128}}) {
       Layer layer;
       layer.fs.AddFile("LIST", c.bytes);
       SharedTextFile file(layer.files);
@@ -69,6 +75,18 @@ TEST(SharedTextFileTest, LineRules) {
       file.SetBufferSize(block);
       ASSERT_EQ(file.OpenRead(), 0);
       EXPECT_EQ(ReadAll(file, c.capacity), c.lines) << "bytes [" << c.bytes << "] block " << block;
+      if (c.capacity < 100) continue;
+      // Read whole in place: a line stays readable while the next block is read in.
+      ASSERT_EQ(file.OpenRead(), 0);
+      Lines viewed;
+      while (!file.AtEnd()) {
+        viewed.emplace_back(file.ReadLineView());
+        file.AtEnd();
+        EXPECT_EQ(file.LastLine(), viewed.back()) << "block " << block;
+      }
+      EXPECT_EQ(viewed, c.lines) << "bytes [" << c.bytes << "] block " << block;
+      file.ForgetLine();
+      EXPECT_EQ(file.LastLine(), "");
     }
   }
 }

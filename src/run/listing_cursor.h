@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "fileio/shared_text_file.h"
 #include "run/listing_lines.h"
@@ -19,20 +19,21 @@ class ListingCursor {
   explicit ListingCursor(SharedTextFile& input) : input_(input) {}
 
   /// The current line, at most kListingLineCapacity characters: what is judged and
-  /// reported; empty past the end.
-  const std::string& Line() const { return line_; }
+  /// reported; empty past the end. Good until the cursor moves.
+  std::string_view Line() const {
+    const std::string_view whole = input_.LastLine();
+    return whole.substr(0, std::min(whole.size(), kListingLineCapacity));
+  }
   /// The same line as read, uncut: what is copied.
-  const std::string& WholeLine() const { return whole_; }
+  std::string_view WholeLine() const { return input_.LastLine(); }
   /// True when no line is left to read.
   bool AtEnd() { return input_.AtEnd(); }
   /// Reads the next line; past the end of the listing it is empty.
   void Advance() {
     if (input_.AtEnd()) {
-      line_.clear();
-      whole_.clear();
+      input_.ForgetLine();
     } else {
-      input_.ReadLine(whole_, SIZE_MAX);
-      line_.assign(whole_, 0, std::min(whole_.size(), kListingLineCapacity));
+      input_.ReadLineView();
     }
   }
   /// Reads the lines after the current one and hands each continuation line to handle;
@@ -40,21 +41,16 @@ class ListingCursor {
   template <typename Handle>
   void TakeContinuationLines(Handle handle) {
     Advance();
-    while (IsContinuationLine(line_)) {
-      handle(line_);
+    while (IsContinuationLine(Line())) {
+      handle(Line());
       Advance();
     }
   }
   /// Forgets the current line, for a listing opened anew.
-  void Reset() {
-    line_.clear();
-    whole_.clear();
-  }
+  void Reset() { input_.ForgetLine(); }
 
  private:
   SharedTextFile& input_;
-  std::string line_;
-  std::string whole_;
 };
 
 }  // namespace vnt

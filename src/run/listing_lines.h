@@ -14,5 +14,7 @@ inline constexpr std::string_view EntryStartChars =
 bool IsEntryLine(std::string_view line);
 /// True when the line's first word is the bar alone.
 bool IsContinuationLine(std::string_view line);
+/// For a continuation line: true when a word follows the bar.
+bool ContinuationHasText(std::string_view line);
 
 }  // namespace vnt

@@ -44,20 +44,28 @@ TEST(ListingLines, ContinuationLinesHaveTheBarAsTheirFirstWord) {
   const struct {
     std::string line;
     bool continuation;
+    bool text;  // a word after the bar
   } cases[] = {
-      {"                               | more text", true},
-      {"| at the start", true},
-      {"|", true},
-      {"    |    ", true},
-      {"                                |receipts, no blank after the bar", false},
-      {"||", false},
-      {"x | bar later", false},
-      {"", false},
-      {"      ", false},
-      {"\t| a tab before the bar", false},
+      {"                               | more text", true, true},
+      {"| at the start", true, true},
+      {"|", true, false},
+      {"    |    ", true, false},
+      {"                               |         ", true, false},
+      {"  |  \t", true, true},  // a tab is not a blank
+      {"|" + std::string(120, ' ') + "x", true, true},
+      {"                                |receipts, no blank after the bar", false, true},
+      {"||", false, true},
+      {"x | bar later", false, true},
+      {"", false, false},
+      {"      ", false, false},
+      {"\t| a tab before the bar", false, true},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(IsContinuationLine(c.line), c.continuation) << "'" << c.line << "'";
+    if (c.continuation) {
+      EXPECT_EQ(ContinuationHasText(c.line), c.text) << "'" << c.line << "'";
+    }
+  }
 }
 
 }  // namespace

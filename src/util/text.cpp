@@ -36,20 +36,6 @@ int WordStart(int start, int n, std::string_view text) {
   return 0;
 }
 
-int WordCount(std::string_view text) {
-  int counted = 0;
-  bool inWord = false;
-  for (char c : text) {
-    if (IsBlank(c)) {
-      inWord = false;
-    } else if (!inWord) {
-      inWord = true;
-      ++counted;
-    }
-  }
-  return counted;
-}
-
 std::string ExtractWords(int first, int count, std::string_view text) {
   const int p = WordStart(1, first, text);
   if (p == 0) return {};

@@ -11,8 +11,6 @@ namespace vnt {
 
 /// Position where the n-th word begins, counted from position start; 0 when none.
 int WordStart(int start, int n, std::string_view text);
-/// Number of blank-separated words.
-int WordCount(std::string_view text);
 /// Words first to first + count - 1, with the blanks between them.
 std::string ExtractWords(int first, int count, std::string_view text);
 /// Signed decimal or "$" hexadecimal number; low 16 bits of the 32-bit value; 0 if invalid.

@@ -5,7 +5,7 @@
 namespace vnt {
 namespace {
 
-TEST(Words, StartCountAndExtract) {
+TEST(Words, StartAndExtract) {
   const struct {
     int start, n;
     const char* text;
@@ -17,12 +17,6 @@ TEST(Words, StartCountAndExtract) {
   for (const auto& c : starts)
     EXPECT_EQ(WordStart(c.start, c.n, c.text), c.want)
         << "WordStart(" << c.start << ", " << c.n << ", '" << c.text << "')";
-
-  const struct {
-    const char* text;
-    int want;
-  } counts[] = {{"   |   ", 1}, {"| a b", 3}, {"", 0}, {"     ", 0}, {"a\tb", 1}};
-  for (const auto& c : counts) EXPECT_EQ(WordCount(c.text), c.want) << "'" << c.text << "'";
 
   const struct {
     int first, count;
