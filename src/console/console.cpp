@@ -81,8 +81,17 @@ void Console::Settle() {
   const int width = r.x2 - r.x1 + 1;
   const int height = r.y2 - r.y1 + 1;
   for (int k = 0; k < height; ++k) {
-    std::copy_n(&r.cells[static_cast<size_t>((r.top + k) % height * width)], width,
-                &screen_.At(r.x1, r.y1 + k));
+    const int index = (r.top + k) % height;
+    const LogRow& row = r.rows[static_cast<size_t>(index)];
+    Cell* to = &screen_.At(r.x1, r.y1 + k);
+    if (row.drawn) {
+      std::copy_n(&r.cells[static_cast<size_t>(index * width)], width, to);
+      continue;
+    }
+    std::fill_n(to, width, Cell{' ', row.blankAttr});
+    for (int c = 0; c < row.length; ++c) {
+      to[row.col + c] = Cell{static_cast<uint8_t>(row.text[c]), row.attr};
+    }
   }
 }
 
@@ -118,21 +127,33 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
     r.top = 0;
     r.active = true;
     r.cells.resize(static_cast<size_t>(width * height));
+    r.rows.assign(static_cast<size_t>(height), LogRow{});
     for (int k = 0; k < height; ++k) {
       std::copy_n(&screen_.At(x1, y1 + k), width, &r.cells[static_cast<size_t>(k * width)]);
     }
   }
-  Cell* bottom = &r.cells[static_cast<size_t>((r.top + height - 1) % height * width)];
+  const int bottomIndex = (r.top + height - 1) % height;
+  LogRow& bottom = r.rows[static_cast<size_t>(bottomIndex)];
   const uint8_t attr = Attr(fg, bg);
-  for (size_t k = 0; k < text.size(); ++k) {
-    bottom[col - x1 + static_cast<int>(k)] = Cell{static_cast<uint8_t>(text[k]), attr};
+  if (bottom.drawn) {
+    // The first message after the screen was looked at lands on the row as it stood.
+    Cell* cells = &r.cells[static_cast<size_t>(bottomIndex * width)];
+    for (size_t k = 0; k < text.size(); ++k) {
+      cells[col - x1 + static_cast<int>(k)] = Cell{static_cast<uint8_t>(text[k]), attr};
+    }
+  } else {
+    // A blank row holds no message yet: the text fits within the rectangle.
+    bottom.attr = attr;
+    bottom.col = static_cast<uint8_t>(col - x1);
+    bottom.length = static_cast<uint8_t>(text.size());
+    std::copy_n(text.data(), text.size(), bottom.text);
   }
   // The top row goes; it comes back blank as the new last row.
-  if (r.blank.size() != static_cast<size_t>(width) || r.blank[0].attr != blankAttr) {
-    r.blank.assign(static_cast<size_t>(width), Cell{' ', blankAttr});
-  }
-  std::copy_n(r.blank.data(), width, &r.cells[static_cast<size_t>(r.top * width)]);
-  r.top = (r.top + 1) % height;
+  LogRow& blank = r.rows[static_cast<size_t>(r.top)];
+  blank.drawn = false;
+  blank.blankAttr = blankAttr;
+  blank.length = 0;
+  r.top = r.top + 1 == height ? 0 : r.top + 1;
   Touch(y1, y2);
 }
 

@@ -110,13 +110,23 @@ class Console : public ConsoleOutput {
   void PresentLazy();
   CursorState Cursor() const;
 
-  // The log's rows as a ring: ring_ holds them from its row `top`, wrapping round.
+  // The log's rows as a ring, from its row `top` round. A row is either drawn (its
+  // cells hold it) or a blank row with one message on it, kept as text until the
+  // screen is next looked at: the message and the move of the rows cost a short copy.
+  struct LogRow {
+    bool drawn = true;
+    uint8_t blankAttr = 7;
+    uint8_t attr = 7;
+    uint8_t col = 0;  // from the rectangle's left edge
+    uint8_t length = 0;
+    char text[kScreenColumns] = {};
+  };
   struct LogRing {
     int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
     int top = 0;
     bool active = false;
-    std::vector<Cell> cells;
-    std::vector<Cell> blank;  // one blank row, copied in as the rows move
+    std::vector<Cell> cells;  // the drawn rows' cells
+    std::vector<LogRow> rows;
   };
   /// The log's rows into screen memory; the ring is dropped.
   void Settle();

@@ -15,6 +15,19 @@ const std::array<std::string_view, 13> MonthNames = {
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Eight characters: three pairs of digits, each pair apart from the next by a non-digit.
+bool IsPlainDateField(std::string_view text) {
+  return text.size() == 8 && IsDigit(text[0]) && IsDigit(text[1]) && !IsDigit(text[2]) &&
+         IsDigit(text[3]) && IsDigit(text[4]) && !IsDigit(text[5]) && IsDigit(text[6]) &&
+         IsDigit(text[7]);
+}
+
+int32_t TwoDigits(std::string_view text, size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
 // The first digits of a date text, read once: every field is taken from them as
 // NthDigit would take it, without a text made for each field.
 class DateDigits {
@@ -90,10 +103,18 @@ uint16_t DayNumber(std::string_view text, int layout) {
     case 6: monthAt = 3, dayAt = 1, yearAt = 5, yearDigits = 4; break;
     default: return 0;
   }
-  const DateDigits digits(text);
-  const int32_t month = digits.Field(monthAt, 2);
-  const int32_t day = dayAt == 0 ? 1 : digits.Field(dayAt, 2);
-  int32_t year = digits.Field(yearAt, yearDigits);
+  int32_t month, day, year;
+  if (layout == 1 && IsPlainDateField(text)) {
+    // The field as boards write it, "MM-DD-YY": the same digits, read where they stand.
+    month = TwoDigits(text, 0);
+    day = TwoDigits(text, 3);
+    year = TwoDigits(text, 6);
+  } else {
+    const DateDigits digits(text);
+    month = digits.Field(monthAt, 2);
+    day = dayAt == 0 ? 1 : digits.Field(dayAt, 2);
+    year = digits.Field(yearAt, yearDigits);
+  }
   if (year < 78) {
     year += 2000;
   } else if (year < 1000) {
