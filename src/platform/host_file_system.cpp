@@ -358,7 +358,9 @@ int HostFileSystem::SyncFd(int fd) {
 }
 
 int HostFileSystem::Sync(DosHandle handle) {
-  const int err = SyncFd(handle);
+  // A file's data and size, made here: the caller waits for the sync in any case, and a
+  // hand-over to the sync thread would only add a thread's wake-up to the wait.
+  const int err = Retried([&] { return fdatasync(handle); }) == 0 ? 0 : errno;
   if (err == 0) return 0;
   if (err == EINVAL || err == EROFS) return 0;  // a pipe or device has nothing to sync
   return DosCodeFromErrno(err);
@@ -484,6 +486,14 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   if (!syncThread_) return SyncDirectoryOf(name);
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  // Each sync keeps a descriptor open until it is finished: the oldest is finished
+  // first when too many are, so that a board of thousands of listings does not use up
+  // the process's descriptors. Its failure waits for FinishDirectorySyncs.
+  if (directorySyncs_.size() >= kMostDirectorySyncs) {
+    const int code = FinishDirectorySync(directorySyncs_.front());
+    directorySyncs_.pop_front();
+    if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
+  }
   // A descriptor of its own for each sync, so that a later one is made after it.
   const int fd =
       Retried([&] { return open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -493,11 +503,17 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   return 0;
 }
 
+int HostFileSystem::FinishDirectorySync(int fd) {
+  const int code = DirectorySyncCode(syncThread_->Finish(fd));
+  close(fd);
+  return code;
+}
+
 int HostFileSystem::FinishDirectorySyncs() {
-  int rc = 0;
+  int rc = directorySyncFailure_;
+  directorySyncFailure_ = 0;
   for (const int fd : directorySyncs_) {
-    const int code = DirectorySyncCode(syncThread_->Finish(fd));
-    close(fd);
+    const int code = FinishDirectorySync(fd);
     if (rc == 0) rc = code;
   }
   directorySyncs_.clear();

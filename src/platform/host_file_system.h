@@ -2,6 +2,7 @@
 // The DOS file services over POSIX: names through the path resolver, handles are
 // file descriptors, errno becomes a DOS error code.
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(EnvLookup env = ProcessEnvironment());
   ~HostFileSystem() override;
-  /// From now on every sync is made on one thread of its own, and a sync can be
-  /// started in the background.
+  /// From now on every directory sync is made on one thread of its own, and one can be
+  /// started in the background. A file's own sync is always made on the calling thread.
   void SyncOnOwnThread();
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
@@ -64,12 +65,18 @@ class HostFileSystem : public FileSystem {
   void BeginMove(const std::string& source, const std::string& target);
   int EndMove(const std::string& source, const std::string& target);
 
-  // 0 or the errno value of fsync of fd, made on the sync thread when there is one.
+  // 0 or the errno value of fsync of a directory's fd, made on the sync thread when
+  // there is one.
   int SyncFd(int fd);
 
   PathResolver resolver_;
   std::unique_ptr<SyncThread> syncThread_;
-  std::vector<int> directorySyncs_;  // directories opened for a sync in the background
+  // Directories opened for a sync in the background, oldest first, at most this many.
+  static constexpr size_t kMostDirectorySyncs = 64;
+  std::deque<int> directorySyncs_;
+  int directorySyncFailure_ = 0;  // of a sync finished early, for FinishDirectorySyncs
+  // The sync of fd, waited for; fd is closed.
+  int FinishDirectorySync(int fd);
   int runLock_ = -1;  // the open file that holds the run's lock
 };
 

@@ -365,6 +365,12 @@ TEST(HostFileSystemTest, LetterCaseFollowsTheProgramsOwnChangesAndThoseOfOthers)
   EXPECT_EQ(host("C:\\FILES\\KEPT.ZIP"), files + "/KEPT.zip");
 }
 
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
 // With its own sync thread the file system starts directory syncs and finishes them
 // later; a failure that shows at the start is given at once, as a direct sync gives it.
 TEST(HostFileSystemTest, DirectorySyncsStartedInTheBackgroundAreFinishedLater) {
@@ -383,6 +389,15 @@ TEST(HostFileSystemTest, DirectorySyncsStartedInTheBackgroundAreFinishedLater) {
     EXPECT_EQ(b.fs.SyncDirectoryInBackground("C:\\NONE\\DIR1"), missing) << ownThread;
     EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0) << ownThread;
     EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0) << "nothing left: " << ownThread;
+
+    // A board of thousands of listings keeps only some descriptors open for the syncs.
+    const size_t openBefore = OpenDescriptors();
+    for (int k = 0; k < 2000; ++k) {
+      ASSERT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0) << ownThread << " " << k;
+    }
+    EXPECT_LE(OpenDescriptors(), openBefore + 100) << ownThread;
+    EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0) << ownThread;
+    EXPECT_EQ(OpenDescriptors(), openBefore) << ownThread;
   }
 }
 
