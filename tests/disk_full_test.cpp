@@ -58,8 +58,9 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
   const Plan plans[] = {
       {"writes", "write", "write,renameat2", {elsewhere}},
       {"kernel copies", "copy_file_range", "copy_file_range,renameat2", {elsewhere}},
-      {"syncs", "fsync", "fsync", {}},
-      {"syncs of copies", "fsync", "fsync,renameat2", {elsewhere}},
+      {"syncs of directories", "fsync", "fsync", {}},
+      {"syncs of files", "fdatasync", "fdatasync", {}},
+      {"syncs of copies", "fdatasync", "fdatasync,renameat2", {elsewhere}},
       // Without the kernel's copy the move writes its copy in blocks, so a full disk
       // leaves a partial copy for the run to take away.
       {"writes of a block copy", "write", "write,copy_file_range,renameat2",

@@ -27,7 +27,8 @@ TEST(InterruptedCallTest, EveryInterruptedCallIsMadeAgain) {
   const FileTree undisturbed = ReadTree(clean);
 
   for (const std::string call :
-       {"openat", "fsync", "link", "renameat2", "rename", "unlink", "ftruncate", "utimensat"}) {
+       {"openat", "fsync", "fdatasync", "link", "renameat2", "rename", "unlink", "ftruncate",
+        "utimensat"}) {
     int fired = 0;
     for (int n = 1;; ++n) {
       const fs::path work = dir / (call + "-" + std::to_string(n));
@@ -42,7 +43,8 @@ TEST(InterruptedCallTest, EveryInterruptedCallIsMadeAgain) {
     }
     // renameat2 serves only where a link cannot be made, and ftruncate and utimensat
     // only other boards; the board makes the rest.
-    if (call == "openat" || call == "fsync" || call == "link" || call == "rename") {
+    if (call == "openat" || call == "fsync" || call == "fdatasync" || call == "link" ||
+        call == "rename") {
       EXPECT_GT(fired, 0) << call << ": no fault fired";
     }
   }
