@@ -36,7 +36,7 @@ ListingState LookAtListing(Run& run, int64_t& taken) {
   // Another file under the name, or a file cut below what was read.
   if (!named.SameFile(opened) || opened.size < taken) return ListingState::kChanged;
   // Reading on comes last: it finds what a node has appended since the end was reached.
-  return listing.Input.AtEnd() ? ListingState::kAsRead : ListingState::kGrown;
+  return listing.Input.AtEndNow() ? ListingState::kAsRead : ListingState::kGrown;
 }
 
 // The listing keeps its text and name; the run goes on.
@@ -100,7 +100,7 @@ void TakeLateLines(Run& run, bool live) {
       if (!live) return;
       run.clock.Sleep(kLateAppendPauseMs);
     }
-    while (!listing.Input.AtEnd()) {
+    while (!listing.Input.AtEndNow()) {
       live = true;
       const std::string tail = NewListingTail(run, ours);
       // The listing has its new name: ESC here would find no temporary file to remove.

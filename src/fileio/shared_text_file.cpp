@@ -71,6 +71,7 @@ uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created) {
   // start again. A board opens two files per listing.
   if (buffer_.size() != bufferSize_) buffer_.assign(bufferSize_, '\0');
   position_ = end_ = 0;
+  endReached_ = false;
   ForgetLine();
   return 0;
 }
@@ -127,11 +128,13 @@ bool SharedTextFile::Fill() {
     lineInBuffer_ = false;
   }
   position_ = end_ = 0;
+  if (endReached_) return false;
   const int32_t got = layer_.ReadShared(handle_, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
   // A failed read must not pass for the end of the text: a listing cut short would
   // be written back without its tail.
   if (got < 0) RaiseRuntimeError(kDiskReadError);
   end_ = static_cast<size_t>(got);
+  endReached_ = end_ == 0;
   return end_ > 0;
 }
 
@@ -148,6 +151,11 @@ bool SharedTextFile::AtEnd() {
   CheckReading();
   if (position_ >= end_ && !Fill()) return true;
   return buffer_[position_] == kEndMarker;
+}
+
+bool SharedTextFile::AtEndNow() {
+  endReached_ = false;
+  return AtEnd();
 }
 
 std::string SharedTextFile::ReadLine(size_t capacity) {

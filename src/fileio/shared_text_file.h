@@ -42,8 +42,12 @@ class SharedTextFile {
   bool IsOpen() const;
   /// The open file's handle (kNoHandle when closed), for looking at the file itself.
   DosHandle Handle() const { return handle_; }
-  /// True at the physical end and when the next byte is Ctrl-Z.
+  /// True at the physical end and when the next byte is Ctrl-Z. Once the physical end
+  /// is reached it is not read for again, until AtEndNow.
   bool AtEnd();
+  /// The same for the file as it stands now: past the end found before, it reads for
+  /// what another program has appended since.
+  bool AtEndNow();
   /// The next line, at most capacity characters; the rest of a longer line is skipped.
   std::string ReadLine(size_t capacity);
   /// At the end of the text: writes a Ctrl-Z and every byte after the text's own Ctrl-Z
@@ -89,6 +93,7 @@ class SharedTextFile {
   size_t bufferSize_ = kDefaultTextBuffer;
   size_t position_ = 0;
   size_t end_ = 0;
+  bool endReached_ = false;  // a read found the physical end
   // The line ReadLineView read last: in the buffer, or copied to spill_.
   bool lineInBuffer_ = false;
   size_t lineStart_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -323,6 +324,16 @@ TEST(SharedTextFileTest, RealListingOverTheHostFileSystem) {
   EXPECT_EQ(test::ReadFile(dir / "beehive/dir1"), listing);
   EXPECT_FALSE(std::filesystem::exists(dir / "beehive/DIR1.$$$"));
   EXPECT_TRUE(console.lines.empty());
+
+  // The end, once reached, is not read for again until asked: then a line that a node
+  // appended meanwhile is found.
+  ASSERT_EQ(in.OpenRead(), 0);
+  while (!in.AtEnd()) in.ReadLine(100);
+  std::ofstream(dir / "beehive/dir1", std::ios::app) << "NEW.ZIP 1 12-23-26\r\n";
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_FALSE(in.AtEndNow());
+  EXPECT_EQ(in.ReadLine(100), "NEW.ZIP 1 12-23-26");
+  EXPECT_TRUE(in.AtEndNow());
 }
 
 TEST(SharedTextFileTest, FullDeviceIsADiskWriteError) {
