@@ -54,11 +54,15 @@ EnvLookup ProcessEnvironment() {
 
 PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
 
-std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const std::string& name) const {
+std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const std::string& name,
+                                                   bool exactMissing, bool* noDirectory) const {
   const std::string where = dir.empty() ? "." : dir;
-  if (Exists(Join(where, name))) return name;
+  if (!exactMissing && Exists(Join(where, name))) return name;
   struct stat st{};
-  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (noDirectory != nullptr) *noDirectory = true;
+    return std::nullopt;
+  }
 
   const std::string key = UpperAscii(name);
   auto it = listings_.find(where);
@@ -225,10 +229,13 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   };
   std::vector<Level> levels;
   size_t pos = rest;
-  if (plain && last != std::string::npos && last > rest && !spelledParent.empty() &&
-      Exists(spelledParent)) {
+  // The name was just found missing as spelled; when its directory is there as spelled,
+  // only the last component is looked for in it.
+  bool lastOnly = false;
+  if (plain && last != std::string::npos && last > rest && !spelledParent.empty()) {
     path = spelledParent;
     pos = last;
+    lastOnly = true;
   }
   while (pos <= name.size()) {
     size_t slash = name.find('/', pos);
@@ -250,7 +257,17 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     }
     levels.push_back({path.size(), matching});
     if (matching && component != "." && component != "..") {
-      std::optional<std::string> found = FindEntry(path, component);
+      bool noDirectory = false;
+      std::optional<std::string> found = FindEntry(path, component, lastOnly, &noDirectory);
+      if (lastOnly && noDirectory) {
+        // The directory is not there as spelled either: the whole name is walked.
+        lastOnly = false;
+        path = base;
+        pos = rest;
+        levels.clear();
+        continue;
+      }
+      lastOnly = false;
       if (!found && EndsInOneDot(component)) {
         component.pop_back();
         found = FindEntry(path, component);

@@ -59,8 +59,11 @@ class PathResolver {
   Listings::iterator ListingOf(const std::string& hostPath) const;
 
   // The entry of `dir` that equals `name` regardless of ASCII letter case; an exact
-  // match wins. nullopt when there is none or the directory is missing.
-  std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) const;
+  // match wins. nullopt when there is none or the directory is missing (then
+  // *noDirectory is set). exactMissing: the caller has just found `name` itself missing.
+  std::optional<std::string> FindEntry(const std::string& dir, const std::string& name,
+                                       bool exactMissing = false,
+                                       bool* noDirectory = nullptr) const;
 
   EnvLookup env_;
   std::function<void(char)> unmappedNotice_;
