@@ -393,13 +393,11 @@ int HostFileSystem::Delete(const std::string& name) {
 
 // A name taken from one entry and given to another: the resolver follows both.
 void HostFileSystem::BeginMove(const std::string& source, const std::string& target) {
-  resolver_.Changing(source);
-  resolver_.Changing(target);
+  resolver_.Moving(source, target);
 }
 
 int HostFileSystem::EndMove(const std::string& source, const std::string& target) {
-  resolver_.Changed(source, false);
-  resolver_.Changed(target, true);
+  resolver_.Moved(source, target);
   return 0;
 }
 

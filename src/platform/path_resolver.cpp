@@ -122,19 +122,42 @@ void PathResolver::Changing(const std::string& hostPath) const {
                     st.st_ino == listing.inode && Nanoseconds(st.st_mtim) == listing.modifiedNs;
 }
 
+void PathResolver::Moving(const std::string& from, const std::string& to) const {
+  Changing(from);
+  // Within one directory a look at it serves both names.
+  if (ListingOf(to) != ListingOf(from)) Changing(to);
+}
+
 void PathResolver::Changed(const std::string& hostPath, bool exists) const {
-  const auto it = ListingOf(hostPath);
+  const Change change{hostPath, exists};
+  Follow(ListingOf(hostPath), std::span(&change, 1));
+}
+
+void PathResolver::Moved(const std::string& from, const std::string& to) const {
+  const Change changes[] = {{from, false}, {to, true}};
+  const auto source = ListingOf(from), target = ListingOf(to);
+  if (source == target) {
+    Follow(source, changes);
+    return;
+  }
+  Follow(source, std::span(changes, 1));
+  Follow(ListingOf(to), std::span(changes + 1, 1));
+}
+
+void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes) const {
   if (it == listings_.end()) return;
   Listing& listing = it->second;
-  const size_t slash = hostPath.rfind('/');
-  const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-  const std::string key = UpperAscii(name);
   struct stat st{};
   bool followed = listing.current && stat(it->first.c_str(), &st) == 0;
-  if (followed) {
+  for (const Change& change : changes) {
+    if (!followed) break;
+    const std::string& hostPath = change.hostPath;
+    const size_t slash = hostPath.rfind('/');
+    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    const std::string key = UpperAscii(name);
     auto hit = listing.byUpper.find(key);
     const bool known = hit != listing.byUpper.end();
-    if (exists) {
+    if (change.exists) {
       // A new name is added; a name already there stays. Another spelling beside
       // known ones cannot be placed without reading the directory.
       if (!known) {

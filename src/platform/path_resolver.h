@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,9 @@ class PathResolver {
   /// What is known of the directory follows the change instead of being read again;
   /// a directory that another program changed meanwhile is read again.
   void Changed(const std::string& hostPath, bool exists) const;
+  /// The same for a rename of one entry to another name.
+  void Moving(const std::string& from, const std::string& to) const;
+  void Moved(const std::string& from, const std::string& to) const;
 
  private:
   // The spellings of one upper-cased name: the first in byte order, and how many.
@@ -54,9 +58,15 @@ class PathResolver {
   };
 
   using Listings = std::unordered_map<std::string, Listing>;
+  struct Change {
+    const std::string& hostPath;
+    bool exists;
+  };
   // The listing kept of the directory that holds hostPath (its key is the directory's
   // path); end() when none.
   Listings::iterator ListingOf(const std::string& hostPath) const;
+  // The program's own changes in one directory, after one look at it.
+  void Follow(Listings::iterator it, std::span<const Change> changes) const;
 
   // The entry of `dir` that equals `name` regardless of ASCII letter case; an exact
   // match wins. nullopt when there is none or the directory is missing (then
