@@ -55,7 +55,7 @@ void ScreenField::Show(Console& console, std::string_view value) {
     console.FastWrite(valueCol + static_cast<int>(first), row_, changed, fg_, bg_);
     // A shorter value leaves the cells after it as they were, as FastWrite does.
     if (shown_.size() < last) shown_.resize(last);
-    shown_.replace(first, changed.size(), changed);
+    std::copy(changed.begin(), changed.end(), shown_.begin() + static_cast<std::ptrdiff_t>(first));
   }
   valid_ = true;
   version_ = console.RowVersion(row_);

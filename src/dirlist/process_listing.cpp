@@ -12,13 +12,10 @@ constexpr size_t kDateWidth = 8;
 
 // The word that begins at or after from, and where the scan stopped.
 std::string_view NextWord(std::string_view line, size_t& from) {
-  const size_t begin = line.find_first_not_of(' ', from);
-  if (begin == std::string_view::npos) {
-    from = line.size();
-    return {};
-  }
-  size_t end = line.find(' ', begin);
-  if (end == std::string_view::npos) end = line.size();
+  size_t begin = from;
+  while (begin < line.size() && line[begin] == ' ') ++begin;
+  size_t end = begin;
+  while (end < line.size() && line[end] != ' ') ++end;
   from = end;
   return line.substr(begin, end - begin);
 }

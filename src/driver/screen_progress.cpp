@@ -133,10 +133,13 @@ void ScreenProgress::EntryCounted(const RunCounters& counters) {
 }
 
 void ScreenProgress::EntryKept(const DirEntry& entry) {
-  // Not in the transcript: a large board keeps millions of files.
-  line_.assign("Keeping file -> ");
-  line_ += entry.Name;
-  LogMessage(line_, kLightGreen);
+  // Not in the transcript: a large board keeps millions of files. The text before the
+  // name stays in place from entry to entry.
+  constexpr std::string_view kKeeping = "Keeping file -> ";
+  if (!keeping_.starts_with(kKeeping)) keeping_.assign(kKeeping);
+  keeping_.resize(kKeeping.size());
+  keeping_ += entry.Name;
+  LogMessage(keeping_, kLightGreen);
 }
 
 void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,

@@ -67,6 +67,7 @@ class ScreenProgress : public Progress {
   RunLog* log_;
   // Every entry shows its texts; they are built in this one string, which keeps its room.
   std::string line_;
+  std::string keeping_;  // the message of a kept entry
   Title shownTitle_ = Title::kOther;
   // The status lines: a label and a value each.
   ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack,

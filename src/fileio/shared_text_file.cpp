@@ -238,6 +238,17 @@ void SharedTextFile::Write(std::string_view text) {
 }
 
 void SharedTextFile::WriteLine(std::string_view text) {
+  CheckWriting();
+  // A line that fits in the buffer, as most do, goes in with its CR LF in one copy.
+  if (buffer_.size() - position_ >= text.size() + 2) {
+    char* at = buffer_.data() + position_;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = kCr;
+    at[text.size() + 1] = kLf;
+    position_ += text.size() + 2;
+    if (position_ == buffer_.size()) Empty();
+    return;
+  }
   Write(text);
   Write("\r\n");
 }
