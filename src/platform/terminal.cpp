@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,16 @@ constexpr int kEscapeSequenceMs = 30;
 constexpr size_t kHeadlessBufferLimit = 64 * 1024;
 constexpr auto kHeadlessFlushInterval = std::chrono::milliseconds(250);
 constexpr int kEsc = 27;
+
+// The monotonic clock as of the kernel's last tick: it is asked before every entry of
+// a board, and a coarse reading costs a few nanoseconds against tens for the exact one.
+// The screen's pace needs no finer time.
+Steady::time_point CoarseNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return Steady::time_point(std::chrono::duration_cast<Steady::duration>(
+      std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+}
 
 // What gives the terminal back, kept where the exit and signal handlers reach it.
 // Process-wide because signals and atexit are; one TerminalDisplay lives at a time.
@@ -228,7 +239,7 @@ void TerminalDisplay::UseAlternateScreen() {
 TerminalDisplay::~TerminalDisplay() { RestoreTerminal(); }
 
 void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) {
-  const auto now = Steady::now();
+  const auto now = CoarseNow();
   if (!force && now - impl_->lastDraw < kFrameInterval) return;
   impl_->lastDraw = now;
   WriteAll(impl_->outFd, RenderFrame(impl_->state, frame, cursor, impl_->Size()));
@@ -240,13 +251,13 @@ void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& curs
 }
 
 bool TerminalDisplay::FrameDue() const {
-  return Steady::now() - impl_->lastDraw >= kFrameInterval;
+  return CoarseNow() - impl_->lastDraw >= kFrameInterval;
 }
 
 bool TerminalDisplay::KeyWaiting() {
   if (stopPending || !impl_->keys.empty()) return true;
   if (impl_->endOfInput) return false;
-  const auto now = Steady::now();
+  const auto now = CoarseNow();
   if (now - impl_->lastPoll < kPollInterval) return false;
   impl_->lastPoll = now;
   impl_->ReadAvailable(0);
@@ -291,7 +302,7 @@ void HeadlessDisplay::Present(const ScreenBuffer&, const CursorState&, bool forc
 void HeadlessDisplay::PlainLine(std::string_view utf8) {
   buffer_.append(utf8);
   buffer_ += '\n';
-  if (buffer_.size() >= kHeadlessBufferLimit || Steady::now() - lastFlush_ >= kHeadlessFlushInterval) {
+  if (buffer_.size() >= kHeadlessBufferLimit || CoarseNow() - lastFlush_ >= kHeadlessFlushInterval) {
     Flush();
   }
 }
@@ -301,7 +312,7 @@ bool HeadlessDisplay::KeyWaiting() { return stopPending != 0; }
 int HeadlessDisplay::ReadKey() { return TakeStopRequest() ? kEsc : 0; }
 
 void HeadlessDisplay::Flush() {
-  lastFlush_ = Steady::now();
+  lastFlush_ = CoarseNow();
   if (buffer_.empty()) return;
   WriteAll(outFd_, buffer_);
   buffer_.clear();
