@@ -1,5 +1,6 @@
 #include "actions/report.h"
 
+#include <charconv>
 #include <string>
 
 #include "util/dates.h"
@@ -88,13 +89,16 @@ void ReportLine(Run& run, std::string_view line) {
 }
 
 void WriteAgeLine(Run& run, int16_t ageDays) {
-  std::string line = run.settings.pipeIndent + "| File is ";
-  if (ageDays < 365) {
-    line += IntText(ageDays) + " days old";
-  } else {
-    line += IntText(ageDays / 365) + " year(s) old or more.";
-  }
-  run.report.WriteLine(line);
+  // Written in its pieces: one line for each expired entry of a board.
+  SharedTextFile& report = run.report;
+  const bool days = ageDays < 365;
+  char digits[12];
+  const int count = days ? ageDays : ageDays / 365;
+  const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+  report.Write(run.settings.pipeIndent);
+  report.Write("| File is ");
+  report.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
+  report.WriteLine(days ? " days old" : " year(s) old or more.");
   run.counters.reportLine = static_cast<int16_t>(run.counters.reportLine + 1);
 }
 

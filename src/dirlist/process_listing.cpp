@@ -12,12 +12,9 @@ constexpr size_t kDateWidth = 8;
 
 // The word that begins at or after from, and where the scan stopped.
 std::string_view NextWord(std::string_view line, size_t& from) {
-  size_t begin = from;
-  while (begin < line.size() && line[begin] == ' ') ++begin;
-  size_t end = begin;
-  while (end < line.size() && line[end] != ' ') ++end;
-  from = end;
-  return line.substr(begin, end - begin);
+  const size_t begin = SkipSpaces(line, from);
+  from = FindSpace(line, begin);
+  return line.substr(begin, from - begin);
 }
 
 }  // namespace

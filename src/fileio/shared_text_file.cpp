@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fileio/run_error.h"
 #include "platform/dos_codes.h"
 
@@ -20,12 +24,27 @@ constexpr int kNotOpenForOutput = 105;
 bool EndsLine(char ch) { return ch == kCr || ch == kLf || ch == kEndMarker; }
 
 // The length of the line that starts the block: up to the first CR, LF or Ctrl-Z, or
-// the whole block. Eight bytes are looked at a time; a word with no byte below 27 holds
-// none of the three.
+// the whole block. Sixteen bytes are looked at a time where the processor compares
+// them in one step, otherwise eight: a word with no byte below 27 holds none of the
+// three.
 size_t LineLength(const char* start, size_t available) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i end = _mm_set1_epi8(kEndMarker);
+  for (; at + 16 <= available; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+        _mm_cmpeq_epi8(block, end));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+      return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
-  size_t at = 0;
   while (at + 8 <= available) {
     uint64_t word;
     std::memcpy(&word, start + at, 8);

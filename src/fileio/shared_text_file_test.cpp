@@ -65,6 +65,8 @@ TEST(SharedTextFileTest, LineRules) {
        {"tab\tbed\ttext and more", "\x01\x02\x03\x04\x05\x06\x07\x08\x19x"}},
       {"0123456789abcdef0123\x1Ahidden", 100, {"0123456789abcdef0123"}},
       {"0123456789abcdef01234567\r\nx", 100, {"0123456789abcdef01234567", "x"}},
+      {"short\r\n0123456789abcdef0123456789\n\x1A", 100,
+       {"short", "0123456789abcdef0123456789"}},
   };
   for (const auto& c : cases) {
     // Lines across block borders.

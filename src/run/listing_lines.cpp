@@ -17,10 +17,15 @@ constexpr std::array<bool, 256> MakeEntryStartTable() {
 
 constexpr std::array<bool, 256> kEntryStart = MakeEntryStartTable();
 
-// Where the first byte that is not a space stands at or after from (the size when none
-// does). Description lines are indented by some thirty spaces: eight are looked at a time.
+constexpr uint64_t kSpaces = 0x2020202020202020ull;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+}  // namespace
+
+// Description lines are indented by some thirty spaces, and fields are apart by several:
+// eight bytes are looked at a time.
 size_t SkipSpaces(std::string_view line, size_t from) {
-  constexpr uint64_t kSpaces = 0x2020202020202020ull;
   while (from + 8 <= line.size()) {
     uint64_t word;
     std::memcpy(&word, line.data() + from, 8);
@@ -31,7 +36,17 @@ size_t SkipSpaces(std::string_view line, size_t from) {
   return from;
 }
 
-}  // namespace
+size_t FindSpace(std::string_view line, size_t from) {
+  while (from + 8 <= line.size()) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + from, 8);
+    const uint64_t spaces = word ^ kSpaces;  // a zero byte for each space
+    if (((spaces - kOnes) & ~spaces & kHighBits) != 0) break;
+    from += 8;
+  }
+  while (from < line.size() && line[from] != ' ') ++from;
+  return from;
+}
 
 bool IsEntryLine(std::string_view line) {
   return !line.empty() && kEntryStart[static_cast<unsigned char>(line.front())];

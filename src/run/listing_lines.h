@@ -2,6 +2,7 @@
 // The classes of a DIR listing's lines: entry lines, continuation lines, and the
 // other lines (headings, rules, blank lines) that are copied as they stand.
 
+#include <cstddef>
 #include <string_view>
 
 namespace vnt {
@@ -10,6 +11,10 @@ namespace vnt {
 inline constexpr std::string_view EntryStartChars =
     "!#$%&()*0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ^";
 
+/// Where the first byte at or after from that is not a space stands; the size when none.
+size_t SkipSpaces(std::string_view line, size_t from);
+/// Where the first space at or after from stands; the size when none.
+size_t FindSpace(std::string_view line, size_t from);
 /// True when the line is not empty and begins with one of EntryStartChars.
 bool IsEntryLine(std::string_view line);
 /// True when the line's first word is the bar alone.

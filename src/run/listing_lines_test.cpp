@@ -40,6 +40,26 @@ TEST(ListingLines, EntryLinesBeginWithOneOfTheStartCharacters) {
   EXPECT_EQ(starts, 45);
 }
 
+TEST(ListingLines, SpacesAndWordsAreFoundEightBytesAtATime) {
+  const struct {
+    std::string line;
+    size_t from, nextWord, nextSpace;
+  } cases[] = {
+      {"", 0, 0, 0},
+      {"NAME.ZIP", 0, 0, 8},
+      {"LONGERNAME.ZIP   12345  01-02-93", 0, 0, 14},
+      {"LONGERNAME.ZIP   12345  01-02-93", 14, 17, 14},
+      {std::string(20, ' ') + "x", 3, 20, 3},
+      {std::string(20, ' '), 0, 20, 0},
+      {"ABCDEFGHIJKLMNOPQRSTUVW X", 2, 2, 23},
+      {"tab\there", 0, 0, 8},  // a tab is not a space
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SkipSpaces(c.line, c.from), c.nextWord) << "'" << c.line << "' from " << c.from;
+    EXPECT_EQ(FindSpace(c.line, c.from), c.nextSpace) << "'" << c.line << "' from " << c.from;
+  }
+}
+
 TEST(ListingLines, ContinuationLinesHaveTheBarAsTheirFirstWord) {
   const struct {
     std::string line;
