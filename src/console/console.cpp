@@ -71,10 +71,49 @@ ScreenBuffer& Console::Screen() {
 }
 
 void Console::Touch(int y1, int y2) {
+  // What waits to be drawn on these rows is drawn before what comes now.
+  if (deferredRows_ != 0) {
+    const int from = std::max(y1, 1), to = std::min(y2, kScreenRows);
+    const uint32_t rows = from > to ? 0 : ((2u << to) - 1) & ~((1u << from) - 1);
+    if ((deferredRows_ & rows) != 0) DrawDeferredOn(y1, y2);
+  }
   for (int row = std::max(y1, 1); row <= std::min(y2, kScreenRows); ++row) ++rowVersion_[row];
 }
 
+void Console::Defer(DeferredWrite& write, int row) {
+  if (row < 1 || row > kScreenRows) {
+    write.DrawNow(*this);
+    return;
+  }
+  for (const Deferred& d : deferred_) {
+    if (d.write == &write) return;
+  }
+  deferred_.push_back({&write, row});
+  deferredRows_ |= 1u << row;
+}
+
+void Console::Forget(DeferredWrite& write) {
+  std::erase_if(deferred_, [&](const Deferred& d) { return d.write == &write; });
+  deferredRows_ = 0;
+  for (const Deferred& d : deferred_) deferredRows_ |= 1u << d.row;
+}
+
+void Console::DrawDeferredOn(int y1, int y2) {
+  // A write drawn may write further; each is taken off the list before it is drawn.
+  for (;;) {
+    auto it = std::find_if(deferred_.begin(), deferred_.end(),
+                           [&](const Deferred& d) { return d.row >= y1 && d.row <= y2; });
+    if (it == deferred_.end()) return;
+    DeferredWrite* write = it->write;
+    deferred_.erase(it);
+    deferredRows_ = 0;
+    for (const Deferred& d : deferred_) deferredRows_ |= 1u << d.row;
+    write->DrawNow(*this);
+  }
+}
+
 void Console::Settle() {
+  if (deferredRows_ != 0) DrawDeferred();
   LogRing& r = ring_;
   if (!r.active) return;
   r.active = false;
@@ -118,6 +157,8 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
     }
     return;
   }
+  // Before the rows move: what waits to be drawn on them is drawn first.
+  Touch(y1, y2);
   LogRing& r = ring_;
   const int width = x2 - x1 + 1;
   const int height = y2 - y1 + 1;
@@ -154,7 +195,6 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
   blank.blankAttr = blankAttr;
   blank.length = 0;
   r.top = r.top + 1 == height ? 0 : r.top + 1;
-  Touch(y1, y2);
 }
 
 void Console::Put(std::string_view text, bool transcript) {

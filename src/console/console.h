@@ -26,6 +26,19 @@ struct ScreenImage {
   uint8_t cursorRow = 1;
 };
 
+class Console;
+
+/// A write to screen memory that waits until its row is next written or the screen is
+/// looked at: a text shown for every entry of a board is then drawn a few times a
+/// second, not a million times.
+class DeferredWrite {
+ public:
+  virtual void DrawNow(Console& console) = 0;
+
+ protected:
+  ~DeferredWrite() = default;
+};
+
 class Console : public ConsoleOutput {
  public:
   Console(Display& display, Clock& clock);
@@ -92,6 +105,13 @@ class Console : public ConsoleOutput {
                     uint8_t blankAttr);
   /// A number that changes whenever a cell of the row may have changed.
   uint32_t RowVersion(int row) const { return rowVersion_[row]; }
+  /// Draws `write` on `row` before anything else writes there, and before the screen
+  /// is looked at; nothing when it already waits.
+  void Defer(DeferredWrite& write, int row);
+  /// `write` no longer waits (it is going away).
+  void Forget(DeferredWrite& write);
+  /// Draws every deferred write now.
+  void DrawDeferred() { DrawDeferredOn(1, kScreenRows); }
   void SaveScreen(ScreenImage& image);
   void RestoreScreen(const ScreenImage& image);
   void HideCursor();
@@ -131,12 +151,19 @@ class Console : public ConsoleOutput {
   /// The log's rows into screen memory; the ring is dropped.
   void Settle();
   void Touch(int y1, int y2);
+  void DrawDeferredOn(int y1, int y2);
   void ScrollRect(int x1, int y1, int x2, int y2, uint8_t blankAttr);
 
   Display& display_;
   Clock& clock_;
   ScreenBuffer screen_;
   LogRing ring_;
+  struct Deferred {
+    DeferredWrite* write;
+    int row;
+  };
+  std::vector<Deferred> deferred_;
+  uint32_t deferredRows_ = 0;  // a bit for each row with a write waiting
   uint32_t rowVersion_[kScreenRows + 2] = {};
   int winX1_ = 1, winY1_ = 1, winX2_ = kScreenColumns, winY2_ = kScreenRows;
   int curX_ = 1, curY_ = 1;  // absolute

@@ -1,6 +1,7 @@
 #include "run/listing_lines.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -24,13 +25,21 @@ constexpr uint64_t kHighBits = 0x8080808080808080ull;
 }  // namespace
 
 // Description lines are indented by some thirty spaces, and fields are apart by several:
-// eight bytes are looked at a time.
+// eight bytes are looked at a time, and on a little-endian machine the byte sought is
+// told from the word's lowest flagged byte.
 size_t SkipSpaces(std::string_view line, size_t from) {
   while (from + 8 <= line.size()) {
     uint64_t word;
     std::memcpy(&word, line.data() + from, 8);
-    if (word != kSpaces) break;
-    from += 8;
+    const uint64_t others = word ^ kSpaces;  // a byte other than zero for each non-space
+    if (others == 0) {
+      from += 8;
+      continue;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      return from + static_cast<size_t>(std::countr_zero(others) / 8);
+    }
+    break;
   }
   while (from < line.size() && line[from] == ' ') ++from;
   return from;
@@ -40,9 +49,17 @@ size_t FindSpace(std::string_view line, size_t from) {
   while (from + 8 <= line.size()) {
     uint64_t word;
     std::memcpy(&word, line.data() + from, 8);
-    const uint64_t spaces = word ^ kSpaces;  // a zero byte for each space
-    if (((spaces - kOnes) & ~spaces & kHighBits) != 0) break;
-    from += 8;
+    const uint64_t others = word ^ kSpaces;  // a zero byte for each space
+    // The high bit of each zero byte, and none below the lowest of them.
+    const uint64_t spaces = (others - kOnes) & ~others & kHighBits;
+    if (spaces == 0) {
+      from += 8;
+      continue;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      return from + static_cast<size_t>(std::countr_zero(spaces) / 8);
+    }
+    break;
   }
   while (from < line.size() && line[from] != ' ') ++from;
   return from;
