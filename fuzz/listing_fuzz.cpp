@@ -174,9 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsEntryLine(line)) continue;
     ++entryLines;
     if (!IsSafeFileName(entry.Name)) continue;  // the run touches no such file
-    const std::string bytes = "bytes of " + entry.Name;
+    const std::string bytes = "bytes of " + entry.Name.str();
     t.fs.AddFile(JoinPath(kDownloadDir, entry.Name), bytes);
-    listed[DosKey(entry.Name)] = bytes;
+    listed[DosKey(entry.Name.str())] = bytes;
   }
   PlanFault(t.fs, data[1]);
 

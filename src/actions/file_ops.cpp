@@ -95,7 +95,7 @@ bool IsSafeFileName(std::string_view name) {
 
 FileLook LookAtListedFile(Run& run, const std::string& source) {
   constexpr FileLook kKept{ListedFile::kKept};
-  const std::string& name = run.entry.Name;
+  const std::string_view name = run.entry.Name;
   if (!IsSafeFileName(name)) return {ListedFile::kThere};  // the action skips the file itself
   FileIdentity file;
   const int code = run.files.IdentifyShared(source, file);

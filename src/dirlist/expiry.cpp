@@ -19,12 +19,12 @@ void ExpiryTest(Run& run) {
   DirEntry& entry = run.entry;
   entry.AgeDays = 0;
 
-  if (!run.downloadFiles.empty() && run.downloadFiles.contains(entry.Name)) {
+  if (!run.downloadFiles.empty() && run.downloadFiles.contains(entry.Name.str())) {
     run.progress.DownloadListHit(entry);
   }
 
   // A date begins with a digit: the marks are compared only with a field that does not.
-  const std::string& field = entry.DateField;
+  const std::string_view field = entry.DateField;
   const bool mark = !field.empty() && (field[0] < '0' || field[0] > '9');
   if (mark && (field == "DELETED" || (field == "OFF-LINE" && run.options.remove))) {
     entry.Keep = false;

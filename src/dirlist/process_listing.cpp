@@ -7,9 +7,6 @@ namespace vnt {
 
 namespace {
 
-constexpr size_t kNameWidth = 12;
-constexpr size_t kDateWidth = 8;
-
 // The word that begins at or after from, and where the scan stopped.
 std::string_view NextWord(std::string_view line, size_t& from) {
   const size_t begin = SkipSpaces(line, from);
@@ -21,9 +18,9 @@ std::string_view NextWord(std::string_view line, size_t& from) {
 
 void TakeEntryFields(std::string_view line, DirEntry& entry) {
   size_t at = 0;
-  entry.Name.assign(NextWord(line, at).substr(0, kNameWidth));
+  entry.Name.assign(NextWord(line, at));
   NextWord(line, at);  // the size is not used
-  entry.DateField.assign(NextWord(line, at).substr(0, kDateWidth));
+  entry.DateField.assign(NextWord(line, at));
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "run/exclude_list.h"
+#include "run/field_text.h"
 #include "run/exit_codes.h"
 #include "run/listing_commit.h"
 #include "run/listing_cursor.h"
@@ -93,10 +94,12 @@ struct ConferenceTable {
   int confCount() const { return static_cast<int>(confNames.size()); }
 };
 
-/// The entry being judged.
+/// The entry being judged: its first word and its third, cut to these widths.
+inline constexpr size_t kEntryNameWidth = 12;
+inline constexpr size_t kEntryDateWidth = 8;
 struct DirEntry {
-  std::string Name;       // 12
-  std::string DateField;  // 8
+  FieldText<kEntryNameWidth> Name;
+  FieldText<kEntryDateWidth> DateField;
   bool Keep = true;
   int16_t AgeDays = 0;
 };

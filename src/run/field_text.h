@@ -1,0 +1,50 @@
+#pragma once
+// A field of an entry line, cut to its width as it is taken: kept in place, so that
+// taking the fields of a million entries costs a short copy each.
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace vnt {
+
+template <size_t Width>
+class FieldText {
+ public:
+  FieldText() = default;
+  template <typename Text>
+    requires std::convertible_to<const Text&, std::string_view>
+  FieldText(const Text& text) {  // NOLINT: a field is given as text
+    assign(text);
+  }
+  template <typename Text>
+    requires std::convertible_to<const Text&, std::string_view>
+  FieldText& operator=(const Text& text) {
+    assign(text);
+    return *this;
+  }
+  /// The text's first Width characters.
+  void assign(std::string_view text) {
+    size_ = static_cast<uint8_t>(std::min(text.size(), Width));
+    std::memcpy(text_, text.data(), size_);
+  }
+  operator std::string_view() const { return {text_, size_}; }  // NOLINT: used as text
+  std::string_view view() const { return {text_, size_}; }
+  std::string str() const { return std::string(view()); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char operator[](size_t at) const { return text_[at]; }
+  friend bool operator==(const FieldText& field, std::string_view text) {
+    return field.view() == text;
+  }
+
+ private:
+  char text_[Width] = {};
+  uint8_t size_ = 0;
+};
+
+}  // namespace vnt
