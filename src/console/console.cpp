@@ -29,6 +29,12 @@ constexpr const char* kBoxStyles[11] = {
 
 uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(bg * 16 + fg); }
 
+// A bit for each of the rows y1 to y2 that are on the screen.
+uint32_t RowsMask(int y1, int y2) {
+  const int from = std::max(y1, 1), to = std::min(y2, kScreenRows);
+  return from > to ? 0 : ((2u << to) - 1) & ~((1u << from) - 1);
+}
+
 // Printable ASCII is the same in the screen's code page and in UTF-8; most transcript
 // lines are nothing else and are handed on without a converted copy.
 bool PlainAscii(std::string_view text) {
@@ -72,11 +78,7 @@ ScreenBuffer& Console::Screen() {
 
 void Console::Touch(int y1, int y2) {
   // What waits to be drawn on these rows is drawn before what comes now.
-  if (deferredRows_ != 0) {
-    const int from = std::max(y1, 1), to = std::min(y2, kScreenRows);
-    const uint32_t rows = from > to ? 0 : ((2u << to) - 1) & ~((1u << from) - 1);
-    if ((deferredRows_ & rows) != 0) DrawDeferredOn(y1, y2);
-  }
+  if ((deferredRows_ & RowsMask(y1, y2)) != 0) DrawDeferredOn(y1, y2);
   for (int row = std::max(y1, 1); row <= std::min(y2, kScreenRows); ++row) ++rowVersion_[row];
 }
 
@@ -117,6 +119,9 @@ void Console::Settle() {
   LogRing& r = ring_;
   if (!r.active) return;
   r.active = false;
+  for (int row = std::max(r.y1, 1); row <= std::min(r.y2, kScreenRows); ++row) {
+    rowVersion_[row] += r.moves;
+  }
   const int width = r.x2 - r.x1 + 1;
   const int height = r.y2 - r.y1 + 1;
   for (int k = 0; k < height; ++k) {
@@ -158,14 +163,16 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
     return;
   }
   // Before the rows move: what waits to be drawn on them is drawn first.
-  Touch(y1, y2);
+  if (deferredRows_ != 0 && (deferredRows_ & RowsMask(y1, y2)) != 0) DrawDeferredOn(y1, y2);
   LogRing& r = ring_;
   const int width = x2 - x1 + 1;
   const int height = y2 - y1 + 1;
   if (!r.active || r.x1 != x1 || r.y1 != y1 || r.x2 != x2 || r.y2 != y2) {
     Settle();
+    Touch(y1, y2);
     r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
     r.top = 0;
+    r.moves = 0;
     r.active = true;
     r.cells.resize(static_cast<size_t>(width * height));
     r.rows.assign(static_cast<size_t>(height), LogRow{});
@@ -195,6 +202,8 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
   blank.blankAttr = blankAttr;
   blank.length = 0;
   r.top = r.top + 1 == height ? 0 : r.top + 1;
+  // Every row of the log has changed: one count for them all.
+  ++r.moves;
 }
 
 void Console::Put(std::string_view text, bool transcript) {

@@ -104,7 +104,10 @@ class Console : public ConsoleOutput {
   void LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_view text, int fg, int bg,
                     uint8_t blankAttr);
   /// A number that changes whenever a cell of the row may have changed.
-  uint32_t RowVersion(int row) const { return rowVersion_[row]; }
+  uint32_t RowVersion(int row) const {
+    const bool inLog = ring_.active && row >= ring_.y1 && row <= ring_.y2;
+    return rowVersion_[row] + (inLog ? ring_.moves : 0);
+  }
   /// Draws `write` on `row` before anything else writes there, and before the screen
   /// is looked at; nothing when it already waits.
   void Defer(DeferredWrite& write, int row);
@@ -145,6 +148,7 @@ class Console : public ConsoleOutput {
     int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
     int top = 0;
     bool active = false;
+    uint32_t moves = 0;  // since the ring was made: counted into its rows' versions
     std::vector<Cell> cells;  // the drawn rows' cells
     std::vector<LogRow> rows;
   };

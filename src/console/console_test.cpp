@@ -1,4 +1,5 @@
 #include "console/console.h"
+#include "console/screen_field.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,18 @@ TEST(ConsoleLog, TheRingShowsWhatMovingTheRowsShows) {
     c.SetWindow(1, 1, 80, 25);
   });
   for (; line < 43; ++line) log("then " + std::to_string(line));
+  {
+    // A field that waits on a row of the log is drawn before the rows move, as writing
+    // it at once would have been, and moves up with them.
+    ScreenField inLog(20, 9, 14, 0, "In the log : ");
+    inLog.Show(ring, "first");
+    plain.FastWrite(20, 9, "In the log : first", 14, 0);
+    log("under the field");
+    inLog.ShowCount(ring, 7, "", 20);
+    plain.FastWrite(20, 9, "In the log : 7      ", 14, 0);
+    log("and another");
+    same("after a field on a row of the log");
+  }
   // A line longer than the log's row runs on in screen memory and is not moved.
   log(std::string(70, 'L'));
   same("after writes beside, over and under the log");

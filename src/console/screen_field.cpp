@@ -27,6 +27,14 @@ void ScreenField::Show(Console& console, std::string_view value) {
 }
 
 void ScreenField::ShowCount(Console& console, int32_t n, std::string_view trail, size_t width) {
+  // The usual case, a count grown since the last look with the same trail (the same
+  // text, as callers give it) and width: only the count is kept.
+  if (waiting_ == Waiting::kCount && n >= waitingCount_ && waitingCount_ >= 0 &&
+      width == waitingWidth_ && trail.data() == waitingTrailText_ &&
+      trail.size() == waitingTrail_.size()) {
+    waitingCount_ = n;
+    return;
+  }
   // A count waits in place of the one before it when its text covers that one's cells.
   const bool sameTrail = trail.size() == waitingTrail_.size() &&
                          std::equal(trail.begin(), trail.end(), waitingTrail_.begin());
@@ -35,6 +43,7 @@ void ScreenField::ShowCount(Console& console, int32_t n, std::string_view trail,
   if (waiting_ != Waiting::kNothing && !covers) DrawNow(console);
   waitingCount_ = n;
   if (!sameTrail) waitingTrail_.assign(trail);
+  waitingTrailText_ = trail.data();
   waitingWidth_ = width;
   Wait(console, Waiting::kCount);
 }

@@ -55,6 +55,7 @@ class ScreenField : public DeferredWrite {
   std::string drawing_;  // the text being drawn; it and waitingText_ keep their room
   int32_t waitingCount_ = 0;
   std::string waitingTrail_;
+  const char* waitingTrailText_ = nullptr;  // where the trail given last stood
   size_t waitingWidth_ = 0;
 };
 
