@@ -54,6 +54,16 @@ EnvLookup ProcessEnvironment() {
 
 PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
 
+const std::optional<std::string>& PathResolver::DriveRoot(char drive) const {
+  // The environment of a run does not change: each drive's is read once.
+  const size_t at = static_cast<size_t>(drive - 'A');
+  if ((drivesRead_ & (1u << at)) == 0) {
+    driveRoots_[at] = env_(std::string("VNT_DRIVE_") + drive);
+    drivesRead_ |= 1u << at;
+  }
+  return driveRoots_[at];
+}
+
 std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const std::string& name,
                                                    bool exactMissing, bool* noDirectory) const {
   const std::string where = dir.empty() ? "." : dir;
@@ -197,7 +207,7 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     const char drive = UpperAscii(name[0]);
-    const std::optional<std::string> root = env_(std::string("VNT_DRIVE_") + drive);
+    const std::optional<std::string>& root = DriveRoot(drive);
     if (!root || root->empty()) {
       if (unmappedNotice_ && drivesNoticed_.find(drive) == std::string::npos) {
         drivesNoticed_ += drive;
@@ -211,7 +221,7 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     base = "/";
     rest = 1;
   } else if (name.starts_with('/')) {
-    const std::optional<std::string> root = env_("VNT_DRIVE_C");
+    const std::optional<std::string>& root = DriveRoot('C');
     base = (root && !root->empty()) ? *root : "/";
     rest = 1;
   }
@@ -219,8 +229,9 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   // A name whose every component exists as spelled is what the walk below gives for
   // it, as an exact match wins: one look at the whole path settles it. Not so for "."
   // and "..": the walk keeps ".." at a drive's root, the host would climb above it.
-  std::string spelled = base, spelledParent;
+  std::string spelled = base;
   size_t last = std::string::npos;  // where the last component begins
+  size_t parentLength = 0;          // of spelled before the last component
   bool plain = true;
   for (size_t pos = rest; pos < name.size();) {
     size_t slash = name.find('/', pos);
@@ -228,12 +239,14 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
     const std::string_view component(name.data() + pos, slash - pos);
     if (component == "." || component == "..") plain = false;
     if (slash > pos) {
-      spelledParent = spelled;
+      parentLength = spelled.size();
       last = pos;
-      spelled = Join(spelled, std::string(component));
+      if (!spelled.empty() && spelled.back() != '/') spelled += '/';
+      spelled += component;
     }
     pos = slash + 1;
   }
+  const std::string spelledParent = spelled.substr(0, parentLength);
   if (spelled.empty()) spelled = ".";
   if (plain && Exists(spelled)) {
     hostPath = spelled;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,7 +76,12 @@ class PathResolver {
                                        bool exactMissing = false,
                                        bool* noDirectory = nullptr) const;
 
+  // VNT_DRIVE_X for drive X ("A" to "Z"), looked up once.
+  const std::optional<std::string>& DriveRoot(char drive) const;
+
   EnvLookup env_;
+  mutable std::array<std::optional<std::string>, 26> driveRoots_;
+  mutable uint32_t drivesRead_ = 0;
   std::function<void(char)> unmappedNotice_;
   mutable std::string drivesNoticed_;
   // Directories are read once and then trusted while they do not change, so that
