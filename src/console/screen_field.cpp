@@ -35,6 +35,11 @@ void ScreenField::ShowCount(Console& console, int32_t n, std::string_view trail,
     waitingCount_ = n;
     return;
   }
+  WaitForCount(console, n, trail, width);
+}
+
+void ScreenField::WaitForCount(Console& console, int32_t n, std::string_view trail,
+                               size_t width) {
   // A count waits in place of the one before it when its text covers that one's cells.
   const bool sameTrail = trail.size() == waitingTrail_.size() &&
                          std::equal(trail.begin(), trail.end(), waitingTrail_.begin());

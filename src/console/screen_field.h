@@ -33,6 +33,10 @@ class ScreenField : public DeferredWrite {
  private:
   enum class Waiting { kNothing, kText, kCount };
   void Wait(Console& console, Waiting what);
+  // ShowCount when the count cannot simply replace the one waiting: kept apart, so that
+  // the usual case stays small.
+  [[gnu::noinline]] void WaitForCount(Console& console, int32_t n, std::string_view trail,
+                                      size_t width);
   void ShowNow(Console& console, std::string_view value);
   void ShowCountNow(Console& console, int32_t n, std::string_view trail, size_t width);
 
