@@ -26,6 +26,24 @@ std::vector<std::string> ReadAll(test::TestRun& t, size_t blockSize, size_t capa
   return lines;
 }
 
+// The whole lines, each read where it lies in the buffer; a line stays readable while
+// the next block is read in.
+std::vector<std::string> ReadAllInPlace(test::TestRun& t, size_t blockSize) {
+  SharedTextFile file(t.files);
+  file.AssignShared(kText);
+  file.SetBufferSize(blockSize);
+  Check(file.OpenRead() == 0, "an existing file opens for reading");
+  std::vector<std::string> lines;
+  while (!file.AtEnd()) {
+    lines.emplace_back(file.ReadLineView());
+    file.AtEnd();
+    Check(file.LastLine() == lines.back(), "a line read in place outlasts the next block",
+          lines.back());
+  }
+  file.Close();
+  return lines;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -51,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Ending ending = Guarded([&] {
     Check(ReadAll(t, blockSize, capacity) == want, "lines read in small blocks", bytes);
     Check(ReadAll(t, kDefaultTextBuffer, capacity) == want, "lines read in large blocks", bytes);
+    Check(ReadAllInPlace(t, blockSize) == TextLines(bytes, bytes.size()), "lines read in place",
+          bytes);
 
     SharedTextFile copy(t.files);
     copy.AssignShared(kCopy);
