@@ -150,8 +150,9 @@ void PathResolver::Moved(const std::string& from, const std::string& to) const {
     Follow(source, changes);
     return;
   }
+  // Dropping the source's listing leaves the target's where it is.
   Follow(source, std::span(changes, 1));
-  Follow(ListingOf(to), std::span(changes + 1, 1));
+  Follow(target, std::span(changes + 1, 1));
 }
 
 void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes) const {

@@ -18,7 +18,7 @@ class FieldText {
   FieldText() = default;
   template <typename Text>
     requires std::convertible_to<const Text&, std::string_view>
-  FieldText(const Text& text) {  // NOLINT: a field is given as text
+  FieldText(const Text& text) {  // implicit: a field is given as its text
     assign(text);
   }
   template <typename Text>
@@ -32,7 +32,7 @@ class FieldText {
     size_ = static_cast<uint8_t>(std::min(text.size(), Width));
     std::memcpy(text_, text.data(), size_);
   }
-  operator std::string_view() const { return {text_, size_}; }  // NOLINT: used as text
+  operator std::string_view() const { return {text_, size_}; }  // implicit: used as text
   std::string_view view() const { return {text_, size_}; }
   std::string str() const { return std::string(view()); }
   size_t size() const { return size_; }
