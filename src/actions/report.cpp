@@ -53,15 +53,23 @@ std::string ColumnNames() {
 }  // namespace
 
 void WriteReportHeader(Run& run) {
+  // The header's fixed lines, made once: a large board's report has thousands of pages.
+  static const std::string top = Rule(kTopLeft, kHorizontal, kTopRight);
+  static const std::string title = FramedCentred("Vantrel");
+  static const std::string underTitle = Rule(kTeeRight, kHorizontal, kTeeLeft);
+  static const std::string overNames = ColumnRule(kDoubleTeeRight, kDoubleTeeDown, kDoubleTeeLeft);
+  static const std::string names = ColumnNames();
+  static const std::string underNames =
+      ColumnRule(kDoubleBottomLeft, kDoubleTeeUp, kDoubleBottomRight);
   SharedTextFile& report = run.report;
-  report.WriteLine(Rule(kTopLeft, kHorizontal, kTopRight));
-  report.WriteLine(FramedCentred("Vantrel"));
-  report.WriteLine(Rule(kTeeRight, kHorizontal, kTeeLeft));
+  report.WriteLine(top);
+  report.WriteLine(title);
+  report.WriteLine(underTitle);
   report.WriteLine(
       FramedCentred("File created " + DateText(run.clock) + " at " + TimeText(run.clock)));
-  report.WriteLine(ColumnRule(kDoubleTeeRight, kDoubleTeeDown, kDoubleTeeLeft));
-  report.WriteLine(ColumnNames());
-  report.WriteLine(ColumnRule(kDoubleBottomLeft, kDoubleTeeUp, kDoubleBottomRight));
+  report.WriteLine(overNames);
+  report.WriteLine(names);
+  report.WriteLine(underNames);
   report.WriteLine("");
   report.WriteLine(Centre("**********   All files are " + IntText(run.settings.numDays) +
                               " days old or more.  ***********",

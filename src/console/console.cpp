@@ -38,8 +38,9 @@ uint32_t RowsMask(int y1, int y2) {
 // Printable ASCII is the same in the screen's code page and in UTF-8; most transcript
 // lines are nothing else and are handed on without a converted copy.
 bool PlainAscii(std::string_view text) {
-  for (char ch : text) {
-    if (ch < 0x20 || ch > 0x7E) return false;
+  for (const char ch : text) {
+    // One test for both ends: below 0x20 wraps round to above 0x5E.
+    if (static_cast<unsigned char>(ch - 0x20) > 0x5E) return false;
   }
   return true;
 }
