@@ -248,9 +248,14 @@ int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
 
 int HostFileSystem::Identify(const std::string& name, FileIdentity& identity) {
   std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  struct stat st{};
-  if (lstat(path.c_str(), &st) != 0) return PathCode(errno, path);
+  PathResolver::Seen seen;
+  if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
+  // The resolution's own look at the path, a moment ago, serves.
+  if (seen.what == PathResolver::Seen::What::kMissing) return kFileNotFound;
+  struct stat st = seen.st;
+  if (seen.what == PathResolver::Seen::What::kNotLooked && lstat(path.c_str(), &st) != 0) {
+    return PathCode(errno, path);
+  }
   identity = IdentityOf(st);
   return 0;
 }
@@ -423,15 +428,20 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   std::string source, target;
+  PathResolver::Seen seen;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
-  if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  if (int code = resolver_.Resolve(to, target, &seen); code != 0) return code;
   // The new file takes the old one's place for the board too: its owner and its rights,
   // so that nodes running as another user can still write a rewritten listing. Only root
   // may give a file away; for others the owner stays their own.
   // Any other failure stops the replacement, so the listing keeps its old text and its
   // rights rather than taking new rights in silence.
-  struct stat old{};
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  // The target's resolution looked at it a moment ago; a link is followed.
+  struct stat old = seen.st;
+  const bool looked = seen.what == PathResolver::Seen::What::kThere && !S_ISLNK(old.st_mode);
+  const bool there = seen.what != PathResolver::Seen::What::kMissing &&
+                     (looked || stat(target.c_str(), &old) == 0);
+  if (there && S_ISREG(old.st_mode)) {
     if (Retried([&] { return chown(source.c_str(), old.st_uid, old.st_gid); }) != 0 &&
         errno != EPERM) {
       return DosCodeFromErrno(errno);
@@ -577,9 +587,13 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
 
 int HostFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
   std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  struct stat st{};
-  if (stat(path.c_str(), &st) != 0) return PathCode(errno, path);
+  PathResolver::Seen seen;
+  if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
+  if (seen.what == PathResolver::Seen::What::kMissing) return kFileNotFound;
+  // The resolution's look serves unless it saw a link, which this look follows.
+  struct stat st = seen.st;
+  const bool looked = seen.what == PathResolver::Seen::What::kThere && !S_ISLNK(st.st_mode);
+  if (!looked && stat(path.c_str(), &st) != 0) return PathCode(errno, path);
   identity = IdentityOf(st);
   return 0;
 }

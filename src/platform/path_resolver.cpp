@@ -195,7 +195,8 @@ void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes
   listing.complete = true;
 }
 
-int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const {
+int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen* seen) const {
+  if (seen != nullptr) seen->what = Seen::What::kNotLooked;
   // The host would read such a name only up to its NUL, and so reach another file.
   if (dosName.find('\0') != std::string_view::npos) return 3;
   std::string name(dosName);
@@ -249,9 +250,16 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   }
   const std::string spelledParent = spelled.substr(0, parentLength);
   if (spelled.empty()) spelled = ".";
-  if (plain && Exists(spelled)) {
-    hostPath = spelled;
-    return 0;
+  if (plain) {
+    struct stat st{};
+    if (lstat(spelled.c_str(), &st) == 0) {
+      hostPath = spelled;
+      if (seen != nullptr) {
+        seen->what = Seen::What::kThere;
+        seen->st = st;
+      }
+      return 0;
+    }
   }
 
   // Walk the components; once one is missing the rest are taken as spelled. As on DOS,
@@ -269,6 +277,7 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
   // The name was just found missing as spelled; when its directory is there as spelled,
   // only the last component is looked for in it.
   bool lastOnly = false;
+  bool missing = false;  // the last component alone was looked for, and is not there
   if (plain && last != std::string::npos && last > rest && !spelledParent.empty()) {
     path = spelledParent;
     pos = last;
@@ -304,21 +313,26 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath) const
         levels.clear();
         continue;
       }
+      const bool lastLook = lastOnly;
       lastOnly = false;
+      bool shortened = false;
       if (!found && EndsInOneDot(component)) {
         component.pop_back();
+        shortened = true;
         found = FindEntry(path, component);
       }
       if (found) {
         component = *found;
       } else {
         matching = false;
+        missing = lastLook && !shortened;
       }
     }
     path = Join(path, component);
   }
   if (path.empty()) path = ".";
   hostPath = path;
+  if (seen != nullptr && missing && path == spelled) seen->what = Seen::What::kMissing;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // DOS names to host paths: drive letters through VNT_DRIVE_X, "\" to "/", and
 // every existing component found without regard to letter case.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -26,8 +27,14 @@ class PathResolver {
  public:
   explicit PathResolver(EnvLookup env);
 
+  /// What a resolution saw of the path it gave, when its last look was at that path.
+  struct Seen {
+    enum class What { kNotLooked, kMissing, kThere };
+    What what = What::kNotLooked;
+    struct stat st {};  // kThere: the path's lstat; kMissing: its directory is there
+  };
   /// The host path of a DOS name; 0, or 3 when its drive is not mapped.
-  int Resolve(std::string_view dosName, std::string& hostPath) const;
+  int Resolve(std::string_view dosName, std::string& hostPath, Seen* seen = nullptr) const;
   /// Called with the letter the first time a name on each unmapped drive is resolved.
   void OnUnmappedDrive(std::function<void(char drive)> notice) { unmappedNotice_ = std::move(notice); }
 

@@ -75,6 +75,41 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
   }
 }
 
+// What a resolution saw of the path it gave: the path's own look serves a caller that
+// would look again; where it looked elsewhere, nothing is said.
+TEST(PathResolverTest, TellsWhatItsLastLookSawOfThePath) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  WriteFile(dir / "c/PCB/dir1", "");
+  WriteFile(dir / "c/PCB/Both", "");
+  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
+  using What = PathResolver::Seen::What;
+  const struct {
+    const char* dos;
+    What what;
+  } cases[] = {
+      {"C:\\PCB\\Both", What::kThere},         // as spelled
+      {"C:\\PCB\\DIR1.$$$", What::kMissing},   // not there, its directory is
+      {"C:\\PCB\\DIR1", What::kNotLooked},     // found in another letter case
+      {"C:\\pcb\\NEW\\X", What::kNotLooked},  // the directory too
+      {"C:\\PCB\\NEW.", What::kNotLooked},      // the name without its dot
+      {"C:\\NONE\\X", What::kNotLooked},        // no such directory
+      {"C:\\NEW\\..\\PCB\\Both", What::kNotLooked},
+  };
+  for (const auto& c : cases) {
+    std::string host;
+    PathResolver::Seen seen;
+    seen.what = What::kThere;
+    ASSERT_EQ(resolver.Resolve(c.dos, host, &seen), 0) << c.dos;
+    EXPECT_EQ(seen.what, c.what) << c.dos;
+    if (c.what == What::kThere) {
+      struct stat st{};
+      ASSERT_EQ(lstat(host.c_str(), &st), 0);
+      EXPECT_EQ(seen.st.st_ino, st.st_ino) << c.dos;
+    }
+  }
+}
+
 TEST(PathResolverTest, EachUnmappedDriveIsNoticedAtItsFirstName) {
   PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", "/tmp"}, {"VNT_DRIVE_E", ""}}));
   std::string noticed;
