@@ -235,9 +235,11 @@ int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle)
 int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  // O_EXCL also refuses a link of that name, even one that points nowhere.
-  resolver_.Changing(path);
+  PathResolver::Seen seen;
+  if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
+  // O_EXCL also refuses a link of that name, even one that points nowhere. The
+  // resolution has just looked at the directory of a name that is not there.
+  resolver_.Changing(path, seen.what == PathResolver::Seen::What::kMissing ? &seen.dir : nullptr);
   const int fd = Retried(
       [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
   if (fd < 0) return PathCode(errno, path);

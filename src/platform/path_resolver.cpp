@@ -65,7 +65,8 @@ const std::optional<std::string>& PathResolver::DriveRoot(char drive) const {
 }
 
 std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const std::string& name,
-                                                   bool exactMissing, bool* noDirectory) const {
+                                                   bool exactMissing, bool* noDirectory,
+                                                   struct stat* dirSeen) const {
   const std::string where = dir.empty() ? "." : dir;
   if (!exactMissing && Exists(Join(where, name))) return name;
   struct stat st{};
@@ -73,6 +74,7 @@ std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const
     if (noDirectory != nullptr) *noDirectory = true;
     return std::nullopt;
   }
+  if (dirSeen != nullptr) *dirSeen = st;
 
   const std::string key = UpperAscii(name);
   auto it = listings_.find(where);
@@ -123,13 +125,19 @@ PathResolver::Listings::iterator PathResolver::ListingOf(const std::string& host
   return it != listings_.end() ? it : listings_.find(hostPath.substr(0, slash + 1));
 }
 
-void PathResolver::Changing(const std::string& hostPath) const {
+void PathResolver::Changing(const std::string& hostPath, const struct stat* dirSeen) const {
   const auto it = ListingOf(hostPath);
   if (it == listings_.end()) return;
   Listing& listing = it->second;
   struct stat st{};
-  listing.current = stat(it->first.c_str(), &st) == 0 && st.st_dev == listing.device &&
-                    st.st_ino == listing.inode && Nanoseconds(st.st_mtim) == listing.modifiedNs;
+  if (dirSeen != nullptr) {
+    st = *dirSeen;
+  } else if (stat(it->first.c_str(), &st) != 0) {
+    listing.current = false;
+    return;
+  }
+  listing.current = st.st_dev == listing.device && st.st_ino == listing.inode &&
+                    Nanoseconds(st.st_mtim) == listing.modifiedNs;
 }
 
 void PathResolver::Moving(const std::string& from, const std::string& to) const {
@@ -304,7 +312,9 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
     levels.push_back({path.size(), matching});
     if (matching && component != "." && component != "..") {
       bool noDirectory = false;
-      std::optional<std::string> found = FindEntry(path, component, lastOnly, &noDirectory);
+      struct stat* dirSeen = seen != nullptr ? &seen->dir : nullptr;
+      std::optional<std::string> found =
+          FindEntry(path, component, lastOnly, &noDirectory, dirSeen);
       if (lastOnly && noDirectory) {
         // The directory is not there as spelled either: the whole name is walked.
         lastOnly = false;

@@ -31,7 +31,8 @@ class PathResolver {
   struct Seen {
     enum class What { kNotLooked, kMissing, kThere };
     What what = What::kNotLooked;
-    struct stat st {};  // kThere: the path's lstat; kMissing: its directory is there
+    struct stat st {};   // kThere: the path's lstat
+    struct stat dir {};  // kMissing: its directory, which is there
   };
   /// The host path of a DOS name; 0, or 3 when its drive is not mapped.
   int Resolve(std::string_view dosName, std::string& hostPath, Seen* seen = nullptr) const;
@@ -40,7 +41,8 @@ class PathResolver {
 
   /// The program itself is about to create, rename or delete the entry at a resolved
   /// host path: notes whether what is known of its directory is still current.
-  void Changing(const std::string& hostPath) const;
+  /// dirSeen: the directory as the resolution of hostPath just saw it, instead of a look.
+  void Changing(const std::string& hostPath, const struct stat* dirSeen = nullptr) const;
   /// It did: the entry now exists (created, renamed to) or not (deleted, renamed from).
   /// What is known of the directory follows the change instead of being read again;
   /// a directory that another program changed meanwhile is read again.
@@ -80,8 +82,8 @@ class PathResolver {
   // match wins. nullopt when there is none or the directory is missing (then
   // *noDirectory is set). exactMissing: the caller has just found `name` itself missing.
   std::optional<std::string> FindEntry(const std::string& dir, const std::string& name,
-                                       bool exactMissing = false,
-                                       bool* noDirectory = nullptr) const;
+                                       bool exactMissing = false, bool* noDirectory = nullptr,
+                                       struct stat* dirSeen = nullptr) const;
 
   // VNT_DRIVE_X for drive X ("A" to "Z"), looked up once.
   const std::optional<std::string>& DriveRoot(char drive) const;
