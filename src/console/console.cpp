@@ -181,7 +181,7 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
       std::copy_n(&screen_.At(x1, y1 + k), width, &r.cells[static_cast<size_t>(k * width)]);
     }
   }
-  const int bottomIndex = (r.top + height - 1) % height;
+  const int bottomIndex = r.top == 0 ? height - 1 : r.top - 1;  // the row before the top
   LogRow& bottom = r.rows[static_cast<size_t>(bottomIndex)];
   const uint8_t attr = Attr(fg, bg);
   if (bottom.drawn) {

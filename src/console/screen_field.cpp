@@ -26,18 +26,6 @@ void ScreenField::Show(Console& console, std::string_view value) {
   Wait(console, Waiting::kText);
 }
 
-void ScreenField::ShowCount(Console& console, int32_t n, std::string_view trail, size_t width) {
-  // The usual case, a count grown since the last look with the same trail (the same
-  // text, as callers give it) and width: only the count is kept.
-  if (waiting_ == Waiting::kCount && n >= waitingCount_ && waitingCount_ >= 0 &&
-      width == waitingWidth_ && trail.data() == waitingTrailText_ &&
-      trail.size() == waitingTrail_.size()) {
-    waitingCount_ = n;
-    return;
-  }
-  WaitForCount(console, n, trail, width);
-}
-
 void ScreenField::WaitForCount(Console& console, int32_t n, std::string_view trail,
                                size_t width) {
   // A count waits in place of the one before it when its text covers that one's cells.

@@ -27,7 +27,17 @@ class ScreenField : public DeferredWrite {
   /// Show of a count's decimal digits and trail, padded with blanks to width in all
   /// (label included). The count shown again writes nothing; one more than it mostly
   /// writes its last digit alone.
-  void ShowCount(Console& console, int32_t n, std::string_view trail, size_t width);
+  void ShowCount(Console& console, int32_t n, std::string_view trail, size_t width) {
+    // The usual case, a count grown since the last look with the same trail (the same
+    // text, as callers give it) and width: only the count is kept.
+    if (waiting_ == Waiting::kCount && n >= waitingCount_ && waitingCount_ >= 0 &&
+        width == waitingWidth_ && trail.data() == waitingTrailText_ &&
+        trail.size() == waitingTrail_.size()) {
+      waitingCount_ = n;
+      return;
+    }
+    WaitForCount(console, n, trail, width);
+  }
   void DrawNow(Console& console) override;
 
  private:

@@ -91,6 +91,20 @@ char NthDigit(std::string_view text, int n) {
   return text.back();
 }
 
+namespace {
+
+// The fields of any other date text, digit by digit; kept apart from the usual case.
+[[gnu::noinline]] void ReadDateFields(std::string_view text, int monthAt, int dayAt, int yearAt,
+                                      int yearDigits, int32_t& month, int32_t& day,
+                                      int32_t& year) {
+  const DateDigits digits(text);
+  month = digits.Field(monthAt, 2);
+  day = dayAt == 0 ? 1 : digits.Field(dayAt, 2);
+  year = digits.Field(yearAt, yearDigits);
+}
+
+}  // namespace
+
 uint16_t DayNumber(std::string_view text, int layout) {
   text = text.substr(0, std::min<size_t>(text.size(), 255));
   int monthAt, dayAt, yearAt, yearDigits;  // dayAt 0: no day digits
@@ -110,10 +124,7 @@ uint16_t DayNumber(std::string_view text, int layout) {
     day = TwoDigits(text, 3);
     year = TwoDigits(text, 6);
   } else {
-    const DateDigits digits(text);
-    month = digits.Field(monthAt, 2);
-    day = dayAt == 0 ? 1 : digits.Field(dayAt, 2);
-    year = digits.Field(yearAt, yearDigits);
+    ReadDateFields(text, monthAt, dayAt, yearAt, yearDigits, month, day, year);
   }
   if (year < 78) {
     year += 2000;
