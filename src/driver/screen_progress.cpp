@@ -135,9 +135,7 @@ void ScreenProgress::EntryCounted(const RunCounters& counters) {
 void ScreenProgress::EntryKept(const DirEntry& entry) {
   // Not in the transcript: a large board keeps millions of files. The text before the
   // name stays in place from entry to entry.
-  constexpr std::string_view kKeeping = "Keeping file -> ";
-  if (!keeping_.starts_with(kKeeping)) keeping_.assign(kKeeping);
-  keeping_.resize(kKeeping.size());
+  keeping_.resize(kKeepingLead.size());
   keeping_ += entry.Name;
   LogMessage(keeping_, kLightGreen);
 }

@@ -67,7 +67,8 @@ class ScreenProgress : public Progress {
   RunLog* log_;
   // Every entry shows its texts; they are built in this one string, which keeps its room.
   std::string line_;
-  std::string keeping_;  // the message of a kept entry
+  static constexpr std::string_view kKeepingLead = "Keeping file -> ";
+  std::string keeping_{kKeepingLead};  // the message of a kept entry, its lead kept
   Title shownTitle_ = Title::kOther;
   // The status lines: a label and a value each.
   ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack,
