@@ -1,6 +1,7 @@
 #pragma once
-// One thread that puts files on stable storage for the whole program: the program
-// goes on while a sync it started runs, and the syncs are made in the order asked.
+// One thread that puts directories on stable storage for the whole program: the
+// program goes on while a sync it started runs, and the syncs are made in the order
+// asked. (A file's own sync is made by the thread that waits for it.)
 
 #include <condition_variable>
 #include <deque>
