@@ -53,6 +53,7 @@ class PrinterFileSystem : public FileSystem {
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
+  int HandleLockedByOthers(DosHandle handle) override { return inner_.HandleLockedByOthers(handle); }
   int HoldRunLock(const std::string& name) override;
 
  private:

@@ -411,6 +411,14 @@ int TestRunFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) 
   return IdentityOf(stand->key, stand->state, identity);
 }
 
+int TestRunFileSystem::HandleLockedByOthers(DosHandle handle) {
+  Stand* stand = StandOf(handle);
+  if (stand == nullptr) return inner_.HandleLockedByOthers(handle);
+  if (!stand->open) return kBadHandle;
+  // A name the run changed in its picture: the disk file behind it, when there is one.
+  return stand->state.realName.empty() ? 0 : inner_.LockedByOthers(stand->state.realName);
+}
+
 int TestRunFileSystem::LockedByOthers(const std::string& name) {
   const auto it = changed_.find(Fold(name));
   if (it == changed_.end()) return inner_.LockedByOthers(name);

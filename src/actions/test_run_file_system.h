@@ -40,6 +40,7 @@ class TestRunFileSystem : public FileSystem {
   int Identify(const std::string& name, FileIdentity& identity) override;
   int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
+  int HandleLockedByOthers(DosHandle handle) override;
   /// The lock changes no file and keeps a real run off the board while this one reads.
   int HoldRunLock(const std::string& name) override;
 

@@ -246,6 +246,9 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
        kOld.substr(0, 4), 0, "Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
       {"replaced", [](test::FakeFileSystem& fs) { fs.AddFile(AreaFixture::kListing, "OTHER\r\n"); },
        "OTHER\r\n", 0, "Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
+      {"locked since it was read",
+       [](test::FakeFileSystem& fs) { fs.lockedByOthers.insert(AreaFixture::kListing); }, kOld, 0,
+       "Listing in use, left as it was: C:\\PCB\\DIR1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

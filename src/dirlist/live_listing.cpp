@@ -70,8 +70,13 @@ bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool&
   const int64_t openedSize = run.listing.SizeWhenOpened;
   live = openedSize < 0;
   for (;;) {
-    // A program that locks the listing is changing it or relies on it staying put.
-    if (run.fs.LockedByOthers(run.listing.DirFileName) == kLockViolation) {
+    // A program that locks the listing is changing it or relies on it staying put. The
+    // listing as it was read is asked, through the run's own handle; another file put
+    // under its name is found by the look that follows.
+    const SharedTextFile& input = run.listing.Input;
+    const int lock = input.IsOpen() ? run.fs.HandleLockedByOthers(input.Handle())
+                                    : run.fs.LockedByOthers(run.listing.DirFileName);
+    if (lock == kLockViolation) {
       LeaveListing(run, ListingLeftWhy::kInUse);
       return false;
     }

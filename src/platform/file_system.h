@@ -113,6 +113,8 @@ class FileSystem {
   /// 0 when no other process holds a lock on the file (fcntl, OFD or flock, shared or
   /// exclusive), 33 (lock violation) when one does, or the code of a failed open.
   virtual int LockedByOthers(const std::string& name) = 0;
+  /// The same for a file the program has open, asked through its handle.
+  virtual int HandleLockedByOthers(DosHandle handle) = 0;
   /// Takes the lock that keeps a second run off the board this file belongs to; it is
   /// held until the process ends. 0, 33 when another process holds it, or an open's code.
   virtual int HoldRunLock(const std::string& name) = 0;

@@ -610,6 +610,10 @@ int HostFileSystem::LockedByOthers(const std::string& name) {
   return held ? kLockViolation : 0;
 }
 
+int HostFileSystem::HandleLockedByOthers(DosHandle handle) {
+  return HeldByOthers(handle) ? kLockViolation : 0;
+}
+
 int HostFileSystem::HoldRunLock(const std::string& name) {
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;

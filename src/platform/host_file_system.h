@@ -54,6 +54,7 @@ class HostFileSystem : public FileSystem {
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
+  int HandleLockedByOthers(DosHandle handle) override;
   int HoldRunLock(const std::string& name) override;
 
   /// The host path a DOS name stands for (0, or 3 for an unmapped drive).

@@ -403,6 +403,16 @@ int FakeFileSystem::LockedByOthers(const std::string& name) {
   return 0;
 }
 
+int FakeFileSystem::HandleLockedByOthers(DosHandle handle) {
+  Handle* h = HandleOf(handle);
+  if (h == nullptr) return kBadHandle;
+  if (int code = Enter(FsOp::kLock, "locked " + h->name, h->key)) return code;
+  for (const std::string& locked : lockedByOthers) {
+    if (Key(locked) == h->key) return kLockViolation;
+  }
+  return 0;
+}
+
 int FakeFileSystem::HoldRunLock(const std::string& name) {
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kLock, "runlock " + name, key)) return code;

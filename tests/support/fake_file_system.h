@@ -98,6 +98,7 @@ class FakeFileSystem : public FileSystem {
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
+  int HandleLockedByOthers(DosHandle handle) override;
   int HoldRunLock(const std::string& name) override;
 
  private:
