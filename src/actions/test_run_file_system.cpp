@@ -105,12 +105,13 @@ void TestRunFileSystem::Keep(Stand& stand, const char* buffer, size_t count) {
   std::copy_n(buffer, count, bytes->data() + at);
 }
 
+int TestRunFileSystem::Passed(int rc, DosHandle handle) {
+  if (rc == 0) allowedHandles_.insert(handle);
+  return rc;
+}
+
 int TestRunFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
-  if (Allowed(name)) {
-    const int rc = inner_.Open(name, access, handle);
-    if (rc == 0) allowedHandles_.insert(handle);
-    return rc;
-  }
+  if (Allowed(name)) return Passed(inner_.Open(name, access, handle), handle);
   const auto it = changed_.find(Fold(name));
   if (it == changed_.end() && access == 0) return inner_.Open(name, 0, handle);
   Stand stand;
@@ -125,11 +126,7 @@ int TestRunFileSystem::Open(const std::string& name, int access, DosHandle& hand
 }
 
 int TestRunFileSystem::Create(const std::string& name, DosHandle& handle) {
-  if (Allowed(name)) {
-    const int rc = inner_.Create(name, handle);
-    if (rc == 0) allowedHandles_.insert(handle);
-    return rc;
-  }
+  if (Allowed(name)) return Passed(inner_.Create(name, handle), handle);
   // A creation fails where the directory is missing, in a test run as in a real one.
   const size_t start = NameStart(name);
   if (start > 0) {
@@ -150,11 +147,7 @@ int TestRunFileSystem::Create(const std::string& name, DosHandle& handle) {
 }
 
 int TestRunFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
-  if (Allowed(name)) {
-    const int rc = inner_.CreateNew(name, handle);
-    if (rc == 0) allowedHandles_.insert(handle);
-    return rc;
-  }
+  if (Allowed(name)) return Passed(inner_.CreateNew(name, handle), handle);
   // A name that stands, in the run's picture or on the disk, is taken, as in a real run.
   FileIdentity taken;
   if (Identify(name, taken) == 0) return kAccessDenied;

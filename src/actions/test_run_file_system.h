@@ -85,6 +85,9 @@ class TestRunFileSystem : public FileSystem {
 
   static NameState GoneState(std::string_view name);
   bool Allowed(const std::string& name) const { return allowed_ && allowed_(name); }
+  // The result of an open the disk made for a name the run may change; its handle is
+  // noted as one of those.
+  int Passed(int rc, DosHandle handle);
   Stand* StandOf(DosHandle handle);
   DosHandle NewStand(Stand stand);
   /// The picture of a name: changed, or as the disk has it (not found: code 2 or 3).

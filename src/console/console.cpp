@@ -97,6 +97,10 @@ void Console::Defer(DeferredWrite& write, int row) {
 
 void Console::Forget(DeferredWrite& write) {
   std::erase_if(deferred_, [&](const Deferred& d) { return d.write == &write; });
+  RecountDeferredRows();
+}
+
+void Console::RecountDeferredRows() {
   deferredRows_ = 0;
   for (const Deferred& d : deferred_) deferredRows_ |= 1u << d.row;
 }
@@ -109,8 +113,7 @@ void Console::DrawDeferredOn(int y1, int y2) {
     if (it == deferred_.end()) return;
     DeferredWrite* write = it->write;
     deferred_.erase(it);
-    deferredRows_ = 0;
-    for (const Deferred& d : deferred_) deferredRows_ |= 1u << d.row;
+    RecountDeferredRows();
     write->DrawNow(*this);
   }
 }

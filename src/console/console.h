@@ -156,6 +156,7 @@ class Console : public ConsoleOutput {
   void Settle();
   void Touch(int y1, int y2);
   void DrawDeferredOn(int y1, int y2);
+  void RecountDeferredRows();
   void ScrollRect(int x1, int y1, int x2, int y2, uint8_t blankAttr);
 
   Display& display_;

@@ -57,37 +57,17 @@ void ScreenField::DrawNow(Console& console) {
 
 void ScreenField::ShowCountNow(Console& console, int32_t n, std::string_view trail,
                                size_t width) {
-  const bool current = valid_ && counted_ && console.RowVersion(row_) == version_;
-  if (current && n == count_) return;
-  if (current && count_ >= 0 && n == count_ + 1) {
-    // The digits of count_ lead the value shown: one is added to them where they
-    // stand, unless they are all nines and the count grows a digit.
-    size_t k = digits_;
-    while (k > 0 && shown_[k - 1] == '9') --k;
-    if (k > 0) {
-      ++shown_[k - 1];
-      std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(k), shown_.begin() +
-                static_cast<std::ptrdiff_t>(digits_), '0');
-      console.FastWrite(col_ + static_cast<int>(label_.size() + k - 1), row_,
-                        std::string_view(shown_).substr(k - 1, digits_ - k + 1), fg_, bg_);
-      count_ = n;
-      version_ = console.RowVersion(row_);
-      return;
-    }
-  }
+  // Drawn a few times a second at most: the whole text is made, and only the cells that
+  // differ from what the field shows are written.
   char digits[12];
   char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   value_.assign(digits, static_cast<size_t>(end - digits));
   value_ += trail;
   if (label_.size() + value_.size() < width) value_.append(width - label_.size() - value_.size(), ' ');
   ShowNow(console, value_);
-  counted_ = true;
-  count_ = n;
-  digits_ = static_cast<size_t>(end - digits);
 }
 
 void ScreenField::ShowNow(Console& console, std::string_view value) {
-  counted_ = false;
   const int valueCol = col_ + static_cast<int>(label_.size());
   if (!valid_ || console.RowVersion(row_) != version_) {
     console.FastWrite(col_, row_, label_, fg_, bg_);

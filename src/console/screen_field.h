@@ -25,8 +25,7 @@ class ScreenField : public DeferredWrite {
   /// What FastWrite of the label and the value at the field's place would show.
   void Show(Console& console, std::string_view value);
   /// Show of a count's decimal digits and trail, padded with blanks to width in all
-  /// (label included). The count shown again writes nothing; one more than it mostly
-  /// writes its last digit alone.
+  /// (label included). When it is drawn, only the digits that changed are written.
   void ShowCount(Console& console, int32_t n, std::string_view trail, size_t width) {
     // The usual case, a count grown since the last look with the same trail (the same
     // text, as callers give it) and width: only the count is kept.
@@ -55,9 +54,6 @@ class ScreenField : public DeferredWrite {
   std::string shown_;  // the value its cells hold; it keeps its room
   bool valid_ = false;
   uint32_t version_ = 0;  // the row's version after the field's last write
-  bool counted_ = false;  // shown_ begins with the digits of count_
-  int32_t count_ = 0;
-  size_t digits_ = 0;
   std::string value_;     // a count's value text, built here
 
   // What waits to be drawn: the texts shown since the last draw, each over the one

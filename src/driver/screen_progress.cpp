@@ -36,6 +36,23 @@ StepLook LookOf(ListingStep step) {
   return {"", kWhite};
 }
 
+// What the log says of an expired entry, before its name, and in which colour.
+struct DeedLook {
+  const char* verb;
+  int colour;
+};
+
+DeedLook LookOf(EntryDeed deed) {
+  switch (deed) {
+    case EntryDeed::kReported: return {"Reporting File -> ", kLightMagenta};
+    case EntryDeed::kMoved: return {"Moving File -> ", kLightCyan};
+    case EntryDeed::kFileDeleted: return {"Deleting File -> ", kLightRed};
+    case EntryDeed::kEntryDeleted: return {"Deleting Entry -> ", kLightRed};
+    case EntryDeed::kTruncated: return {"Truncating File  -> ", kLightBlue};
+  }
+  return {"", kWhite};
+}
+
 }  // namespace
 
 void ScreenProgress::RunStarted(const ClockReading& now, std::string_view configFile,
@@ -143,34 +160,17 @@ void ScreenProgress::EntryKept(const DirEntry& entry) {
 void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,
                                   const RunCounters& counters) {
   ShowExpiredCounter(counters);
-  int colour = kWhite;
-  switch (deed) {
-    case EntryDeed::kReported:
-      AgeMessage("Reporting File -> ", entry);
-      colour = kLightMagenta;
-      break;
-    case EntryDeed::kMoved:
-      AgeMessage("Moving File -> ", entry);
-      colour = kLightCyan;
-      break;
-    case EntryDeed::kFileDeleted:
-      AgeMessage("Deleting File -> ", entry);
-      colour = kLightRed;
-      break;
-    case EntryDeed::kEntryDeleted:
-      line_.assign("Deleting Entry -> ");
-      line_ += entry.Name;
-      line_ += " *** File is ";
-      line_ += entry.DateField;
-      line_ += " ***";
-      colour = kLightRed;
-      break;
-    case EntryDeed::kTruncated:
-      AgeMessage("Truncating File  -> ", entry);
-      colour = kLightBlue;
-      break;
+  const DeedLook look = LookOf(deed);
+  if (deed == EntryDeed::kEntryDeleted) {
+    line_.assign(look.verb);
+    line_ += entry.Name;
+    line_ += " *** File is ";
+    line_ += entry.DateField;
+    line_ += " ***";
+  } else {
+    AgeMessage(look.verb, entry);
   }
-  LogMessage(line_, colour);
+  LogMessage(line_, look.colour);
   console_.Transcript(line_);
 }
 

@@ -80,6 +80,20 @@ int TwoNameCode(int err, const std::string& source, const std::string& target) {
   return PathCode(err, target);
 }
 
+// The status of a resolved path, lstat or (follow) stat: the resolution's own look at it,
+// a moment ago, serves where it answers the same question. 0 or a DOS code.
+int StatOfResolved(const std::string& path, const PathResolver::Seen& seen, bool follow,
+                   struct stat& st) {
+  using What = PathResolver::Seen::What;
+  if (seen.what == What::kMissing) return kFileNotFound;  // its directory is there
+  if (seen.what == What::kThere && !(follow && S_ISLNK(seen.st.st_mode))) {
+    st = seen.st;
+    return 0;
+  }
+  const int rc = follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  return rc == 0 ? 0 : PathCode(errno, path);
+}
+
 // The DOS words of a host time, in local time; DOS cannot go before 1980 or past 2107.
 void PackLocal(time_t seconds, uint16_t& time, uint16_t& date) {
   tm local{};
@@ -252,12 +266,8 @@ int HostFileSystem::Identify(const std::string& name, FileIdentity& identity) {
   std::string path;
   PathResolver::Seen seen;
   if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
-  // The resolution's own look at the path, a moment ago, serves.
-  if (seen.what == PathResolver::Seen::What::kMissing) return kFileNotFound;
-  struct stat st = seen.st;
-  if (seen.what == PathResolver::Seen::What::kNotLooked && lstat(path.c_str(), &st) != 0) {
-    return PathCode(errno, path);
-  }
+  struct stat st{};
+  if (int code = StatOfResolved(path, seen, false, st); code != 0) return code;
   identity = IdentityOf(st);
   return 0;
 }
@@ -438,12 +448,8 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   // may give a file away; for others the owner stays their own.
   // Any other failure stops the replacement, so the listing keeps its old text and its
   // rights rather than taking new rights in silence.
-  // The target's resolution looked at it a moment ago; a link is followed.
-  struct stat old = seen.st;
-  const bool looked = seen.what == PathResolver::Seen::What::kThere && !S_ISLNK(old.st_mode);
-  const bool there = seen.what != PathResolver::Seen::What::kMissing &&
-                     (looked || stat(target.c_str(), &old) == 0);
-  if (there && S_ISREG(old.st_mode)) {
+  struct stat old{};
+  if (StatOfResolved(target, seen, true, old) == 0 && S_ISREG(old.st_mode)) {
     if (Retried([&] { return chown(source.c_str(), old.st_uid, old.st_gid); }) != 0 &&
         errno != EPERM) {
       return DosCodeFromErrno(errno);
@@ -591,11 +597,8 @@ int HostFileSystem::IdentifyName(const std::string& name, FileIdentity& identity
   std::string path;
   PathResolver::Seen seen;
   if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
-  if (seen.what == PathResolver::Seen::What::kMissing) return kFileNotFound;
-  // The resolution's look serves unless it saw a link, which this look follows.
-  struct stat st = seen.st;
-  const bool looked = seen.what == PathResolver::Seen::What::kThere && !S_ISLNK(st.st_mode);
-  if (!looked && stat(path.c_str(), &st) != 0) return PathCode(errno, path);
+  struct stat st{};
+  if (int code = StatOfResolved(path, seen, true, st); code != 0) return code;
   identity = IdentityOf(st);
   return 0;
 }
