@@ -22,8 +22,7 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   // What the board's tools keep after the Ctrl-Z that ends the text stays there.
   listing.Input.CopyTailTo(listing.Output);
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
-  listing.Output.Flush();
-  listing.Output.Sync();
+  listing.Output.Sync();  // flushed first
   // The temporary file's own directory entry need not reach stable storage first: the
   // rename is the change that counts, and the directory is synced after it.
   run.progress.ListingStepMade(ListingStep::kClosingTemporary, listing.TempFileName);
