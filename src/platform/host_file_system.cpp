@@ -440,16 +440,22 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   std::string source, target;
-  PathResolver::Seen seen;
-  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  PathResolver::Seen seen, sourceSeen;
+  if (int code = resolver_.Resolve(from, source, &sourceSeen); code != 0) return code;
   if (int code = resolver_.Resolve(to, target, &seen); code != 0) return code;
   // The new file takes the old one's place for the board too: its owner and its rights,
   // so that nodes running as another user can still write a rewritten listing. Only root
   // may give a file away; for others the owner stays their own.
   // Any other failure stops the replacement, so the listing keeps its old text and its
   // rights rather than taking new rights in silence.
+  // A new file that has them already (the usual case: the same user, the usual
+  // rights) is not given them again.
   struct stat old{};
-  if (StatOfResolved(target, seen, true, old) == 0 && S_ISREG(old.st_mode)) {
+  const struct stat& ours = sourceSeen.st;
+  if (StatOfResolved(target, seen, true, old) == 0 && S_ISREG(old.st_mode) &&
+      !(sourceSeen.what == PathResolver::Seen::What::kThere && S_ISREG(ours.st_mode) &&
+        ours.st_uid == old.st_uid && ours.st_gid == old.st_gid &&
+        (ours.st_mode & 07777) == (old.st_mode & 07777))) {
     if (Retried([&] { return chown(source.c_str(), old.st_uid, old.st_gid); }) != 0 &&
         errno != EPERM) {
       return DosCodeFromErrno(errno);

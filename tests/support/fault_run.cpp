@@ -186,6 +186,9 @@ void FaultBoard::Write(const std::filesystem::path& driveC) const {
   }
   if (baks == "YES") board.extraFiles["C:\\PCB\\DIR1.BAK"] = "An older backup\r\n";
   board.Write();
+  // Rights that a new file does not have of itself: the rewrite gives them to it.
+  std::filesystem::permissions(driveC / "PCB" / "SUPPORT" / "DIR1",
+                               std::filesystem::perms(0660));
 }
 
 std::vector<std::string> FaultBoard::Args() const {
