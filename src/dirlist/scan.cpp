@@ -29,7 +29,8 @@ struct ScanVariant {
 constexpr ScanVariant kMainBoardScan{ScanKind::kMainBoard, false};
 constexpr ScanVariant kConferenceScan{ScanKind::kConferences, true};
 
-void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
+// opened: the listing, already open for reading, or kNoHandle.
+void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, DosHandle opened) {
   OpenListing& listing = run.listing;
   listing.IsMainBoard = isMainBoard;
   listing.Slot = slot;
@@ -44,23 +45,26 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard) {
   listing.Output.AssignShared(listing.TempFileName);
   listing.Output.SetBufferSize(kListingBufferSize);
   if (uint16_t result = listing.Output.OpenWriteNew(); result != 0) {
+    if (opened != kNoHandle) run.fs.Close(opened);
     HaltOnFailedOpen(run, result, listing.TempFileName, kExitFailure);
   }
   listing.Input.AssignShared(listing.DirFileName);
   listing.Input.SetBufferSize(kListingBufferSize);
-  if (uint16_t result = listing.Input.OpenRead(); result != 0) {
+  const uint16_t read =
+      opened != kNoHandle ? listing.Input.OpenReadFrom(opened) : listing.Input.OpenRead();
+  if (uint16_t result = read; result != 0) {
     // The empty temporary file stays behind.
     HaltOnFailedOpen(run, result, listing.DirFileName, kExitListingMissing);
   }
   // Whatever names reached them, the new text is never written into the old; what a
   // node appends from here on is told from the size of the listing that was opened.
-  FileIdentity opened, temporary;
-  const bool known = run.fs.IdentifyHandle(listing.Input.Handle(), opened) == 0;
+  FileIdentity input, temporary;
+  const bool known = run.fs.IdentifyHandle(listing.Input.Handle(), input) == 0;
   if (known && run.fs.IdentifyHandle(listing.Output.Handle(), temporary) == 0 &&
-      temporary.SameFile(opened)) {
+      temporary.SameFile(input)) {
     HaltOnFailedOpen(run, kAccessDenied, listing.TempFileName, kExitFailure);
   }
-  listing.SizeWhenOpened = known ? opened.size : -1;
+  listing.SizeWhenOpened = known ? input.size : -1;
 }
 
 void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
@@ -75,11 +79,19 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
     }
     CheckEscape(run, false);
     // A listing that another program holds a lock on is left as it is, and its files too.
-    if (run.fs.LockedByOthers(area.dirFile) == kLockViolation) {
+    // The look is made through the handle the listing is then read by; a listing that
+    // does not open quietly is looked at by its name, and opened later as before.
+    DosHandle opened = kNoHandle;
+    const std::string readName = SharedFile::PreparedName(area.dirFile);
+    if (readName.empty() || run.fs.Open(readName, 0, opened) != 0) opened = kNoHandle;
+    const int lock = opened != kNoHandle ? run.fs.HandleLockedByOthers(opened)
+                                         : run.fs.LockedByOthers(area.dirFile);
+    if (lock == kLockViolation) {
+      if (opened != kNoHandle) run.fs.Close(opened);
       run.progress.ListingLeft(ListingLeftWhy::kInUse, area.dirFile);
       continue;
     }
-    OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard);
+    OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened);
     run.progress.ListingStarted(variant.kind);
     ProcessListing(run, variant.writeEmptyFirstLine, [&] {
       run.progress.EntryStarting(variant.kind);

@@ -188,7 +188,8 @@ TEST(Scan, OpenFailuresEndTheRun) {
     b.t.fs.FailFile(test::FsOp::kCreateNew, "C:\\PCB\\DIR1.$$$", 5);
     EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 1);
     EXPECT_NE(b.t.display.lines.back().find(" C:\\PCB\\DIR1.$$$"), std::string::npos);
-    EXPECT_FALSE(Logged(b.t.fs, "open C:\\PCB\\DIR1"));
+    // The listing, open for the look at its locks, is not left open.
+    EXPECT_EQ(b.t.fs.OpenHandles(), 0);
   }
 }
 

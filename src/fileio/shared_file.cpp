@@ -69,6 +69,15 @@ DosHandle SharedFile::OpenShared(std::string_view name, int access) {
   return kNoHandle;
 }
 
+DosHandle SharedFile::AdoptShared(std::string_view name, DosHandle handle) {
+  if (!PrepareName(name)) {
+    fs_.Close(handle);
+    return kNoHandle;
+  }
+  lastOpenError_ = 0;
+  return handle;
+}
+
 DosHandle SharedFile::CreateShared(std::string_view name) {
   if (!PrepareName(name)) return kNoHandle;
   DosHandle handle = kNoHandle;

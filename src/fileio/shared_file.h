@@ -25,6 +25,9 @@ class SharedFile {
 
   /// Opens an existing file (access 0 read, 2 read and write); -1 on failure.
   DosHandle OpenShared(std::string_view name, int access);
+  /// A handle the caller opened for reading on the name itself, taken on as if
+  /// OpenShared had given it: the name becomes the current one.
+  DosHandle AdoptShared(std::string_view name, DosHandle handle);
   /// Creates or truncates a file; -1 on failure.
   DosHandle CreateShared(std::string_view name);
   /// Creates a file that must not exist yet, never through a link; -1 on failure.

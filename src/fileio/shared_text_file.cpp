@@ -108,6 +108,11 @@ uint16_t SharedTextFile::OpenRead() {
   return Opened(layer_.OpenShared(name_, 0), Mode::kReading, false);
 }
 
+uint16_t SharedTextFile::OpenReadFrom(DosHandle handle) {
+  Close();
+  return Opened(layer_.AdoptShared(name_, handle), Mode::kReading, false);
+}
+
 uint16_t SharedTextFile::OpenWrite() {
   Close();
   return Opened(layer_.CreateShared(name_), Mode::kWriting, true);

@@ -34,6 +34,8 @@ class SharedTextFile {
   /// Each gives 0, 2 (not found, no message), 65535 (reported failure) or
   /// kBlankNameResult. A file that is open is closed first.
   uint16_t OpenRead();
+  /// As OpenRead with a handle already opened for reading on the name (host access 0).
+  uint16_t OpenReadFrom(DosHandle handle);
   uint16_t OpenWrite();
   /// As OpenWrite for a file that must not exist yet; never writes through a link.
   uint16_t OpenWriteNew();
