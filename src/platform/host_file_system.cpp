@@ -468,6 +468,8 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   if (Retried([&] { return rename(source.c_str(), target.c_str()); }) != 0) {
     return TwoNameCode(errno, source, target);
   }
+  replacedName_ = to;
+  replacedPath_ = target;
   return EndMove(source, target);
 }
 
@@ -506,8 +508,30 @@ int HostFileSystem::SyncDirectoryOf(const std::string& name) {
 
 int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   if (!syncThread_) return SyncDirectoryOf(name);
+  // After a replacement the directory to sync is the one the name was renamed in.
   std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  const bool replaced = name == replacedName_;
+  if (replaced) {
+    path = std::move(replacedPath_);
+    replacedName_.clear();
+  } else if (int code = resolver_.Resolve(name, path); code != 0) {
+    return code;
+  }
+  std::string dir = ParentOf(path);
+  dev_t device = 0;
+  ino_t inode = 0;
+  const bool known = replaced && resolver_.KnownDirectory(path, device, inode);
+  // The newest sync's descriptor serves again once its sync is made, when it is open on
+  // the directory that the rename was made in: a sync started now comes after it.
+  if (known && !directorySyncs_.empty() && newestSync_.path == dir &&
+      newestSync_.device == device && newestSync_.inode == inode &&
+      syncThread_->Done(directorySyncs_.back())) {
+    const int fd = directorySyncs_.back();
+    const int code = DirectorySyncCode(syncThread_->Finish(fd));
+    if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
+    syncThread_->Start(fd);
+    return 0;
+  }
   // Each sync keeps a descriptor open until it is finished: the oldest is finished
   // first when too many are, so that a board of thousands of listings does not use up
   // the process's descriptors. Its failure waits for FinishDirectorySyncs.
@@ -517,11 +541,11 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
     if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
   }
   // A descriptor of its own for each sync, so that a later one is made after it.
-  const int fd =
-      Retried([&] { return open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return PathCode(errno, ParentOf(path));
+  const int fd = Retried([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return PathCode(errno, dir);
   syncThread_->Start(fd);
   directorySyncs_.push_back(fd);
+  newestSync_ = known ? SyncedDirectory{std::move(dir), device, inode} : SyncedDirectory{};
   return 0;
 }
 

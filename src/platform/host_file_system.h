@@ -76,6 +76,14 @@ class HostFileSystem : public FileSystem {
   static constexpr size_t kMostDirectorySyncs = 64;
   std::deque<int> directorySyncs_;
   int directorySyncFailure_ = 0;  // of a sync finished early, for FinishDirectorySyncs
+  // The directory the newest of them is open on, as the resolver knew it then.
+  struct SyncedDirectory {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+  } newestSync_;
+  // The last name that another file replaced, and the host path it had then.
+  std::string replacedName_, replacedPath_;
   // The sync of fd, waited for; fd is closed.
   int FinishDirectorySync(int fd);
   int runLock_ = -1;  // the open file that holds the run's lock

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -399,6 +400,45 @@ TEST(HostFileSystemTest, DirectorySyncsStartedInTheBackgroundAreFinishedLater) {
     EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0) << ownThread;
     EXPECT_EQ(OpenDescriptors(), openBefore) << ownThread;
   }
+}
+
+// The directories that the descriptors open for syncs are on.
+std::vector<std::filesystem::path> SyncedDirectories() {
+  std::vector<std::filesystem::path> dirs;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && std::filesystem::is_directory(target, error)) dirs.push_back(target);
+  }
+  return dirs;
+}
+
+// The descriptor of one directory's sync may serve the next rename made there, but only
+// while the name still leads to that directory: after the board's directory is put
+// aside for another, the new one is synced.
+TEST(HostFileSystemTest, ARenameIsSyncedInTheDirectoryItWasMadeIn) {
+  Board b;
+  b.fs.SyncOnOwnThread();
+  const std::filesystem::path pcb = b.dir / "PCB";
+  auto rewrite = [&] {
+    WriteFile(pcb / "DIR1", "old");
+    WriteFile(pcb / "DIR1.$$$", "new");
+    FileIdentity none;
+    // A look for a missing name reads the directory, as the scan's look for a stale
+    // temporary file does.
+    EXPECT_NE(b.fs.Identify("C:\\PCB\\NONE", none), 0);
+    ASSERT_EQ(b.fs.Replace("C:\\PCB\\DIR1.$$$", "C:\\PCB\\DIR1"), 0);
+    ASSERT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0);
+    // Time for the background sync to be made, so that its descriptor could serve again.
+    usleep(20000);
+  };
+  rewrite();
+  std::filesystem::rename(pcb, b.dir / "PCB.OLD");
+  std::filesystem::create_directory(pcb);
+  rewrite();
+  const std::vector<std::filesystem::path> synced = SyncedDirectories();
+  EXPECT_NE(std::find(synced.begin(), synced.end(), pcb), synced.end());
+  EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0);
 }
 
 // The run's lock belongs to the open file: a second file system in the same process

@@ -125,6 +125,14 @@ PathResolver::Listings::iterator PathResolver::ListingOf(const std::string& host
   return it != listings_.end() ? it : listings_.find(hostPath.substr(0, slash + 1));
 }
 
+bool PathResolver::KnownDirectory(const std::string& hostPath, dev_t& device, ino_t& inode) const {
+  const auto it = ListingOf(hostPath);
+  if (it == listings_.end()) return false;
+  device = it->second.device;
+  inode = it->second.inode;
+  return true;
+}
+
 void PathResolver::Changing(const std::string& hostPath, const struct stat* dirSeen) const {
   const auto it = ListingOf(hostPath);
   if (it == listings_.end()) return;

@@ -50,6 +50,9 @@ class PathResolver {
   /// The same for a rename of one entry to another name.
   void Moving(const std::string& from, const std::string& to) const;
   void Moved(const std::string& from, const std::string& to) const;
+  /// The directory that holds hostPath as the resolver last saw it: false when it keeps
+  /// nothing of it. Right after Moved, what it keeps is the directory the entry went to.
+  bool KnownDirectory(const std::string& hostPath, dev_t& device, ino_t& inode) const;
 
  private:
   // The spellings of one upper-cased name: the first in byte order, and how many.

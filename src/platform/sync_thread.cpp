@@ -65,6 +65,11 @@ int SyncThread::Finish(int fd) {
   return result;
 }
 
+bool SyncThread::Done(int fd) {
+  const std::lock_guard lock(mutex_);
+  return results_.contains(fd);
+}
+
 bool SyncThread::Started(int fd) {
   const std::lock_guard lock(mutex_);
   return asked_.contains(fd);

@@ -25,6 +25,8 @@ class SyncThread {
   int Finish(int fd);
   /// True while a sync of fd is started and its result not yet taken by Finish.
   bool Started(int fd);
+  /// True when the sync of fd started is made and its result waits for Finish.
+  bool Done(int fd);
 
  private:
   void Work();
