@@ -60,6 +60,40 @@ TEST(ListingLines, SpacesAndWordsAreFoundEightBytesAtATime) {
   }
 }
 
+// The three words found at once in a line's first 32 bytes are where the scan of one
+// word after the other finds them; a word that runs past those bytes leaves it to that
+// scan.
+TEST(ListingLines, TheFirstThreeWordsFoundAtOnceAreTheWordsFoundInTurn) {
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  int found = 0;
+  for (int k = 0; k < 20000; ++k) {
+    std::string line(next() % 70, ' ');
+    for (char& c : line) c = " \t1A-"[next() % 5 < 2 ? 0 : 1 + next() % 4];
+    size_t bounds[6] = {};
+    if (!FirstWordsInLead(line, bounds)) continue;
+    ++found;
+    size_t at = 0;
+    for (size_t w = 0; w < 3; ++w) {
+      const size_t begin = SkipSpaces(line, at);
+      at = FindSpace(line, begin);
+      ASSERT_EQ(bounds[2 * w], begin) << "'" << line << "' word " << w;
+      ASSERT_EQ(bounds[2 * w + 1], at) << "'" << line << "' word " << w;
+    }
+    ASSERT_LT(at, 32u) << "'" << line << "'";
+  }
+#if defined(__SSE2__)
+  EXPECT_GT(found, 1000);
+  size_t bounds[6];
+  ASSERT_TRUE(FirstWordsInLead("TEST.ZIP      1234  01-02-90  A test file", bounds));
+  EXPECT_EQ(bounds[4], 20u);
+  EXPECT_EQ(bounds[5], 28u);
+#endif
+  size_t none[6];
+  EXPECT_FALSE(FirstWordsInLead("SHORT.ZIP 1 01-02-90", none));
+  EXPECT_FALSE(FirstWordsInLead("TEST.ZIP      1234          01-02-90  A test file", none));
+}
+
 TEST(ListingLines, ContinuationLinesHaveTheBarAsTheirFirstWord) {
   const struct {
     std::string line;
