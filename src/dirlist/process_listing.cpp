@@ -18,8 +18,9 @@ std::string_view NextWord(std::string_view line, size_t& from) {
 
 void TakeEntryFields(std::string_view line, DirEntry& entry) {
   if (size_t bounds[6]; FirstWordsInLead(line, bounds)) {
-    entry.Name.assign(line.substr(bounds[0], bounds[1] - bounds[0]));
-    entry.DateField.assign(line.substr(bounds[4], bounds[5] - bounds[4]));
+    // The places lie inside the line: no bounds to test.
+    entry.Name.assign(std::string_view(line.data() + bounds[0], bounds[1] - bounds[0]));
+    entry.DateField.assign(std::string_view(line.data() + bounds[4], bounds[5] - bounds[4]));
     return;
   }
   size_t at = 0;
