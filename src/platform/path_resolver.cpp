@@ -134,6 +134,7 @@ bool PathResolver::KnownDirectory(const std::string& hostPath, dev_t& device, in
 }
 
 void PathResolver::Changing(const std::string& hostPath, const struct stat* dirSeen) const {
+  lastMissing_.name.clear();
   const auto it = ListingOf(hostPath);
   if (it == listings_.end()) return;
   Listing& listing = it->second;
@@ -172,6 +173,7 @@ void PathResolver::Moved(const std::string& from, const std::string& to) const {
 }
 
 void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes) const {
+  lastMissing_.name.clear();
   if (it == listings_.end()) return;
   Listing& listing = it->second;
   struct stat st{};
@@ -211,8 +213,23 @@ void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes
   listing.complete = true;
 }
 
-int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen* seen) const {
-  if (seen != nullptr) seen->what = Seen::What::kNotLooked;
+int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen* given) const {
+  Seen local;
+  Seen* seen = given != nullptr ? given : &local;
+  seen->what = Seen::What::kNotLooked;
+  if (!lastMissing_.name.empty()) {
+    const bool again = dosName == lastMissing_.name;
+    lastMissing_.name.clear();
+    struct stat st{};
+    const struct stat& before = lastMissing_.dir;
+    if (again && stat(lastMissing_.dirPath.c_str(), &st) == 0 && st.st_dev == before.st_dev &&
+        st.st_ino == before.st_ino && Nanoseconds(st.st_mtim) == Nanoseconds(before.st_mtim)) {
+      hostPath = std::move(lastMissing_.path);
+      seen->what = Seen::What::kMissing;
+      seen->dir = st;
+      return 0;
+    }
+  }
   // The host would read such a name only up to its NUL, and so reach another file.
   if (dosName.find('\0') != std::string_view::npos) return 3;
   std::string name(dosName);
@@ -270,10 +287,8 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
     struct stat st{};
     if (lstat(spelled.c_str(), &st) == 0) {
       hostPath = spelled;
-      if (seen != nullptr) {
-        seen->what = Seen::What::kThere;
-        seen->st = st;
-      }
+      seen->what = Seen::What::kThere;
+      seen->st = st;
       return 0;
     }
   }
@@ -320,9 +335,8 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
     levels.push_back({path.size(), matching});
     if (matching && component != "." && component != "..") {
       bool noDirectory = false;
-      struct stat* dirSeen = seen != nullptr ? &seen->dir : nullptr;
       std::optional<std::string> found =
-          FindEntry(path, component, lastOnly, &noDirectory, dirSeen);
+          FindEntry(path, component, lastOnly, &noDirectory, &seen->dir);
       if (lastOnly && noDirectory) {
         // The directory is not there as spelled either: the whole name is walked.
         lastOnly = false;
@@ -350,7 +364,13 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   }
   if (path.empty()) path = ".";
   hostPath = path;
-  if (seen != nullptr && missing && path == spelled) seen->what = Seen::What::kMissing;
+  if (missing && path == spelled) {
+    seen->what = Seen::What::kMissing;
+    lastMissing_.name.assign(dosName);
+    lastMissing_.path = path;
+    lastMissing_.dirPath = spelledParent;
+    lastMissing_.dir = seen->dir;
+  }
   return 0;
 }
 

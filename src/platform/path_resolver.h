@@ -96,6 +96,17 @@ class PathResolver {
   mutable uint32_t drivesRead_ = 0;
   std::function<void(char)> unmappedNotice_;
   mutable std::string drivesNoticed_;
+  // The last resolution, when it found its name missing in a directory that is there:
+  // a resolution of the same name right after it (a look for a file, then its
+  // creation) looks only at the directory, which has not changed when nothing was
+  // added to it. Any other resolution, and any change the program makes, forgets it.
+  struct LastMissing {
+    std::string name;  // as given; empty when nothing is kept
+    std::string path;
+    std::string dirPath;
+    struct stat dir {};
+  };
+  mutable LastMissing lastMissing_;
   // Directories are read once and then trusted while they do not change, so that
   // looking up many names in a large directory does not read it again for each, nor
   // after each listing the program rewrites in it.

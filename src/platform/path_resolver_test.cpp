@@ -170,6 +170,14 @@ TEST(PathResolverTest, ChangedDirectoriesAreReadAgain) {
   EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/new.zip");
   EXPECT_EQ(resolve("C:\\FILES\\GONE.ZIP"), root + "/files/GONE.ZIP");
   EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
+
+  // A name found missing and asked for again at once: another spelling put there in
+  // between is found all the same.
+  WriteFile(dir / "PCB/DIR1", "");
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "PCB").c_str(), past, 0), 0);
+  EXPECT_EQ(resolve("C:\\PCB\\DIR1.$$$"), root + "/PCB/DIR1.$$$");
+  WriteFile(dir / "PCB/dir1.$$$", "");
+  EXPECT_EQ(resolve("C:\\PCB\\DIR1.$$$"), root + "/PCB/dir1.$$$");
 }
 
 }  // namespace
