@@ -210,10 +210,33 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
   ++r.moves;
 }
 
+namespace {
+
+bool IsPlain(char ch) { return ch != kBell && ch != kBackspace && ch != kLineFeed && ch != kReturn; }
+
+}  // namespace
+
 void Console::Put(std::string_view text, bool transcript) {
   Settle();
   Touch(winY1_, winY2_);
-  for (char ch : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    // Plain characters up to the window's right edge go in as one run.
+    if (const int room = winX2_ - curX_ + 1; IsPlain(ch) && room > 0) {
+      size_t end = i + 1;
+      while (end < text.size() && end - i < static_cast<size_t>(room) && IsPlain(text[end])) ++end;
+      const std::string_view run = text.substr(i, end - i);
+      if (transcript) TranscriptText(run);
+      Cell* cell = &screen_.At(curX_, curY_);
+      for (const char c : run) *cell++ = Cell{static_cast<uint8_t>(c), attr_};
+      curX_ += static_cast<int>(run.size());
+      if (curX_ > winX2_) {
+        curX_ = winX1_;
+        LineFeed();
+      }
+      i = end - 1;
+      continue;
+    }
     if (transcript) TranscriptChar(ch);
     switch (ch) {
       case kBell:
@@ -279,6 +302,15 @@ void Console::TranscriptChar(char ch) {
       }
       ++pendingColumn_;
   }
+}
+
+void Console::TranscriptText(std::string_view text) {
+  if (pendingColumn_ == pendingLine_.size()) {
+    pendingLine_ += text;
+    pendingColumn_ += text.size();
+    return;
+  }
+  for (const char ch : text) TranscriptChar(ch);
 }
 
 void Console::FlushTranscript() {

@@ -130,6 +130,8 @@ class Console : public ConsoleOutput {
   void LineFeed();
   void ScrollUp();
   void TranscriptChar(char ch);
+  // Characters without a control meaning, as TranscriptChar takes them one by one.
+  void TranscriptText(std::string_view text);
   void PresentLazy();
   CursorState Cursor() const;
 
