@@ -38,25 +38,17 @@ void PaintFrame(ScreenBuffer& screen, int top, int left, int height, int width, 
   const std::string_view chars = BoxStyle(frameStyle);
   const int bottom = top + height - 1;
   const int right = left + width - 1;
-  for (int row = top; row <= bottom; ++row) {
-    for (int col = left; col <= right; ++col) {
-      if (!OnScreen(col, row)) continue;
-      char ch;
-      uint8_t attr = frameAttr;
-      if (row == top) {
-        ch = col == left ? chars[0] : col == right ? chars[2] : chars[1];
-      } else if (row == bottom) {
-        ch = col == left ? chars[5] : col == right ? chars[7] : chars[6];
-      } else if (col == left) {
-        ch = chars[3];
-      } else if (col == right) {
-        ch = chars[4];
-      } else {
-        ch = ' ';
-        attr = textAttr;
-      }
-      screen.At(col, row) = Cell{static_cast<uint8_t>(ch), attr};
-    }
+  const auto cell = [](char ch, uint8_t attr) { return Cell{static_cast<uint8_t>(ch), attr}; };
+  // Each row as its left corner or side, what lies between, and its right one; the
+  // top row wins over the bottom one, the left side over the right one.
+  const int inFrom = std::max(left + 1, 1), inTo = std::min(right - 1, kScreenColumns);
+  for (int row = std::max(top, 1); row <= std::min(bottom, kScreenRows); ++row) {
+    const bool edge = row == top || row == bottom;
+    const size_t at = row == top ? 0 : 5;
+    const Cell between = edge ? cell(chars[at + 1], frameAttr) : cell(' ', textAttr);
+    if (inFrom <= inTo) std::fill(&screen.At(inFrom, row), &screen.At(inTo, row) + 1, between);
+    if (OnScreen(right, row)) screen.At(right, row) = cell(edge ? chars[at + 2] : chars[4], frameAttr);
+    if (OnScreen(left, row)) screen.At(left, row) = cell(edge ? chars[at] : chars[3], frameAttr);
   }
 }
 
@@ -155,12 +147,11 @@ void Windows::OpenWindow(int top, int left, int height, int width, uint8_t textA
   level.saved = Clip(
       Rect{left, top, left + width - 1 + (shadow ? 2 : 0), top + height - 1 + (shadow ? 1 : 0)});
   const ScreenBuffer& screen = console_.Screen();
-  level.cells.reserve(static_cast<size_t>(std::max(level.saved.x2 - level.saved.x1 + 1, 0) *
-                                          std::max(level.saved.y2 - level.saved.y1 + 1, 0)));
-  for (int row = level.saved.y1; row <= level.saved.y2; ++row) {
-    for (int col = level.saved.x1; col <= level.saved.x2; ++col) {
-      level.cells.push_back(screen.At(col, row));
-    }
+  const int savedWidth = std::max(level.saved.x2 - level.saved.x1 + 1, 0);
+  level.cells.reserve(static_cast<size_t>(savedWidth * std::max(level.saved.y2 - level.saved.y1 + 1, 0)));
+  for (int row = level.saved.y1; savedWidth > 0 && row <= level.saved.y2; ++row) {
+    const Cell* from = &screen.At(level.saved.x1, row);
+    level.cells.insert(level.cells.end(), from, from + savedWidth);
   }
   level.priorWindow = Rect{console_.WindowLeft(), console_.WindowTop(), console_.WindowRight(),
                            console_.WindowBottom()};
@@ -180,10 +171,11 @@ void Windows::CloseWindow() {
   Level level = std::move(stack_.back());
   stack_.pop_back();
   ScreenBuffer& screen = console_.Screen();
-  size_t k = 0;
-  for (int row = level.saved.y1; row <= level.saved.y2; ++row) {
-    for (int col = level.saved.x1; col <= level.saved.x2; ++col)
-      screen.At(col, row) = level.cells[k++];
+  const int savedWidth = std::max(level.saved.x2 - level.saved.x1 + 1, 0);
+  const Cell* from = level.cells.data();
+  for (int row = level.saved.y1; savedWidth > 0 && row <= level.saved.y2; ++row) {
+    std::copy_n(from, savedWidth, &screen.At(level.saved.x1, row));
+    from += savedWidth;
   }
   const Rect w = level.priorWindow;
   console_.SetWindow(w.x1, w.y1, w.x2, w.y2);

@@ -153,6 +153,19 @@ TEST_F(WindowsTest, DrawFrameStyle2DrawsWithoutPushing) {
   EXPECT_EQ(console.WindowLeft(), 1);
 }
 
+// A frame that runs off the screen is drawn where it is on it, and nowhere else.
+TEST_F(WindowsTest, AFrameOffTheScreenIsCutAtItsEdges) {
+  windows.DrawFrame(23, 76, 4, 8, 14, 9, 2, 3, 0, false);
+  EXPECT_EQ(RowText(console.Screen(), 23, 75, 80), ".\xC9\xCD\xCD\xCD\xCD");
+  EXPECT_EQ(RowText(console.Screen(), 24, 75, 80), ".\xBA    ");
+  EXPECT_EQ(RowText(console.Screen(), 25, 75, 80), ".\xBA    ");
+  EXPECT_EQ(RowText(console.Screen(), 22, 75, 80), "......");
+  EXPECT_EQ(At(80, 25).attr, 14);
+  windows.DrawFrame(-1, -2, 4, 5, 14, 9, 2, 3, 0, false);
+  EXPECT_EQ(RowText(console.Screen(), 1, 1, 3), " \xBA.");
+  EXPECT_EQ(RowText(console.Screen(), 2, 1, 3), "\xCD\xBC.");
+}
+
 TEST_F(WindowsTest, CentredTexts) {
   windows.OpenWindow(3, 10, 10, 60, 11, 14, 5, 7, 6, false);
   const struct {
