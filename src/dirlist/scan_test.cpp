@@ -223,7 +223,9 @@ TEST(Scan, EscapeEndsTheRunWithoutATemporaryFile) {
 }
 
 // A listing takes its new text before the next is read: appended lines are looked for
-// up to its rename. Only its directory's sync may follow in the background.
+// up to its rename. Only its directory's sync may follow in the background, started
+// once the next listing's temporary file is made, and made before a file of the next
+// listing is touched and before the run ends.
 TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
   const struct {
     const char* what;
@@ -246,11 +248,14 @@ TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
     const auto replaced = at("replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1");
     ASSERT_LT(replaced, std::ssize(b.t.fs.log)) << c.what;
     EXPECT_LT(replaced, at("open C:\\PCB\\DIR2")) << c.what;
+    const auto synced = at("syncdir C:\\PCB\\DIR1");
+    ASSERT_LT(synced, std::ssize(b.t.fs.log)) << c.what;
+    EXPECT_LT(at("createnew C:\\PCB\\DIR2.$$$"), synced) << c.what;
     EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), CrLf({" Area one"})) << c.what;
     EXPECT_FALSE(b.t.fs.Exists("C:\\DL1\\A.ZIP")) << c.what;
     if (c.keys.empty()) {
       EXPECT_EQ(b.t.fs.OpenHandles(), 0) << c.what;
-      EXPECT_LT(replaced, at("delete C:\\DL2\\C.ZIP")) << c.what;
+      EXPECT_LT(synced, at("delete C:\\DL2\\C.ZIP")) << c.what;
       EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR2"), CrLf({EntryText("B.ZIP", b.DaysAgo(5))}));
     } else {
       EXPECT_EQ(b.t.display.lines.back(), kAbortLine) << c.what;
