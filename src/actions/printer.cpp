@@ -176,6 +176,14 @@ int PrinterFileSystem::Close(DosHandle handle) {
   return Finish(*job);
 }
 
+void PrinterFileSystem::CloseInBackground(DosHandle handle) {
+  if (JobOf(handle) == nullptr) {
+    inner_.CloseInBackground(handle);
+  } else {
+    Close(handle);
+  }
+}
+
 int PrinterFileSystem::GetFileTime(DosHandle handle, DosFileTime& stamp) {
   if (JobOf(handle) == nullptr) return inner_.GetFileTime(handle, stamp);
   return kInvalidFunction;

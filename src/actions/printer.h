@@ -37,6 +37,7 @@ class PrinterFileSystem : public FileSystem {
   int SetLengthHere(DosHandle handle) override;
   /// Closes the pipe and waits for the print command; 160 when it did not end well.
   int Close(DosHandle handle) override;
+  void CloseInBackground(DosHandle handle) override;
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
   /// For the printer: all bytes handed over and the print command ended well

@@ -41,7 +41,8 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
   Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
   TakeLateLines(run, live);
-  listing.Input.Close();
+  // The old text's last close gives its blocks back: that need not hold the run up.
+  listing.Input.CloseInBackground();
   listing.Output.Close();
   // The rename reaches stable storage in the background while the next listing is read.
   run.commit.Renamed(run.fs, listing.DirFileName);

@@ -296,5 +296,16 @@ void SharedTextFile::Close() {
   position_ = end_ = 0;
 }
 
+void SharedTextFile::CloseInBackground() {
+  if (mode_ != Mode::kReading) {
+    Close();
+    return;
+  }
+  layer_.CloseSharedInBackground(handle_);
+  handle_ = kNoHandle;
+  mode_ = Mode::kClosed;
+  position_ = end_ = 0;
+}
+
 
 }  // namespace vnt

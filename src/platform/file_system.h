@@ -102,6 +102,10 @@ class FileSystem {
   virtual int SyncDirectoryInBackground(const std::string& name) { return SyncDirectoryOf(name); }
   /// Waits for the directory syncs started in the background: 0, or the first failure.
   virtual int FinishDirectorySyncs() { return 0; }
+  /// Closes a handle opened for reading where the closing does not hold the caller up
+  /// (the last close of a replaced file gives its blocks back, which can take a while);
+  /// otherwise at once. Nothing is reported: such a close has nothing to lose.
+  virtual void CloseInBackground(DosHandle handle) { Close(handle); }
 
   /// Directory search: names (upper-cased, as DOS shows them) of the entries that
   /// match the pattern's last component ("*" and "?", DOS rules) and the attribute

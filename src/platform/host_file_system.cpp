@@ -549,6 +549,14 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   return 0;
 }
 
+void HostFileSystem::CloseInBackground(DosHandle handle) {
+  if (syncThread_) {
+    syncThread_->Release(handle);
+  } else {
+    Close(handle);
+  }
+}
+
 int HostFileSystem::FinishDirectorySync(int fd) {
   const int code = DirectorySyncCode(syncThread_->Finish(fd));
   close(fd);

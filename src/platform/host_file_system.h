@@ -51,6 +51,7 @@ class HostFileSystem : public FileSystem {
   int SyncDirectoryOf(const std::string& name) override;
   int SyncDirectoryInBackground(const std::string& name) override;
   int FinishDirectorySyncs() override;
+  void CloseInBackground(DosHandle handle) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;

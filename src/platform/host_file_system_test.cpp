@@ -402,6 +402,23 @@ TEST(HostFileSystemTest, DirectorySyncsStartedInTheBackgroundAreFinishedLater) {
   }
 }
 
+// A handle closed in the background is closed by the time the syncs asked after it
+// are finished, with or without a thread of its own for them.
+TEST(HostFileSystemTest, AHandleClosedInTheBackgroundIsClosed) {
+  for (const bool ownThread : {false, true}) {
+    Board b;
+    if (ownThread) b.fs.SyncOnOwnThread();
+    WriteFile(b.dir / "PCB/DIR1", "text");
+    const size_t openBefore = OpenDescriptors();
+    DosHandle h = kNoHandle;
+    ASSERT_EQ(b.fs.Open("C:\\PCB\\DIR1", 0, h), 0);
+    b.fs.CloseInBackground(h);
+    ASSERT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0);
+    ASSERT_EQ(b.fs.FinishDirectorySyncs(), 0);
+    EXPECT_EQ(OpenDescriptors(), openBefore) << ownThread;
+  }
+}
+
 // The directories that the descriptors open for syncs are on.
 std::vector<std::filesystem::path> SyncedDirectories() {
   std::vector<std::filesystem::path> dirs;

@@ -8,6 +8,18 @@
 
 namespace vnt {
 
+namespace {
+
+// close_range rather than close: each kind of call is made on one thread only, so that
+// fault sweeps that count the calls of a kind per thread meet every one of them.
+void Close(int fd) {
+  if (close_range(static_cast<unsigned>(fd), static_cast<unsigned>(fd), 0) != 0 && errno == ENOSYS) {
+    close(fd);
+  }
+}
+
+}  // namespace
+
 SyncThread::SyncThread() {
   // The thread takes no signals: SIGINT and SIGTERM must reach the thread that waits
   // for keys, so that they end that wait.
@@ -33,9 +45,15 @@ void SyncThread::Work() {
     // What was asked is done before the thread stops.
     changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
     if (queue_.empty()) return;
-    const int fd = queue_.front();
+    const Task task = queue_.front();
+    const int fd = task.fd;
     queue_.pop_front();
     lock.unlock();
+    if (task.release) {
+      Close(fd);
+      lock.lock();
+      continue;
+    }
     int result;
     do {
       result = fsync(fd) == 0 ? 0 : errno;
@@ -50,7 +68,7 @@ void SyncThread::Start(int fd) {
   {
     const std::lock_guard lock(mutex_);
     if (!asked_.insert(fd).second) return;
-    queue_.push_back(fd);
+    queue_.push_back({fd, false});
   }
   changed_.notify_all();
 }
@@ -63,6 +81,14 @@ int SyncThread::Finish(int fd) {
   results_.erase(fd);
   asked_.erase(fd);
   return result;
+}
+
+void SyncThread::Release(int fd) {
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back({fd, true});
+  }
+  changed_.notify_all();
 }
 
 bool SyncThread::Done(int fd) {

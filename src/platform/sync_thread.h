@@ -27,13 +27,19 @@ class SyncThread {
   bool Started(int fd);
   /// True when the sync of fd started is made and its result waits for Finish.
   bool Done(int fd);
+  /// Closes fd after the syncs asked before; the caller no longer uses it.
+  void Release(int fd);
 
  private:
   void Work();
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<int> queue_;
+  struct Task {
+    int fd;
+    bool release;  // a close, not a sync
+  };
+  std::deque<Task> queue_;
   std::set<int> asked_;
   std::map<int, int> results_;
   bool stopping_ = false;
