@@ -1,6 +1,7 @@
 #include "fileio/shared_text_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -24,22 +25,23 @@ constexpr int kNotOpenForOutput = 105;
 bool EndsLine(char ch) { return ch == kCr || ch == kLf || ch == kEndMarker; }
 
 // The length of the line that starts the block: up to the first CR, LF or Ctrl-Z, or
-// the whole block. Sixteen bytes are looked at a time where the processor compares
-// them in one step, otherwise eight: a word with no byte below 27 holds none of the
-// three.
+// the whole block. Where the processor compares sixteen bytes in one step, 32 are
+// looked at a time for bytes below 27, and each such byte is then told apart (a tab
+// is one, and ends nothing); otherwise eight: a word with no byte below 27 holds none
+// of the three.
 size_t LineLength(const char* start, size_t available) {
   size_t at = 0;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  const __m128i end = _mm_set1_epi8(kEndMarker);
-  for (; at + 16 <= available; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-        _mm_cmpeq_epi8(block, end));
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
-      return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  const __m128i highest = _mm_set1_epi8(kEndMarker);  // the three are 26 and below
+  const auto lowBytes = [&](size_t from) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + from));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highest), block)));
+  };
+  for (; at + 32 <= available; at += 32) {
+    for (uint32_t low = lowBytes(at) | (lowBytes(at + 16) << 16); low != 0; low &= low - 1) {
+      const size_t hit = at + static_cast<size_t>(std::countr_zero(low));
+      if (EndsLine(start[hit])) return hit;
     }
   }
 #endif

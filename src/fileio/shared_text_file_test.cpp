@@ -67,6 +67,10 @@ TEST(SharedTextFileTest, LineRules) {
       {"0123456789abcdef01234567\r\nx", 100, {"0123456789abcdef01234567", "x"}},
       {"short\r\n0123456789abcdef0123456789\n\x1A", 100,
        {"short", "0123456789abcdef0123456789"}},
+      // Controls and CP437 bytes among the first 32 bytes of a longer line, its end past them.
+      {"F.ZIP\t12\x01\x19 \xB3\xFF 01-01-90 a description that runs on\r\nnext\x1A", 100,
+       {"F.ZIP\t12\x01\x19 \xB3\xFF 01-01-90 a description that runs on", "next"}},
+      {std::string(40, '\t') + "\x1A" + std::string(30, 'x'), 100, {std::string(40, '\t')}},
   };
   for (const auto& c : cases) {
     // Lines across block borders.
