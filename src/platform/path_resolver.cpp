@@ -264,7 +264,9 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   // A name whose every component exists as spelled is what the walk below gives for
   // it, as an exact match wins: one look at the whole path settles it. Not so for "."
   // and "..": the walk keeps ".." at a drive's root, the host would climb above it.
-  std::string spelled = base;
+  std::string spelled;
+  spelled.reserve(base.size() + name.size() + 1);
+  spelled = base;
   size_t last = std::string::npos;  // where the last component begins
   size_t parentLength = 0;          // of spelled before the last component
   bool plain = true;
@@ -281,17 +283,17 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
     }
     pos = slash + 1;
   }
-  const std::string spelledParent = spelled.substr(0, parentLength);
   if (spelled.empty()) spelled = ".";
   if (plain) {
     struct stat st{};
     if (lstat(spelled.c_str(), &st) == 0) {
-      hostPath = spelled;
+      hostPath = std::move(spelled);
       seen->what = Seen::What::kThere;
       seen->st = st;
       return 0;
     }
   }
+  const std::string spelledParent = spelled.substr(0, parentLength);
 
   // Walk the components; once one is missing the rest are taken as spelled. As on DOS,
   // ".." takes the last component back off, and at the root of a drive it stays there.

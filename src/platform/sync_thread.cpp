@@ -84,11 +84,10 @@ int SyncThread::Finish(int fd) {
 }
 
 void SyncThread::Release(int fd) {
-  {
-    const std::lock_guard lock(mutex_);
-    queue_.push_back({fd, true});
-  }
-  changed_.notify_all();
+  // The thread is not woken for it: it is closed when the next sync is asked, or when
+  // the thread ends.
+  const std::lock_guard lock(mutex_);
+  queue_.push_back({fd, true});
 }
 
 bool SyncThread::Done(int fd) {

@@ -27,7 +27,8 @@ class SyncThread {
   bool Started(int fd);
   /// True when the sync of fd started is made and its result waits for Finish.
   bool Done(int fd);
-  /// Closes fd after the syncs asked before; the caller no longer uses it.
+  /// Closes fd after the syncs asked before, once the next one is asked or the thread
+  /// ends; the caller no longer uses it.
   void Release(int fd);
 
  private:
