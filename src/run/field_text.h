@@ -29,7 +29,14 @@ class FieldText {
   }
   /// The text's first Width characters.
   void assign(std::string_view text) {
-    size_ = static_cast<uint8_t>(std::min(text.size(), Width));
+    // A field as wide as its width or wider, the usual name and date, is copied in one
+    // move of a known size.
+    if (text.size() >= Width) {
+      std::memcpy(text_, text.data(), Width);
+      size_ = static_cast<uint8_t>(Width);
+      return;
+    }
+    size_ = static_cast<uint8_t>(text.size());
     std::memcpy(text_, text.data(), size_);
   }
   operator std::string_view() const { return {text_, size_}; }  // implicit: used as text
