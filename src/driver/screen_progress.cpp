@@ -1,5 +1,7 @@
 #include "driver/screen_progress.h"
 
+#include <cstring>
+
 #include "console/colour.h"
 #include "driver/screen_layout.h"
 #include "fileio/error_text.h"
@@ -152,9 +154,11 @@ void ScreenProgress::EntryCounted(const RunCounters& counters) {
 void ScreenProgress::EntryKept(const DirEntry& entry) {
   // Not in the transcript: a large board keeps millions of files. The text before the
   // name stays in place from entry to entry.
-  keeping_.resize(kKeepingLead.size());
-  keeping_ += entry.Name;
-  LogMessage(keeping_, kLightGreen);
+  // The name's whole room is copied, in one move of a known size; its text is shown.
+  constexpr size_t kMessageRoom = kKeepingLead.size() + kEntryNameWidth;
+  if (keeping_.size() != kMessageRoom) keeping_.resize(kMessageRoom);
+  std::memcpy(keeping_.data() + kKeepingLead.size(), entry.Name.room(), kEntryNameWidth);
+  LogMessage(std::string_view(keeping_.data(), kKeepingLead.size() + entry.Name.size()), kLightGreen);
 }
 
 void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,

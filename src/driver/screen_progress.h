@@ -68,7 +68,8 @@ class ScreenProgress : public Progress {
   // Every entry shows its texts; they are built in this one string, which keeps its room.
   std::string line_;
   static constexpr std::string_view kKeepingLead = "Keeping file -> ";
-  std::string keeping_{kKeepingLead};  // the message of a kept entry, its lead kept
+  // The message of a kept entry: its lead, kept, and room for a name after it.
+  std::string keeping_{kKeepingLead};
   Title shownTitle_ = Title::kOther;
   // The status lines: a label and a value each.
   ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack,

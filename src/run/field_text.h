@@ -40,6 +40,8 @@ class FieldText {
     std::memcpy(text_, text.data(), size_);
   }
   operator std::string_view() const { return {text_, size_}; }  // implicit: used as text
+  /// The field's room: Width bytes, of which the first size() are its text.
+  const char* room() const { return text_; }
   std::string_view view() const { return {text_, size_}; }
   std::string str() const { return std::string(view()); }
   size_t size() const { return size_; }
