@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vnt {
 namespace {
 
@@ -36,11 +40,24 @@ uint32_t RowsMask(int y1, int y2) {
 }
 
 // Printable ASCII is the same in the screen's code page and in UTF-8; most transcript
-// lines are nothing else and are handed on without a converted copy.
+// lines are nothing else and are handed on without a converted copy. Sixteen bytes are
+// looked at a time where the processor compares them in one step.
 bool PlainAscii(std::string_view text) {
-  for (const char ch : text) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  // As signed bytes, the printable ones are those above 0x1F and below 0x7F.
+  const __m128i below = _mm_set1_epi8(0x1F);
+  const __m128i above = _mm_set1_epi8(0x7F);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(block, below), _mm_cmplt_epi8(block, above));
+    if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
+  }
+#endif
+  for (; at < text.size(); ++at) {
     // One test for both ends: below 0x20 wraps round to above 0x5E.
-    if (static_cast<unsigned char>(ch - 0x20) > 0x5E) return false;
+    if (static_cast<unsigned char>(text[at] - 0x20) > 0x5E) return false;
   }
   return true;
 }

@@ -173,6 +173,11 @@ TEST_F(ConsoleTest, TranscriptGetsEachFinishedLineAsTheScreenShowsIt) {
   console.Transcript("[ \xED Program Completed Normally \xED ]");
   console.Write("rest");
   console.FlushTranscript();
+  // The screen's code page past the first sixteen bytes too: a control, DEL and a box line.
+  for (const char* special : {"\x01", "\x7F", "\xB3"}) {
+    console.Transcript(std::string("Reporting File -> A.ZIP ") + special + " x");
+  }
+  console.Transcript("Reporting File -> A.ZIP  ~ at the end, all plain");
   console.FlushTranscript();
   const std::vector<std::string> want = {
       "You MUST use at least one command line switch.",
@@ -181,6 +186,10 @@ TEST_F(ConsoleTest, TranscriptGetsEachFinishedLineAsTheScreenShowsIt) {
       "half a line",
       "[ φ Program Completed Normally φ ]",
       "rest",
+      "Reporting File -> A.ZIP ☺ x",
+      "Reporting File -> A.ZIP ⌂ x",
+      "Reporting File -> A.ZIP │ x",
+      "Reporting File -> A.ZIP  ~ at the end, all plain",
   };
   EXPECT_EQ(display.lines, want);
   EXPECT_EQ(display.bells, 1);
