@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kCr = 13;
 constexpr char kLf = 10;
-constexpr char kEndMarker = 26;
+constexpr char kEndMarker = SharedTextFile::kTextEnd;
 constexpr uint16_t kReported = 65535;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
@@ -173,7 +173,7 @@ void SharedTextFile::Empty() {
   }
 }
 
-bool SharedTextFile::AtEnd() {
+bool SharedTextFile::AtEndOfBuffer() {
   CheckReading();
   if (position_ >= end_ && !Fill()) return true;
   return buffer_[position_] == kEndMarker;

@@ -21,6 +21,9 @@ constexpr size_t kDefaultTextBuffer = 4096;
 
 class SharedTextFile {
  public:
+  /// The byte that ends a text: Ctrl-Z.
+  static constexpr char kTextEnd = 26;
+
   explicit SharedTextFile(SharedFile& layer);
   ~SharedTextFile();
   SharedTextFile(const SharedTextFile&) = delete;
@@ -46,7 +49,11 @@ class SharedTextFile {
   DosHandle Handle() const { return handle_; }
   /// True at the physical end and when the next byte is Ctrl-Z. Once the physical end
   /// is reached it is not read for again, until AtEndNow.
-  bool AtEnd();
+  bool AtEnd() {
+    // Within the buffer of a file being read, the next byte tells: asked for every line.
+    if (mode_ == Mode::kReading && position_ < end_) return buffer_[position_] == kTextEnd;
+    return AtEndOfBuffer();
+  }
   /// The same for the file as it stands now: past the end found before, it reads for
   /// what another program has appended since.
   bool AtEndNow();
@@ -81,6 +88,7 @@ class SharedTextFile {
 
  private:
   enum class Mode { kClosed, kReading, kWriting };
+  bool AtEndOfBuffer();
   uint16_t Opened(DosHandle handle, Mode mode, bool created);
   uint16_t FailedOpen(bool created);
   void CheckReading() const;
