@@ -389,15 +389,14 @@ void Console::Present() {
   display_.Present(screen_, Cursor(), true);
 }
 
-void Console::PresentLazy() {
-  if (!display_.FrameDue()) return;
-  Settle();
-  display_.Present(screen_, Cursor(), false);
-}
-
 bool Console::KeyWaiting() {
-  PresentLazy();
-  return display_.KeyWaiting();
+  // Asked before every entry: one look tells whether a frame or the keys need more.
+  const Display::Due due = display_.WhatIsDue();
+  if (due.frame) {
+    Settle();
+    display_.Present(screen_, Cursor(), false);
+  }
+  return due.keys && display_.KeyWaiting();
 }
 
 int Console::ReadKey() {

@@ -132,7 +132,6 @@ class Console : public ConsoleOutput {
   void TranscriptChar(char ch);
   // Characters without a control meaning, as TranscriptChar takes them one by one.
   void TranscriptText(std::string_view text);
-  void PresentLazy();
   CursorState Cursor() const;
 
   // The log's rows as a ring, from its row `top` round. A row is either drawn (its

@@ -254,6 +254,13 @@ bool TerminalDisplay::FrameDue() const {
   return CoarseNow() - impl_->lastDraw >= kFrameInterval;
 }
 
+Display::Due TerminalDisplay::WhatIsDue() {
+  const auto now = CoarseNow();
+  const bool keys = stopPending || !impl_->keys.empty() ||
+                    (!impl_->endOfInput && now - impl_->lastPoll >= kPollInterval);
+  return {now - impl_->lastDraw >= kFrameInterval, keys};
+}
+
 bool TerminalDisplay::KeyWaiting() {
   if (stopPending || !impl_->keys.empty()) return true;
   if (impl_->endOfInput) return false;
@@ -306,6 +313,8 @@ void HeadlessDisplay::PlainLine(std::string_view utf8) {
     Flush();
   }
 }
+
+Display::Due HeadlessDisplay::WhatIsDue() { return {false, stopPending != 0}; }
 
 bool HeadlessDisplay::KeyWaiting() { return stopPending != 0; }
 

@@ -25,6 +25,14 @@ class Display {
   virtual void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) = 0;
   /// False when a Present that is not forced would not look at the frame now.
   virtual bool FrameDue() const { return true; }
+  /// What a look between two steps of the work must attend to: a frame that is due (as
+  /// FrameDue), and whether KeyWaiting could find a key now. One look at the clock
+  /// answers both; asked before every entry of a board.
+  struct Due {
+    bool frame;
+    bool keys;
+  };
+  virtual Due WhatIsDue() { return {FrameDue(), true}; }
   /// A plain UTF-8 line for a headless run; a terminal ignores it.
   virtual void PlainLine(std::string_view utf8) = 0;
   /// Hands the plain lines kept so far to their reader (at the end of a listing).
@@ -52,6 +60,7 @@ class TerminalDisplay : public Display {
   bool Interactive() const override { return true; }
   void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) override;
   bool FrameDue() const override;
+  Due WhatIsDue() override;
   void PlainLine(std::string_view) override {}
   bool KeyWaiting() override;
   /// The next key; ESC is 27, an escape sequence (arrow keys and the like) reads as 0.
@@ -76,6 +85,7 @@ class HeadlessDisplay : public Display {
   /// A forced present (before a wait, at exit) flushes the plain lines.
   void Present(const ScreenBuffer&, const CursorState&, bool force) override;
   bool FrameDue() const override { return false; }
+  Due WhatIsDue() override;
   void PlainLine(std::string_view utf8) override;
   bool KeyWaiting() override;
   int ReadKey() override;
