@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
+
+#include "util/short_copy.h"
 
 namespace vnt {
 
@@ -23,13 +24,7 @@ void ScreenField::Show(Console& console, std::string_view value) {
   if (waiting_ == Waiting::kCount) DrawNow(console);
   // A shorter text leaves the cells after it as the longer one before it wrote them.
   if (waitingText_.size() < value.size()) waitingText_.resize(value.size());
-  // A text of eight characters (a date field, for every entry) is one move of a known size.
-  constexpr size_t kDateSize = 8;
-  if (value.size() == kDateSize) {
-    std::memcpy(waitingText_.data(), value.data(), kDateSize);
-  } else {
-    std::copy(value.begin(), value.end(), waitingText_.begin());
-  }
+  CopyShort(waitingText_.data(), value);
   Wait(console, Waiting::kText);
 }
 

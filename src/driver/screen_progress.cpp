@@ -1,13 +1,12 @@
 #include "driver/screen_progress.h"
 
-#include <cstring>
-
 #include "console/colour.h"
 #include "driver/screen_layout.h"
 #include "fileio/error_text.h"
 #include "platform/screen.h"
 #include "run/run.h"
 #include "util/general.h"
+#include "util/short_copy.h"
 #include "util/text.h"
 
 namespace vnt {
@@ -153,12 +152,12 @@ void ScreenProgress::EntryCounted(const RunCounters& counters) {
 
 void ScreenProgress::EntryKept(const DirEntry& entry) {
   // Not in the transcript: a large board keeps millions of files. The text before the
-  // name stays in place from entry to entry.
-  // The name's whole room is copied, in one move of a known size; its text is shown.
+  // name stays in place from entry to entry, with room for the longest name after it.
   constexpr size_t kMessageRoom = kKeepingLead.size() + kEntryNameWidth;
   if (keeping_.size() != kMessageRoom) keeping_.resize(kMessageRoom);
-  std::memcpy(keeping_.data() + kKeepingLead.size(), entry.Name.room(), kEntryNameWidth);
-  LogMessage(std::string_view(keeping_.data(), kKeepingLead.size() + entry.Name.size()), kLightGreen);
+  CopyShort(keeping_.data() + kKeepingLead.size(), entry.Name);
+  LogMessage(std::string_view(keeping_).substr(0, kKeepingLead.size() + entry.Name.size()),
+             kLightGreen);
 }
 
 void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,

@@ -309,5 +309,4 @@ void SharedTextFile::CloseInBackground() {
   position_ = end_ = 0;
 }
 
-
 }  // namespace vnt

@@ -527,8 +527,7 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
       newestSync_.device == device && newestSync_.inode == inode &&
       syncThread_->Done(directorySyncs_.back())) {
     const int fd = directorySyncs_.back();
-    const int code = DirectorySyncCode(syncThread_->Finish(fd));
-    if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
+    NoteSyncFailure(DirectorySyncCode(syncThread_->Finish(fd)));
     syncThread_->Start(fd);
     return 0;
   }
@@ -536,9 +535,8 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   // first when too many are, so that a board of thousands of listings does not use up
   // the process's descriptors. Its failure waits for FinishDirectorySyncs.
   if (directorySyncs_.size() >= kMostDirectorySyncs) {
-    const int code = FinishDirectorySync(directorySyncs_.front());
+    NoteSyncFailure(FinishDirectorySync(directorySyncs_.front()));
     directorySyncs_.pop_front();
-    if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
   }
   // A descriptor of its own for each sync, so that a later one is made after it.
   const int fd = Retried([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });

@@ -77,6 +77,9 @@ class HostFileSystem : public FileSystem {
   static constexpr size_t kMostDirectorySyncs = 64;
   std::deque<int> directorySyncs_;
   int directorySyncFailure_ = 0;  // of a sync finished early, for FinishDirectorySyncs
+  void NoteSyncFailure(int code) {
+    if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
+  }
   // The directory the newest of them is open on, as the resolver knew it then.
   struct SyncedDirectory {
     std::string path;

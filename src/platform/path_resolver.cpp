@@ -32,6 +32,12 @@ bool EndsInOneDot(const std::string& component) {
 
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// The directory as it stands is the one seen before, and nothing was added to it or
+// taken from it since: its time has not moved.
+bool Unchanged(const struct stat& now, dev_t device, ino_t inode, int64_t modifiedNs) {
+  return now.st_dev == device && now.st_ino == inode && Nanoseconds(now.st_mtim) == modifiedNs;
+}
+
 // A directory changed this long before it was read cannot change again without its
 // time moving on, even on file systems with coarse time stamps.
 constexpr int64_t kSettledNs = 1000000000;
@@ -145,8 +151,7 @@ void PathResolver::Changing(const std::string& hostPath, const struct stat* dirS
     listing.current = false;
     return;
   }
-  listing.current = st.st_dev == listing.device && st.st_ino == listing.inode &&
-                    Nanoseconds(st.st_mtim) == listing.modifiedNs;
+  listing.current = Unchanged(st, listing.device, listing.inode, listing.modifiedNs);
 }
 
 void PathResolver::Moving(const std::string& from, const std::string& to) const {
@@ -222,8 +227,8 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
     lastMissing_.name.clear();
     struct stat st{};
     const struct stat& before = lastMissing_.dir;
-    if (again && stat(lastMissing_.dirPath.c_str(), &st) == 0 && st.st_dev == before.st_dev &&
-        st.st_ino == before.st_ino && Nanoseconds(st.st_mtim) == Nanoseconds(before.st_mtim)) {
+    if (again && stat(lastMissing_.dirPath.c_str(), &st) == 0 &&
+        Unchanged(st, before.st_dev, before.st_ino, Nanoseconds(before.st_mtim))) {
       hostPath = std::move(lastMissing_.path);
       seen->what = Seen::What::kMissing;
       seen->dir = st;

@@ -250,10 +250,6 @@ void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& curs
   }
 }
 
-bool TerminalDisplay::FrameDue() const {
-  return CoarseNow() - impl_->lastDraw >= kFrameInterval;
-}
-
 Display::Due TerminalDisplay::WhatIsDue() {
   const auto now = CoarseNow();
   const bool keys = stopPending || !impl_->keys.empty() ||

@@ -23,16 +23,14 @@ class Display {
   virtual bool Interactive() const = 0;
   /// Shows the frame; `force` draws now, otherwise drawing may be rate-limited.
   virtual void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) = 0;
-  /// False when a Present that is not forced would not look at the frame now.
-  virtual bool FrameDue() const { return true; }
-  /// What a look between two steps of the work must attend to: a frame that is due (as
-  /// FrameDue), and whether KeyWaiting could find a key now. One look at the clock
-  /// answers both; asked before every entry of a board.
+  /// What a look between two steps of the work must attend to: whether a Present that
+  /// is not forced would look at the frame now, and whether KeyWaiting could find a key
+  /// now. One look at the clock answers both; asked before every entry of a board.
   struct Due {
     bool frame;
     bool keys;
   };
-  virtual Due WhatIsDue() { return {FrameDue(), true}; }
+  virtual Due WhatIsDue() { return {true, true}; }
   /// A plain UTF-8 line for a headless run; a terminal ignores it.
   virtual void PlainLine(std::string_view utf8) = 0;
   /// Hands the plain lines kept so far to their reader (at the end of a listing).
@@ -59,7 +57,6 @@ class TerminalDisplay : public Display {
 
   bool Interactive() const override { return true; }
   void Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) override;
-  bool FrameDue() const override;
   Due WhatIsDue() override;
   void PlainLine(std::string_view) override {}
   bool KeyWaiting() override;
@@ -84,7 +81,6 @@ class HeadlessDisplay : public Display {
   bool Interactive() const override { return false; }
   /// A forced present (before a wait, at exit) flushes the plain lines.
   void Present(const ScreenBuffer&, const CursorState&, bool force) override;
-  bool FrameDue() const override { return false; }
   Due WhatIsDue() override;
   void PlainLine(std::string_view utf8) override;
   bool KeyWaiting() override;

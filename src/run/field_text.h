@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/short_copy.h"
+
 namespace vnt {
 
 template <size_t Width>
@@ -37,11 +39,9 @@ class FieldText {
       return;
     }
     size_ = static_cast<uint8_t>(text.size());
-    std::memcpy(text_, text.data(), size_);
+    CopyShort(text_, text);
   }
   operator std::string_view() const { return {text_, size_}; }  // implicit: used as text
-  /// The field's room: Width bytes, of which the first size() are its text.
-  const char* room() const { return text_; }
   std::string_view view() const { return {text_, size_}; }
   std::string str() const { return std::string(view()); }
   size_t size() const { return size_; }

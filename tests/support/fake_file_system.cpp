@@ -397,20 +397,21 @@ int FakeFileSystem::LockedByOthers(const std::string& name) {
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kLock, "locked " + name, key)) return code;
   if (files_.count(key) == 0) return Missing(key);
-  for (const std::string& locked : lockedByOthers) {
-    if (Key(locked) == key) return kLockViolation;
-  }
-  return 0;
+  return LockedKey(key) ? kLockViolation : 0;
 }
 
 int FakeFileSystem::HandleLockedByOthers(DosHandle handle) {
   Handle* h = HandleOf(handle);
   if (h == nullptr) return kBadHandle;
   if (int code = Enter(FsOp::kLock, "locked " + h->name, h->key)) return code;
+  return LockedKey(h->key) ? kLockViolation : 0;
+}
+
+bool FakeFileSystem::LockedKey(const std::string& key) const {
   for (const std::string& locked : lockedByOthers) {
-    if (Key(locked) == h->key) return kLockViolation;
+    if (Key(locked) == key) return true;
   }
-  return 0;
+  return false;
 }
 
 int FakeFileSystem::HoldRunLock(const std::string& name) {

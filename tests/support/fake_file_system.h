@@ -130,6 +130,8 @@ class FakeFileSystem : public FileSystem {
   static std::string Key(const std::string& name);
   static std::string ParentKey(const std::string& key);
   bool DirectoryExists(const std::string& key) const;
+  // True when one of lockedByOthers names the file with this key.
+  bool LockedKey(const std::string& key) const;
   // Counts the call, logs it and gives the DOS code of a fault that fires (0 none).
   int Enter(FsOp op, const std::string& entry, const std::string& key, const Fault** fired = nullptr);
   Handle* HandleOf(DosHandle handle);
