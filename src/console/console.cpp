@@ -154,9 +154,7 @@ void Console::Settle() {
       continue;
     }
     std::fill_n(to, width, Cell{' ', row.blankAttr});
-    for (int c = 0; c < row.length; ++c) {
-      to[row.col + c] = Cell{static_cast<uint8_t>(row.text[c]), row.attr};
-    }
+    PutCells(to + row.col, std::string_view(row.text, static_cast<size_t>(row.length)), row.attr);
   }
 }
 
@@ -206,10 +204,7 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
   const uint8_t attr = Attr(fg, bg);
   if (bottom.drawn) {
     // The first message after the screen was looked at lands on the row as it stood.
-    Cell* cells = &r.cells[static_cast<size_t>(bottomIndex * width)];
-    for (size_t k = 0; k < text.size(); ++k) {
-      cells[col - x1 + static_cast<int>(k)] = Cell{static_cast<uint8_t>(text[k]), attr};
-    }
+    PutCells(&r.cells[static_cast<size_t>(bottomIndex * width + col - x1)], text, attr);
   } else {
     // A blank row holds no message yet: the text fits within the rectangle.
     bottom.attr = attr;
@@ -244,8 +239,7 @@ void Console::Put(std::string_view text, bool transcript) {
       while (end < text.size() && end - i < static_cast<size_t>(room) && IsPlain(text[end])) ++end;
       const std::string_view run = text.substr(i, end - i);
       if (transcript) TranscriptText(run);
-      Cell* cell = &screen_.At(curX_, curY_);
-      for (const char c : run) *cell++ = Cell{static_cast<uint8_t>(c), attr_};
+      PutCells(&screen_.At(curX_, curY_), run, attr_);
       curX_ += static_cast<int>(run.size());
       if (curX_ > winX2_) {
         curX_ = winX1_;
@@ -493,9 +487,8 @@ void Console::FastWrite(int col, int row, std::string_view text, int fg, int bg)
   const int lastRow = (end - 1) / kScreenColumns + 1;
   if (ring_.active && firstRow <= ring_.y2 && lastRow >= ring_.y1) Settle();
   Touch(firstRow, lastRow);
-  for (int index = first; index < end; ++index) {
-    screen_.cells[index] = Cell{static_cast<uint8_t>(text[index - start]), attr};
-  }
+  PutCells(&screen_.cells[static_cast<size_t>(first)],
+           text.substr(static_cast<size_t>(first - start), static_cast<size_t>(end - first)), attr);
 }
 
 void Console::SaveScreen(ScreenImage& image) {

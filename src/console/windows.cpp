@@ -148,10 +148,13 @@ void Windows::OpenWindow(int top, int left, int height, int width, uint8_t textA
       Rect{left, top, left + width - 1 + (shadow ? 2 : 0), top + height - 1 + (shadow ? 1 : 0)});
   const ScreenBuffer& screen = console_.Screen();
   const int savedWidth = std::max(level.saved.x2 - level.saved.x1 + 1, 0);
-  level.cells.reserve(static_cast<size_t>(savedWidth * std::max(level.saved.y2 - level.saved.y1 + 1, 0)));
+  // The closing window opens for every listing: the store of the last window closed
+  // serves again.
+  level.cells = std::move(spareCells_);
+  level.cells.resize(static_cast<size_t>(savedWidth * std::max(level.saved.y2 - level.saved.y1 + 1, 0)));
+  Cell* to = level.cells.data();
   for (int row = level.saved.y1; savedWidth > 0 && row <= level.saved.y2; ++row) {
-    const Cell* from = &screen.At(level.saved.x1, row);
-    level.cells.insert(level.cells.end(), from, from + savedWidth);
+    to = std::copy_n(&screen.At(level.saved.x1, row), savedWidth, to);
   }
   level.priorWindow = Rect{console_.WindowLeft(), console_.WindowTop(), console_.WindowRight(),
                            console_.WindowBottom()};
@@ -177,6 +180,7 @@ void Windows::CloseWindow() {
     std::copy_n(from, savedWidth, &screen.At(level.saved.x1, row));
     from += savedWidth;
   }
+  spareCells_ = std::move(level.cells);
   const Rect w = level.priorWindow;
   console_.SetWindow(w.x1, w.y1, w.x2, w.y2);
   console_.SetTextAttr(level.priorAttr);

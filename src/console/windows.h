@@ -69,6 +69,7 @@ class Windows {
 
   Console& console_;
   std::vector<Level> stack_;
+  std::vector<Cell> spareCells_;  // what the last window closed saved, for the next one
   double lastExplode_ = -1e9;  // seconds since midnight of the last explode animation
 };
 

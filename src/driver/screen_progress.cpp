@@ -196,10 +196,11 @@ void ScreenProgress::DeleteFailed(std::string_view name) {
 void ScreenProgress::ListingClosing(ScanKind scan) {
   TitleChanged();
   windows_.OpenWindow(kClosingWindow);
+  static const std::string title = Utf8ToCp437("[ φ   Closing/Backing Up Files   φ ]");
   windows_.WindowTitle(2,
                        scan == ScanKind::kConferences ? MakeAttr(kWhite, kGreen)
                                                       : MakeAttr(kWhite, kMagenta),
-                       Utf8ToCp437("[ φ   Closing/Backing Up Files   φ ]"));
+                       title);
   if (scan == ScanKind::kMainBoard) console_.WriteLine("");
 }
 

@@ -5,6 +5,21 @@
 namespace vnt {
 namespace {
 
+// Blocks of sixteen and the bytes after them; high bytes keep their value, and the cell
+// after the text is not touched.
+TEST(PutCells, EveryLengthAndByteLandsInItsCellWithTheAttribute) {
+  std::string text;
+  for (int k = 0; k < 40; ++k) text += static_cast<char>(k * 37 % 256);
+  for (size_t n = 0; n <= text.size(); ++n) {
+    Cell cells[41];
+    PutCells(cells, std::string_view(text).substr(0, n), 0x9E);
+    for (size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(cells[k], (Cell{static_cast<uint8_t>(text[k]), 0x9E})) << n << " at " << k;
+    }
+    EXPECT_EQ(cells[n], Cell{}) << n;
+  }
+}
+
 TEST(Cp437, EveryByteButZeroComesBackFromItsUnicodeText) {
   for (int b = 1; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));
