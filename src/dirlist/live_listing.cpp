@@ -32,7 +32,8 @@ ListingState LookAtListing(Run& run, int64_t& taken) {
   if (IsNotFound(namedCode)) return ListingState::kChanged;
   Check(namedCode);
   Check(run.fs.IdentifyHandle(input, opened));
-  Check(run.fs.Seek(input, 0, 1, taken));
+  taken = listing.Input.Offset();
+  if (taken < 0) Check(run.fs.Seek(input, 0, 1, taken));
   // Another file under the name, or a file cut below what was read.
   if (!named.SameFile(opened) || opened.size < taken) return ListingState::kChanged;
   // Reading on comes last: it finds what a node has appended since the end was reached.
@@ -98,8 +99,8 @@ bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool&
 
 void TakeLateLines(Run& run, bool live) {
   OpenListing& listing = run.listing;
-  int64_t ours = 0;  // where the run's own text ends
-  Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours));
+  int64_t ours = listing.Output.Offset();  // where the run's own text ends
+  if (ours < 0) Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours));
   for (int look = 0; look < 2; ++look) {
     if (look > 0) {
       if (!live) return;

@@ -84,10 +84,11 @@ void SharedTextFile::AssignShared(std::string_view name) {
 // The size takes effect at the next open; an open file keeps the buffer it has.
 void SharedTextFile::SetBufferSize(size_t size) { bufferSize_ = std::max<size_t>(size, 1); }
 
-uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created) {
+uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created, bool atStart) {
   if (handle == kNoHandle) return FailedOpen(created);
   handle_ = handle;
   mode_ = mode;
+  offset_ = atStart ? 0 : -1;
   // The bytes left in the buffer from an earlier file are never read: the positions
   // start again. A board opens two files per listing.
   if (buffer_.size() != bufferSize_) buffer_.assign(bufferSize_, '\0');
@@ -130,7 +131,7 @@ uint16_t SharedTextFile::OpenAppend() {
   if (!layer_.FileExists(name_)) return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
   const DosHandle handle = layer_.OpenShared(name_, 2);
   if (handle != kNoHandle) layer_.SeekToEndMarker(handle);
-  return Opened(handle, Mode::kWriting, false);
+  return Opened(handle, Mode::kWriting, false, false);
 }
 
 bool SharedTextFile::IsOpen() const { return mode_ != Mode::kClosed; }
@@ -160,6 +161,7 @@ bool SharedTextFile::Fill() {
   // be written back without its tail.
   if (got < 0) RaiseRuntimeError(kDiskReadError);
   end_ = static_cast<size_t>(got);
+  if (offset_ >= 0) offset_ += got;
   endReached_ = end_ == 0;
   return end_ > 0;
 }
@@ -171,6 +173,7 @@ void SharedTextFile::Empty() {
   if (!layer_.WriteShared(handle_, buffer_.data(), static_cast<uint32_t>(count))) {
     RaiseRuntimeError(kDiskFull);
   }
+  if (offset_ >= 0) offset_ += static_cast<int64_t>(count);
 }
 
 bool SharedTextFile::AtEndOfBuffer() {

@@ -37,7 +37,8 @@ class SharedTextFile {
   /// Each gives 0, 2 (not found, no message), 65535 (reported failure) or
   /// kBlankNameResult. A file that is open is closed first.
   uint16_t OpenRead();
-  /// As OpenRead with a handle already opened for reading on the name (host access 0).
+  /// As OpenRead with a handle just opened for reading on the name (host access 0),
+  /// still at the file's start.
   uint16_t OpenReadFrom(DosHandle handle);
   uint16_t OpenWrite();
   /// As OpenWrite for a file that must not exist yet; never writes through a link.
@@ -47,6 +48,10 @@ class SharedTextFile {
   bool IsOpen() const;
   /// The open file's handle (kNoHandle when closed), for looking at the file itself.
   DosHandle Handle() const { return handle_; }
+  /// Where the handle stands as this file's own reads and flushed writes have left it,
+  /// without asking the system: the bytes read or written since the open. -1 after an
+  /// open for appending. A caller that moved the handle itself asks the system instead.
+  int64_t Offset() const { return offset_; }
   /// True at the physical end and when the next byte is Ctrl-Z. Once the physical end
   /// is reached it is not read for again, until AtEndNow.
   bool AtEnd() {
@@ -89,7 +94,7 @@ class SharedTextFile {
  private:
   enum class Mode { kClosed, kReading, kWriting };
   bool AtEndOfBuffer();
-  uint16_t Opened(DosHandle handle, Mode mode, bool created);
+  uint16_t Opened(DosHandle handle, Mode mode, bool created, bool atStart = true);
   uint16_t FailedOpen(bool created);
   void CheckReading() const;
   void CheckWriting() const;
@@ -106,6 +111,7 @@ class SharedTextFile {
   size_t bufferSize_ = kDefaultTextBuffer;
   size_t position_ = 0;
   size_t end_ = 0;
+  int64_t offset_ = -1;  // see Offset()
   bool endReached_ = false;  // a read found the physical end
   // The line ReadLineView read last: in the buffer, or copied to spill_.
   bool lineInBuffer_ = false;

@@ -38,6 +38,19 @@ int RuntimeCode(const std::function<void()>& step) {
   return 0;
 }
 
+// The shared layer over the host's own files, with drive C at dir.
+struct HostLayer {
+  explicit HostLayer(const test::TempDir& dir)
+      : fs([&dir](const std::string& name) -> std::optional<std::string> {
+          if (name == "VNT_DRIVE_C") return dir.path().string();
+          return std::nullopt;
+        }) {}
+  HostFileSystem fs;
+  FakeClock clock;
+  RecordingConsole console;
+  SharedFile files{fs, clock, console, nullptr};
+};
+
 TEST(SharedTextFileTest, LineRules) {
   using Lines = std::vector<std::string>;
   const struct {
@@ -303,13 +316,9 @@ TEST(SharedTextFileTest, RealListingOverTheHostFileSystem) {
       "============ ========  ========  =====\r\nREADME.TXT     123183  01-27-94  \r\n";
   test::TempDir dir;
   test::WriteFile(dir / "beehive/dir1", listing);
-  HostFileSystem fs([&](const std::string& name) -> std::optional<std::string> {
-    if (name == "VNT_DRIVE_C") return dir.path().string();
-    return std::nullopt;
-  });
-  FakeClock clock;
-  RecordingConsole console;
-  SharedFile files(fs, clock, console, nullptr);
+  HostLayer host(dir);
+  HostFileSystem& fs = host.fs;
+  SharedFile& files = host.files;
   SharedTextFile in(files), out(files);
   in.AssignShared("C:\\BEEHIVE\\DIR1  ");
   ASSERT_EQ(in.OpenRead(), 0);
@@ -329,7 +338,7 @@ TEST(SharedTextFileTest, RealListingOverTheHostFileSystem) {
   EXPECT_EQ(fs.Replace("C:\\BEEHIVE\\DIR1.$$$", "C:\\BEEHIVE\\DIR1"), 0);
   EXPECT_EQ(test::ReadFile(dir / "beehive/dir1"), listing);
   EXPECT_FALSE(std::filesystem::exists(dir / "beehive/DIR1.$$$"));
-  EXPECT_TRUE(console.lines.empty());
+  EXPECT_TRUE(host.console.lines.empty());
 
   // The end, once reached, is not read for again until asked: then a line that a node
   // appended meanwhile is found.
@@ -340,6 +349,51 @@ TEST(SharedTextFileTest, RealListingOverTheHostFileSystem) {
   EXPECT_FALSE(in.AtEndNow());
   EXPECT_EQ(in.ReadLine(100), "NEW.ZIP 1 12-23-26");
   EXPECT_TRUE(in.AtEndNow());
+}
+
+// The offset kept without asking the system is the one the system gives, through
+// refills of a small buffer, flushes, and a read that finds what another program added.
+TEST(SharedTextFileTest, OffsetIsWhereTheHandleStands) {
+  test::TempDir dir;
+  test::WriteFile(dir / "old", "");
+  HostLayer host(dir);
+  HostFileSystem& fs = host.fs;
+  SharedFile& files = host.files;
+  SharedTextFile in(files), out(files);
+  const auto system = [&](const SharedTextFile& file) {
+    int64_t at = -2;
+    EXPECT_EQ(fs.Seek(file.Handle(), 0, 1, at), 0);
+    return at;
+  };
+  out.AssignShared("C:\\NEW");
+  out.SetBufferSize(7);
+  ASSERT_EQ(out.OpenWriteNew(), 0);
+  EXPECT_EQ(out.Offset(), 0);
+  for (const char* line : {"one", "a longer line", "", "three"}) {
+    out.WriteLine(line);
+    EXPECT_EQ(out.Offset(), system(out)) << line;
+  }
+  out.Flush();
+  EXPECT_EQ(out.Offset(), system(out));
+  out.Close();
+
+  in.AssignShared("C:\\NEW");
+  in.SetBufferSize(5);
+  ASSERT_EQ(in.OpenRead(), 0);
+  while (!in.AtEnd()) {
+    in.ReadLine(100);
+    EXPECT_EQ(in.Offset(), system(in));
+  }
+  std::ofstream(dir / "NEW", std::ios::app) << "added\r\n";
+  EXPECT_FALSE(in.AtEndNow());
+  EXPECT_EQ(in.ReadLine(100), "added");
+  EXPECT_TRUE(in.AtEndNow());
+  EXPECT_EQ(in.Offset(), system(in));
+  EXPECT_EQ(in.Offset(), 36);
+
+  out.AssignShared("C:\\OLD");
+  ASSERT_EQ(out.OpenAppend(), 0);
+  EXPECT_EQ(out.Offset(), -1) << "an append starts where the text ends: not kept";
 }
 
 TEST(SharedTextFileTest, FullDeviceIsADiskWriteError) {
