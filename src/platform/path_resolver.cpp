@@ -124,11 +124,12 @@ std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const
 
 PathResolver::Listings::iterator PathResolver::ListingOf(const std::string& hostPath) const {
   const size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return listings_.find(".");
+  if (slash == std::string::npos) return listings_.find(std::string_view("."));
   // The directory as Resolve spelled it when it joined the name on: with or without
   // the slash.
-  auto it = listings_.find(slash == 0 ? std::string("/") : hostPath.substr(0, slash));
-  return it != listings_.end() ? it : listings_.find(hostPath.substr(0, slash + 1));
+  const std::string_view path(hostPath);
+  auto it = listings_.find(path.substr(0, slash == 0 ? 1 : slash));
+  return it != listings_.end() ? it : listings_.find(path.substr(0, slash + 1));
 }
 
 bool PathResolver::KnownDirectory(const std::string& hostPath, dev_t& device, ino_t& inode) const {

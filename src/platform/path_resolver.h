@@ -70,7 +70,12 @@ class PathResolver {
     std::unordered_map<std::string, Spellings> byUpper;
   };
 
-  using Listings = std::unordered_map<std::string, Listing>;
+  // Looked up by a part of a path as well, without a copy of it.
+  struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+  };
+  using Listings = std::unordered_map<std::string, Listing, PathHash, std::equal_to<>>;
   struct Change {
     const std::string& hostPath;
     bool exists;
