@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,6 +123,25 @@ TEST(HostileBoard, StaleTemporaryFileIsRemovedNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(b.Host(kListing)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(b.Host(kStale))));
   }
+}
+
+// What cannot be removed at the temporary file's name stops the run before the listing
+// is touched, with the creation's failure told once.
+TEST(HostileBoard, DirectoryAtTheTemporaryNameStopsTheRunWithOneError) {
+  OneArea b;
+  b.board.Write();
+  fs::create_directory(b.Host(kStale));
+  const std::string before = b.Text(kListing);
+
+  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(b.Text(kListing), before);
+  EXPECT_TRUE(b.Exists(std::string(kFiles) + "OLD.ZIP"));
+  const std::vector<std::string> lines = r.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       " DOS error [ACCESS DENIED] on file [C:\\PCB\\DIR1.$$$] during [CREAT]"),
+            1)
+      << r.out;
 }
 
 // An area whose first expired entry names something that is no regular file; a second

@@ -39,14 +39,18 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   listing.Cursor.Reset();
 
   // A temporary file left by an earlier run is removed, not followed (it may be a link
-  // to the listing itself), and the new one is made where nothing stands.
-  FileIdentity stale;
-  if (run.fs.Identify(listing.TempFileName, stale) == 0) run.fs.Delete(listing.TempFileName);
+  // to the listing itself), and the new one is made where nothing stands. The creation,
+  // which refuses any name that is taken, is the first look; a failed one is reported
+  // only when it fails again after the look.
   listing.Output.AssignShared(listing.TempFileName);
   listing.Output.SetBufferSize(kListingBufferSize);
-  if (uint16_t result = listing.Output.OpenWriteNew(); result != 0) {
-    if (opened != kNoHandle) run.fs.Close(opened);
-    HaltOnFailedOpen(run, result, listing.TempFileName, kExitFailure);
+  if (listing.Output.OpenWriteNew(true) != 0) {
+    FileIdentity stale;
+    if (run.fs.Identify(listing.TempFileName, stale) == 0) run.fs.Delete(listing.TempFileName);
+    if (uint16_t result = listing.Output.OpenWriteNew(); result != 0) {
+      if (opened != kNoHandle) run.fs.Close(opened);
+      HaltOnFailedOpen(run, result, listing.TempFileName, kExitFailure);
+    }
   }
   listing.Input.AssignShared(listing.DirFileName);
   listing.Input.SetBufferSize(kListingBufferSize);

@@ -85,10 +85,14 @@ DosHandle SharedFile::CreateShared(std::string_view name) {
   return Created(code, handle);
 }
 
-DosHandle SharedFile::CreateSharedNew(std::string_view name) {
+DosHandle SharedFile::CreateSharedNew(std::string_view name, bool quiet) {
   if (!PrepareName(name)) return kNoHandle;
   DosHandle handle = kNoHandle;
   const int code = fs_.CreateNew(currentFileName_, handle);
+  if (code != 0 && quiet) {
+    lastOpenError_ = code;
+    return kNoHandle;
+  }
   return Created(code, handle);
 }
 

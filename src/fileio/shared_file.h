@@ -31,7 +31,8 @@ class SharedFile {
   /// Creates or truncates a file; -1 on failure.
   DosHandle CreateShared(std::string_view name);
   /// Creates a file that must not exist yet, never through a link; -1 on failure.
-  DosHandle CreateSharedNew(std::string_view name);
+  /// quiet: a failure is not reported (the caller looks, and tries again).
+  DosHandle CreateSharedNew(std::string_view name, bool quiet = false);
   /// Bytes read, or -1; retried while access is denied.
   int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
   /// Writes count bytes; false when the write failed or stored fewer bytes.

@@ -121,9 +121,9 @@ uint16_t SharedTextFile::OpenWrite() {
   return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
 }
 
-uint16_t SharedTextFile::OpenWriteNew() {
+uint16_t SharedTextFile::OpenWriteNew(bool quiet) {
   Close();
-  return Opened(layer_.CreateSharedNew(name_), Mode::kWriting, true);
+  return Opened(layer_.CreateSharedNew(name_, quiet), Mode::kWriting, true);
 }
 
 uint16_t SharedTextFile::OpenAppend() {

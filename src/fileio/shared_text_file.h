@@ -42,7 +42,8 @@ class SharedTextFile {
   uint16_t OpenReadFrom(DosHandle handle);
   uint16_t OpenWrite();
   /// As OpenWrite for a file that must not exist yet; never writes through a link.
-  uint16_t OpenWriteNew();
+  /// quiet: a failure is not reported, and gives kReported all the same.
+  uint16_t OpenWriteNew(bool quiet = false);
   uint16_t OpenAppend();
 
   bool IsOpen() const;
