@@ -144,6 +144,22 @@ TEST(HostileBoard, DirectoryAtTheTemporaryNameStopsTheRunWithOneError) {
       << r.out;
 }
 
+// A listing that is a link to its own temporary name would be read from the file the
+// run writes: the run stops instead, and the link stays as it was.
+TEST(HostileBoard, ListingLinkedToItsTemporaryNameStopsTheRun) {
+  OneArea b;
+  b.board.Write();
+  fs::remove(b.Host(kListing));
+  fs::create_symlink(b.Host(kStale).filename(), b.Host(kListing));
+
+  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "DOS ERROR: File access denied C:\\PCB\\DIR1.$$$"))
+      << r.out;
+  EXPECT_TRUE(fs::is_symlink(b.Host(kListing)));
+  EXPECT_EQ(fs::read_symlink(b.Host(kListing)), b.Host(kStale).filename());
+}
+
 // An area whose first expired entry names something that is no regular file; a second
 // expired entry is a plain file, so the run is seen to go on past the first.
 struct OddEntry : BoardRun {

@@ -62,9 +62,12 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   }
   // Whatever names reached them, the new text is never written into the old; what a
   // node appends from here on is told from the size of the listing that was opened.
+  // A listing opened before the temporary file was created is another file: a creation
+  // that refuses a name already taken makes a new one.
   FileIdentity input, temporary;
   const bool known = run.fs.IdentifyHandle(listing.Input.Handle(), input) == 0;
-  if (known && run.fs.IdentifyHandle(listing.Output.Handle(), temporary) == 0 &&
+  if (known && opened == kNoHandle &&
+      run.fs.IdentifyHandle(listing.Output.Handle(), temporary) == 0 &&
       temporary.SameFile(input)) {
     HaltOnFailedOpen(run, kAccessDenied, listing.TempFileName, kExitFailure);
   }
