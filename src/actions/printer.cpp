@@ -122,6 +122,12 @@ int PrinterFileSystem::Open(const std::string& name, int access, DosHandle& hand
   return Start(handle);
 }
 
+int PrinterFileSystem::OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                                      std::optional<FileIdentity>& opened) {
+  if (!IsPrinterName(name)) return inner_.OpenIdentified(name, access, handle, opened);
+  return FileSystem::OpenIdentified(name, access, handle, opened);
+}
+
 int PrinterFileSystem::Create(const std::string& name, DosHandle& handle) {
   if (!IsPrinterName(name)) return inner_.Create(name, handle);
   return Start(handle);

@@ -27,6 +27,8 @@ class PrinterFileSystem : public FileSystem {
   PrinterFileSystem& operator=(const PrinterFileSystem&) = delete;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
+  int OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                     std::optional<FileIdentity>& opened) override;
   int Create(const std::string& name, DosHandle& handle) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
   int Identify(const std::string& name, FileIdentity& identity) override;

@@ -1,5 +1,6 @@
 #include "dirlist/scan.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ struct ScanVariant {
 constexpr ScanVariant kMainBoardScan{ScanKind::kMainBoard, false};
 constexpr ScanVariant kConferenceScan{ScanKind::kConferences, true};
 
-// opened: the listing, already open for reading, or kNoHandle.
-void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, DosHandle opened) {
+// opened: the listing, already open for reading, or kNoHandle; seen: what that open saw.
+void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, DosHandle opened,
+                      const std::optional<FileIdentity>& seen) {
   OpenListing& listing = run.listing;
   listing.IsMainBoard = isMainBoard;
   listing.Slot = slot;
@@ -64,8 +66,15 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   // node appends from here on is told from the size of the listing that was opened.
   // A listing opened before the temporary file was created is another file: a creation
   // that refuses a name already taken makes a new one.
+  // What the open saw serves: lines appended since count as appended, which costs at most
+  // one more look.
   FileIdentity input, temporary;
-  const bool known = run.fs.IdentifyHandle(listing.Input.Handle(), input) == 0;
+  bool known = seen.has_value();
+  if (known) {
+    input = *seen;
+  } else {
+    known = run.fs.IdentifyHandle(listing.Input.Handle(), input) == 0;
+  }
   if (known && opened == kNoHandle &&
       run.fs.IdentifyHandle(listing.Output.Handle(), temporary) == 0 &&
       temporary.SameFile(input)) {
@@ -89,8 +98,12 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
     // The look is made through the handle the listing is then read by; a listing that
     // does not open quietly is looked at by its name, and opened later as before.
     DosHandle opened = kNoHandle;
+    std::optional<FileIdentity> seen;
     const std::string readName = SharedFile::PreparedName(area.dirFile);
-    if (readName.empty() || run.fs.Open(readName, 0, opened) != 0) opened = kNoHandle;
+    if (readName.empty() || run.fs.OpenIdentified(readName, 0, opened, seen) != 0) {
+      opened = kNoHandle;
+      seen.reset();
+    }
     const int lock = opened != kNoHandle ? run.fs.HandleLockedByOthers(opened)
                                          : run.fs.LockedByOthers(area.dirFile);
     if (lock == kLockViolation) {
@@ -98,7 +111,7 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       run.progress.ListingLeft(ListingLeftWhy::kInUse, area.dirFile);
       continue;
     }
-    OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened);
+    OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened, seen);
     // The last listing's directory sync, now that this listing's temporary file is made.
     run.commit.StartNoted();
     run.progress.ListingStarted(variant.kind);

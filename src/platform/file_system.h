@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ class FileSystem {
   /// kOpenNoLink. Denies others nothing; never waits on a pipe or device, and gives 5 for
   /// anything but a regular file.
   virtual int Open(const std::string& name, int access, DosHandle& handle) = 0;
+  /// As Open, and what the open saw of the file: its identity and its size then (nullopt
+  /// when that could not be told).
+  virtual int OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                             std::optional<FileIdentity>& opened) {
+    const int code = Open(name, access, handle);
+    FileIdentity identity;
+    if (code == 0 && IdentifyHandle(handle, identity) == 0) {
+      opened = identity;
+    } else {
+      opened.reset();
+    }
+    return code;
+  }
   /// Creates a file with normal attributes, truncating one that exists.
   virtual int Create(const std::string& name, DosHandle& handle) = 0;
   /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.

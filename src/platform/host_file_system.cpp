@@ -217,6 +217,24 @@ HostFileSystem::~HostFileSystem() {
 }
 
 int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
+  struct stat st{};
+  return OpenRegular(name, access, handle, st);
+}
+
+int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                                   std::optional<FileIdentity>& opened) {
+  struct stat st{};
+  const int code = OpenRegular(name, access, handle, st);
+  if (code == 0) {
+    opened = IdentityOf(st);
+  } else {
+    opened.reset();
+  }
+  return code;
+}
+
+int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& handle,
+                                struct stat& st) {
   handle = kNoHandle;
   std::string path;
   if (int code = resolver_.Resolve(name, path); code != 0) return code;
@@ -237,7 +255,6 @@ int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle)
     if (errno == ENXIO) return 5;
     return PathCode(errno, path);
   }
-  struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return 5;  // DOS opens no directory or device as a file

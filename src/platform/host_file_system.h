@@ -31,6 +31,8 @@ class HostFileSystem : public FileSystem {
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
+  int OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                     std::optional<FileIdentity>& opened) override;
   int Create(const std::string& name, DosHandle& handle) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
   int Identify(const std::string& name, FileIdentity& identity) override;
@@ -64,6 +66,8 @@ class HostFileSystem : public FileSystem {
   void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
 
  private:
+  // Open, with the look at what was opened that tells a regular file.
+  int OpenRegular(const std::string& name, int access, DosHandle& handle, struct stat& st);
   void BeginMove(const std::string& source, const std::string& target);
   int EndMove(const std::string& source, const std::string& target);
 

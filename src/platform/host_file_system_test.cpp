@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,16 @@ TEST(HostFileSystemTest, OnlyRegularFilesOpenAndNewFilesAreMadeWhereNothingStand
     EXPECT_EQ(b.fs.Open(c.name, 2 | kOpenNoLink, h), c.openNoLink);
     if (h != kNoHandle) b.fs.Close(h);
     EXPECT_EQ(b.fs.CreateNew(c.name, h), c.createNew);
+    // What an open saw is the file the name stands for.
+    std::optional<FileIdentity> seen;
+    EXPECT_EQ(b.fs.OpenIdentified(c.name, 0, h, seen), c.open);
+    EXPECT_EQ(seen.has_value(), h != kNoHandle);
+    if (h != kNoHandle && seen) {
+      ASSERT_EQ(b.fs.IdentifyName(c.name, identity), 0);
+      EXPECT_TRUE(seen->SameFile(identity));
+      EXPECT_EQ(seen->size, 4);
+      b.fs.Close(h);
+    }
   }
   EXPECT_EQ(ReadFile(b.dir / "OUTSIDE"), "keep");
   EXPECT_FALSE(std::filesystem::exists(b.dir / "NOWHERE"));
