@@ -62,12 +62,9 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
     // The empty temporary file stays behind.
     HaltOnFailedOpen(run, result, listing.DirFileName, kExitListingMissing);
   }
-  // Whatever names reached them, the new text is never written into the old; what a
-  // node appends from here on is told from the size of the listing that was opened.
-  // A listing opened before the temporary file was created is another file: a creation
-  // that refuses a name already taken makes a new one.
-  // What the open saw serves: lines appended since count as appended, which costs at most
-  // one more look.
+  // What a node appends from here on is told from the size of the listing that was
+  // opened. The first open's own look serves: lines appended since then count as
+  // appended, which costs at most one more look for late lines.
   FileIdentity input, temporary;
   bool known = seen.has_value();
   if (known) {
@@ -75,6 +72,9 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   } else {
     known = run.fs.IdentifyHandle(listing.Input.Handle(), input) == 0;
   }
+  // Whatever names reached them, the new text is never written into the old. A listing
+  // opened before the temporary file was created is another file: a creation that
+  // refuses a name already taken makes a new one.
   if (known && opened == kNoHandle &&
       run.fs.IdentifyHandle(listing.Output.Handle(), temporary) == 0 &&
       temporary.SameFile(input)) {
