@@ -3,6 +3,7 @@
 // kept, and a listing that they change otherwise, or lock, keeps its old text.
 
 #include <functional>
+#include <string>
 
 #include "run/run.h"
 
@@ -14,6 +15,11 @@ namespace vnt {
 /// (temporary file removed, one line) and the result is false. live: nodes appended to
 /// the listing during the run.
 bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool& live);
+
+/// Whether another program holds a lock on the listing (kLockViolation, 0 or an open's
+/// code): asked through the run's own handle on it when there is one (kNoHandle: by its
+/// name), so that the listing as it is read is the one asked.
+int LockedByOthers(FileSystem& fs, DosHandle handle, const std::string& name);
 
 /// Right after the rename: lines that a node which had opened the listing before it
 /// appended to the old text are handled and go in after the new text, ahead of what

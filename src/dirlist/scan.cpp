@@ -7,6 +7,7 @@
 #include "dirlist/close_listing.h"
 #include "dirlist/conference_listings.h"
 #include "dirlist/exclude_list.h"
+#include "dirlist/live_listing.h"
 #include "dirlist/process_listing.h"
 #include "fileio/run_error.h"
 #include "run/exit_codes.h"
@@ -102,11 +103,8 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
     const std::string readName = SharedFile::PreparedName(area.dirFile);
     if (readName.empty() || run.fs.OpenIdentified(readName, 0, opened, seen) != 0) {
       opened = kNoHandle;
-      seen.reset();
     }
-    const int lock = opened != kNoHandle ? run.fs.HandleLockedByOthers(opened)
-                                         : run.fs.LockedByOthers(area.dirFile);
-    if (lock == kLockViolation) {
+    if (LockedByOthers(run.fs, opened, area.dirFile) == kLockViolation) {
       if (opened != kNoHandle) run.fs.Close(opened);
       run.progress.ListingLeft(ListingLeftWhy::kInUse, area.dirFile);
       continue;

@@ -20,12 +20,13 @@ const std::string& ScanTitle(ScanKind scan) {
   return scan == ScanKind::kMainBoard ? mainBoard : conferences;
 }
 
-struct StepLook {
-  const char* label;
+// What the log says first of a step or a deed, and in which colour.
+struct Look {
+  const char* text;
   int colour;
 };
 
-StepLook LookOf(ListingStep step) {
+Look LookOf(ListingStep step) {
   switch (step) {
     case ListingStep::kClosingListing: return {"Closing : ", kYellow};
     case ListingStep::kClosingTemporary: return {"Closing : ", kLightMagenta};
@@ -37,13 +38,8 @@ StepLook LookOf(ListingStep step) {
   return {"", kWhite};
 }
 
-// What the log says of an expired entry, before its name, and in which colour.
-struct DeedLook {
-  const char* verb;
-  int colour;
-};
-
-DeedLook LookOf(EntryDeed deed) {
+// Of an expired entry, before its name.
+Look LookOf(EntryDeed deed) {
   switch (deed) {
     case EntryDeed::kReported: return {"Reporting File -> ", kLightMagenta};
     case EntryDeed::kMoved: return {"Moving File -> ", kLightCyan};
@@ -163,15 +159,15 @@ void ScreenProgress::EntryKept(const DirEntry& entry) {
 void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,
                                   const RunCounters& counters) {
   ShowExpiredCounter(counters);
-  const DeedLook look = LookOf(deed);
+  const Look look = LookOf(deed);
   if (deed == EntryDeed::kEntryDeleted) {
-    line_.assign(look.verb);
+    line_.assign(look.text);
     line_ += entry.Name;
     line_ += " *** File is ";
     line_ += entry.DateField;
     line_ += " ***";
   } else {
-    AgeMessage(look.verb, entry);
+    AgeMessage(look.text, entry);
   }
   LogMessage(line_, look.colour);
   console_.Transcript(line_);
@@ -206,9 +202,9 @@ void ScreenProgress::ListingClosing(ScanKind scan) {
 
 void ScreenProgress::ListingStepMade(ListingStep step, std::string_view name) {
   // The label in its colour, the file name in white.
-  const StepLook look = LookOf(step);
+  const Look look = LookOf(step);
   console_.SetTextColor(look.colour);
-  console_.WriteConsole(look.label);
+  console_.WriteConsole(look.text);
   console_.SetTextColor(kWhite);
   console_.WriteLine(name);
 }

@@ -167,6 +167,13 @@ struct TerminalDisplay::Impl {
   bool alternate = false;
   int lastUsedRow = 0;  // of the last frame drawn; 0 before the first
 
+  // A key, or a stop asked from outside, waits to be taken.
+  bool KeyHeld() const { return stopPending || !keys.empty(); }
+  // The terminal is to be asked again for keys.
+  bool PollDue(Steady::time_point now) const {
+    return !endOfInput && now - lastPoll >= kPollInterval;
+  }
+
   TerminalSize Size() const {
     winsize ws{};
     if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -252,16 +259,13 @@ void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& curs
 
 Display::Due TerminalDisplay::WhatIsDue() {
   const auto now = CoarseNow();
-  const bool keys = stopPending || !impl_->keys.empty() ||
-                    (!impl_->endOfInput && now - impl_->lastPoll >= kPollInterval);
-  return {now - impl_->lastDraw >= kFrameInterval, keys};
+  return {now - impl_->lastDraw >= kFrameInterval, impl_->KeyHeld() || impl_->PollDue(now)};
 }
 
 bool TerminalDisplay::KeyWaiting() {
-  if (stopPending || !impl_->keys.empty()) return true;
-  if (impl_->endOfInput) return false;
+  if (impl_->KeyHeld()) return true;
   const auto now = CoarseNow();
-  if (now - impl_->lastPoll < kPollInterval) return false;
+  if (!impl_->PollDue(now)) return false;
   impl_->lastPoll = now;
   impl_->ReadAvailable(0);
   return !impl_->keys.empty();
