@@ -236,8 +236,13 @@ int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
 int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& handle,
                                 struct stat& st) {
   handle = kNoHandle;
+  // A name that exists as spelled is what its resolution gives: the open is the look.
+  // Only a name not there as spelled is resolved, and opened again.
   std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  bool asSpelled = resolver_.AsSpelled(name, path);
+  if (!asSpelled) {
+    if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  }
   // A pipe or device must not hold the run up: the open does not wait, and what it
   // gives is refused below unless it is a regular file.
   int flags = O_CLOEXEC | O_NONBLOCK;
@@ -248,7 +253,11 @@ int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& 
     case 2: flags |= O_RDWR; break;
     default: return 12;  // bad file access code
   }
-  const int fd = Retried([&] { return open(path.c_str(), flags); });
+  int fd = Retried([&] { return open(path.c_str(), flags); });
+  if (fd < 0 && asSpelled && (errno == ENOENT || errno == ENOTDIR)) {
+    if (int code = resolver_.Resolve(name, path); code != 0) return code;
+    fd = Retried([&] { return open(path.c_str(), flags); });
+  }
   if (fd < 0) {
     if (errno == ELOOP && (access & kOpenNoLink)) return 5;  // a link where a file was asked for
     // A FIFO without a reader refuses a write-only open that may not wait.
@@ -267,7 +276,9 @@ int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   std::string path;
   PathResolver::Seen seen;
-  if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
+  if (int code = resolver_.Resolve(name, path, &seen, PathResolver::Hint::kToCreate); code != 0) {
+    return code;
+  }
   // O_EXCL also refuses a link of that name, even one that points nowhere. The
   // resolution has just looked at the directory of a name that is not there.
   resolver_.Changing(path, seen.what == PathResolver::Seen::What::kMissing ? &seen.dir : nullptr);
@@ -275,6 +286,7 @@ int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
       [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
   if (fd < 0) return PathCode(errno, path);
   resolver_.Changed(path, true);
+  if (struct stat st{}; fstat(fd, &st) == 0) resolver_.Created(name, path, st);
   handle = fd;
   return 0;
 }
@@ -458,8 +470,15 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   std::string source, target;
   PathResolver::Seen seen, sourceSeen;
-  if (int code = resolver_.Resolve(from, source, &sourceSeen); code != 0) return code;
-  if (int code = resolver_.Resolve(to, target, &seen); code != 0) return code;
+  // A look at the listing that its caller has just made serves.
+  if (int code = resolver_.Resolve(to, target, &seen, PathResolver::Hint::kJustSeen); code != 0) {
+    return code;
+  }
+  // The new text's file as this run created it, when it has changed nothing since.
+  if (int code = resolver_.Resolve(from, source, &sourceSeen, PathResolver::Hint::kCreatedHere);
+      code != 0) {
+    return code;
+  }
   // The new file takes the old one's place for the board too: its owner and its rights,
   // so that nodes running as another user can still write a rewritten listing. Only root
   // may give a file away; for others the owner stays their own.

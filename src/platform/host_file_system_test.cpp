@@ -191,6 +191,17 @@ TEST(HostFileSystemTest, ReplaceKeepsTheOwnerAndRightsOfTheFileItReplaces) {
     EXPECT_EQ(st.st_uid, 1234u);
     EXPECT_EQ(st.st_gid, 5678u);
   }
+
+  // The same for a new text this run has just created.
+  WriteFile(b.dir / "dir2", "old");
+  ASSERT_EQ(chmod((b.dir / "dir2").c_str(), 0604), 0);
+  DosHandle h = kNoHandle;
+  ASSERT_EQ(b.fs.CreateNew("C:\\DIR2.$$$", h), 0);
+  b.fs.Close(h);
+  EXPECT_EQ(b.fs.Replace("C:\\DIR2.$$$", "C:\\DIR2"), 0);
+  ASSERT_EQ(stat((b.dir / "dir2").c_str(), &st), 0);
+  EXPECT_EQ(ReadFile(b.dir / "dir2"), "");
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 TEST(HostFileSystemTest, RenameReplaceLinkDelete) {

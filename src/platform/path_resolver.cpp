@@ -71,10 +71,16 @@ const std::optional<std::string>& PathResolver::DriveRoot(char drive) const {
 }
 
 std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const std::string& name,
-                                                   bool exactMissing, bool* noDirectory,
+                                                   Exact exact, bool* noDirectory,
                                                    struct stat* dirSeen) const {
   const std::string where = dir.empty() ? "." : dir;
-  if (!exactMissing && Exists(Join(where, name))) return name;
+  if (exact == Exact::kUnknown && Exists(Join(where, name))) return name;
+  // The name as spelled, looked at only once another spelling is found: an exact match
+  // wins.
+  auto found = [&](const std::string& spelling) -> std::optional<std::string> {
+    if (exact == Exact::kLookedLast && spelling != name && Exists(Join(where, name))) return name;
+    return spelling;
+  };
   struct stat st{};
   if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (noDirectory != nullptr) *noDirectory = true;
@@ -89,7 +95,7 @@ std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const
     auto hit = known.byUpper.find(key);
     // A name found before is checked, so a stale listing never gives a missing entry.
     if (hit != known.byUpper.end() && Exists(Join(where, hit->second.first))) {
-      return hit->second.first;
+      return found(hit->second.first);
     }
     if (hit == known.byUpper.end() && known.complete && known.modifiedNs == Nanoseconds(st.st_mtim)) {
       return std::nullopt;
@@ -114,12 +120,13 @@ std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const
     if (spellings.count++ == 0 || entry < spellings.first) spellings.first = entry;
   }
   closedir(d);
-  std::optional<std::string> found;
+  std::optional<std::string> spelling;
   if (auto hit = listing.byUpper.find(key); hit != listing.byUpper.end()) {
-    found = hit->second.first;
+    spelling = hit->second.first;
   }
   listings_[where] = std::move(listing);
-  return found;
+  if (spelling) return found(*spelling);
+  return spelling;
 }
 
 PathResolver::Listings::iterator PathResolver::ListingOf(const std::string& hostPath) const {
@@ -140,8 +147,16 @@ bool PathResolver::KnownDirectory(const std::string& hostPath, dev_t& device, in
   return true;
 }
 
+void PathResolver::Created(std::string_view dosName, const std::string& hostPath,
+                           const struct stat& st) const {
+  created_.name.assign(dosName);
+  created_.path = hostPath;
+  created_.st = st;
+}
+
 void PathResolver::Changing(const std::string& hostPath, const struct stat* dirSeen) const {
-  lastMissing_.name.clear();
+  last_.name.clear();
+  created_.name.clear();
   const auto it = ListingOf(hostPath);
   if (it == listings_.end()) return;
   Listing& listing = it->second;
@@ -179,7 +194,7 @@ void PathResolver::Moved(const std::string& from, const std::string& to) const {
 }
 
 void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes) const {
-  lastMissing_.name.clear();
+  last_.name.clear();
   if (it == listings_.end()) return;
   Listing& listing = it->second;
   struct stat st{};
@@ -219,31 +234,17 @@ void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes
   listing.complete = true;
 }
 
-int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen* given) const {
-  Seen local;
-  Seen* seen = given != nullptr ? given : &local;
-  seen->what = Seen::What::kNotLooked;
-  if (!lastMissing_.name.empty()) {
-    const bool again = dosName == lastMissing_.name;
-    lastMissing_.name.clear();
-    struct stat st{};
-    const struct stat& before = lastMissing_.dir;
-    if (again && stat(lastMissing_.dirPath.c_str(), &st) == 0 &&
-        Unchanged(st, before.st_dev, before.st_ino, Nanoseconds(before.st_mtim))) {
-      hostPath = std::move(lastMissing_.path);
-      seen->what = Seen::What::kMissing;
-      seen->dir = st;
-      return 0;
-    }
-  }
+int PathResolver::Spell(std::string_view dosName, Spelling& out) const {
   // The host would read such a name only up to its NUL, and so reach another file.
   if (dosName.find('\0') != std::string_view::npos) return 3;
-  std::string name(dosName);
+  std::string& name = out.name;
+  name.assign(dosName);
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
 
-  std::string base;  // the directory the rest is taken from; empty for the working directory
+  std::string& base = out.base;
+  base.clear();
   size_t rest = 0;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
@@ -266,40 +267,104 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
     base = (root && !root->empty()) ? *root : "/";
     rest = 1;
   }
+  out.rest = rest;
 
-  // A name whose every component exists as spelled is what the walk below gives for
-  // it, as an exact match wins: one look at the whole path settles it. Not so for "."
-  // and "..": the walk keeps ".." at a drive's root, the host would climb above it.
-  std::string spelled;
+  // A name whose every component exists as spelled is what the walk gives for it, as
+  // an exact match wins. Not so for "." and "..": the walk keeps ".." at a drive's
+  // root, the host would climb above it.
+  std::string& spelled = out.spelled;
   spelled.reserve(base.size() + name.size() + 1);
   spelled = base;
-  size_t last = std::string::npos;  // where the last component begins
-  size_t parentLength = 0;          // of spelled before the last component
-  bool plain = true;
+  out.last = std::string::npos;
+  out.parentLength = 0;
+  out.plain = true;
   for (size_t pos = rest; pos < name.size();) {
     size_t slash = name.find('/', pos);
     if (slash == std::string::npos) slash = name.size();
     const std::string_view component(name.data() + pos, slash - pos);
-    if (component == "." || component == "..") plain = false;
+    if (component == "." || component == "..") out.plain = false;
     if (slash > pos) {
-      parentLength = spelled.size();
-      last = pos;
+      out.parentLength = spelled.size();
+      out.last = pos;
       if (!spelled.empty() && spelled.back() != '/') spelled += '/';
       spelled += component;
     }
     pos = slash + 1;
   }
   if (spelled.empty()) spelled = ".";
-  if (plain) {
+  return 0;
+}
+
+bool PathResolver::AsSpelled(std::string_view dosName, std::string& hostPath) const {
+  last_.name.clear();
+  Spelling spelling;
+  if (Spell(dosName, spelling) != 0 || !spelling.plain) return false;
+  hostPath = std::move(spelling.spelled);
+  return true;
+}
+
+int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen* given,
+                          Hint hint) const {
+  Seen local;
+  Seen* seen = given != nullptr ? given : &local;
+  seen->what = Seen::What::kNotLooked;
+  if (hint == Hint::kCreatedHere && !created_.name.empty() && dosName == created_.name) {
+    last_.name.clear();
+    created_.name.clear();
+    hostPath = created_.path;
+    seen->what = Seen::What::kThere;
+    seen->st = created_.st;
+    return 0;
+  }
+  if (!last_.name.empty()) {
+    const bool again = dosName == last_.name;
+    last_.name.clear();
+    if (again && last_.there) {
+      if (hint == Hint::kJustSeen) {
+        hostPath = std::move(last_.path);
+        seen->what = Seen::What::kThere;
+        seen->st = last_.st;
+        return 0;
+      }
+    } else if (again) {
+      struct stat st{};
+      const struct stat& before = last_.dir;
+      if (stat(last_.dirPath.c_str(), &st) == 0 &&
+          Unchanged(st, before.st_dev, before.st_ino, Nanoseconds(before.st_mtim))) {
+        hostPath = std::move(last_.path);
+        seen->what = Seen::What::kMissing;
+        seen->dir = st;
+        return 0;
+      }
+    }
+  }
+  Spelling spelling;
+  if (int code = Spell(dosName, spelling); code != 0) return code;
+  const std::string& name = spelling.name;
+  const std::string& base = spelling.base;
+  const size_t rest = spelling.rest;
+  const size_t last = spelling.last;  // where the last component begins
+  const bool plain = spelling.plain;
+  std::string& spelled = spelling.spelled;
+  // A name about to be created is looked for in its directory first: one look there
+  // serves when the directory holds no spelling of it.
+  const bool parentFirst = hint == Hint::kToCreate && plain && last != std::string::npos &&
+                           last > rest && spelling.parentLength > 0;
+  if (plain && !parentFirst) {
     struct stat st{};
     if (lstat(spelled.c_str(), &st) == 0) {
-      hostPath = std::move(spelled);
       seen->what = Seen::What::kThere;
       seen->st = st;
+      // The next resolution of the same name may take this look instead of its own.
+      last_.name.assign(dosName);
+      last_.there = true;
+      last_.path = spelled;
+      last_.st = st;
+      hostPath = std::move(spelled);
       return 0;
     }
   }
-  const std::string spelledParent = spelled.substr(0, parentLength);
+  const std::string spelledParent = spelled.substr(0, spelling.parentLength);
 
   // Walk the components; once one is missing the rest are taken as spelled. As on DOS,
   // ".." takes the last component back off, and at the root of a drive it stays there.
@@ -313,8 +378,8 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   };
   std::vector<Level> levels;
   size_t pos = rest;
-  // The name was just found missing as spelled; when its directory is there as spelled,
-  // only the last component is looked for in it.
+  // The name was just found missing as spelled, or is to be created; when its directory
+  // is there as spelled, only the last component is looked for in it.
   bool lastOnly = false;
   bool missing = false;  // the last component alone was looked for, and is not there
   if (plain && last != std::string::npos && last > rest && !spelledParent.empty()) {
@@ -343,8 +408,11 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
     levels.push_back({path.size(), matching});
     if (matching && component != "." && component != "..") {
       bool noDirectory = false;
+      const Exact exact = !lastOnly      ? Exact::kUnknown
+                          : parentFirst ? Exact::kLookedLast
+                                        : Exact::kMissing;
       std::optional<std::string> found =
-          FindEntry(path, component, lastOnly, &noDirectory, &seen->dir);
+          FindEntry(path, component, exact, &noDirectory, &seen->dir);
       if (lastOnly && noDirectory) {
         // The directory is not there as spelled either: the whole name is walked.
         lastOnly = false;
@@ -374,10 +442,11 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   hostPath = path;
   if (missing && path == spelled) {
     seen->what = Seen::What::kMissing;
-    lastMissing_.name.assign(dosName);
-    lastMissing_.path = path;
-    lastMissing_.dirPath = spelledParent;
-    lastMissing_.dir = seen->dir;
+    last_.name.assign(dosName);
+    last_.there = false;
+    last_.path = path;
+    last_.dirPath = spelledParent;
+    last_.dir = seen->dir;
   }
   return 0;
 }

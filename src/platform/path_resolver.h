@@ -34,8 +34,24 @@ class PathResolver {
     struct stat st {};   // kThere: the path's lstat
     struct stat dir {};  // kMissing: its directory, which is there
   };
+  /// What the caller knows of the name, which can spare a look.
+  enum class Hint {
+    kNone,
+    // About to be created: its directory is looked at first, and when that holds no
+    // spelling of the name, the name needs no look of its own.
+    kToCreate,
+    // The resolution just before looked at this very name: its look serves, once.
+    kJustSeen,
+    // The program created it and has changed nothing since: what it made serves, once.
+    kCreatedHere,
+  };
   /// The host path of a DOS name; 0, or 3 when its drive is not mapped.
-  int Resolve(std::string_view dosName, std::string& hostPath, Seen* seen = nullptr) const;
+  int Resolve(std::string_view dosName, std::string& hostPath, Seen* seen = nullptr,
+              Hint hint = Hint::kNone) const;
+  /// The host path that a DOS name is when it exists as spelled, without a look at it:
+  /// false when its drive is not mapped or "." or ".." in it could lead elsewhere. A
+  /// caller that then finds nothing there resolves the name.
+  bool AsSpelled(std::string_view dosName, std::string& hostPath) const;
   /// Called with the letter the first time a name on each unmapped drive is resolved.
   void OnUnmappedDrive(std::function<void(char drive)> notice) { unmappedNotice_ = std::move(notice); }
 
@@ -47,6 +63,8 @@ class PathResolver {
   /// What is known of the directory follows the change instead of being read again;
   /// a directory that another program changed meanwhile is read again.
   void Changed(const std::string& hostPath, bool exists) const;
+  /// The program has just created the entry at hostPath for dosName: st is what it made.
+  void Created(std::string_view dosName, const std::string& hostPath, const struct stat& st) const;
   /// The same for a rename of one entry to another name.
   void Moving(const std::string& from, const std::string& to) const;
   void Moved(const std::string& from, const std::string& to) const;
@@ -86,12 +104,32 @@ class PathResolver {
   // The program's own changes in one directory, after one look at it.
   void Follow(Listings::iterator it, std::span<const Change> changes) const;
 
+  // What the caller of FindEntry knows of the name as spelled.
+  enum class Exact {
+    kUnknown,     // looked at first
+    kMissing,     // just found missing
+    kLookedLast,  // looked at only when another spelling is found
+  };
   // The entry of `dir` that equals `name` regardless of ASCII letter case; an exact
   // match wins. nullopt when there is none or the directory is missing (then
-  // *noDirectory is set). exactMissing: the caller has just found `name` itself missing.
+  // *noDirectory is set).
   std::optional<std::string> FindEntry(const std::string& dir, const std::string& name,
-                                       bool exactMissing = false, bool* noDirectory = nullptr,
+                                       Exact exact = Exact::kUnknown, bool* noDirectory = nullptr,
                                        struct stat* dirSeen = nullptr) const;
+
+  // A DOS name taken apart: "/" for "\", its drive's root, and the host path it is as
+  // spelled.
+  struct Spelling {
+    std::string name;  // with "/" for "\"
+    std::string base;  // the directory the rest is taken from; empty for the working one
+    size_t rest = 0;   // where the rest begins in name
+    std::string spelled;
+    size_t last = std::string::npos;  // where the last component begins in name
+    size_t parentLength = 0;          // of spelled before the last component
+    bool plain = true;                // no "." or ".." component
+  };
+  // 0, or 3 for a name with a NUL or on a drive that is not mapped (noticed once).
+  int Spell(std::string_view dosName, Spelling& out) const;
 
   // VNT_DRIVE_X for drive X ("A" to "Z"), looked up once.
   const std::optional<std::string>& DriveRoot(char drive) const;
@@ -101,17 +139,28 @@ class PathResolver {
   mutable uint32_t drivesRead_ = 0;
   std::function<void(char)> unmappedNotice_;
   mutable std::string drivesNoticed_;
-  // The last resolution, when it found its name missing in a directory that is there:
-  // a resolution of the same name right after it (a look for a file, then its
+  // The last resolution's look at its path. A name found missing in a directory that is
+  // there: a resolution of the same name right after it (a look for a file, then its
   // creation) looks only at the directory, which has not changed when nothing was
-  // added to it. Any other resolution, and any change the program makes, forgets it.
-  struct LastMissing {
+  // added to it. A name found there: a resolution of it right after it that is told
+  // the look serves takes it. Any other resolution, and any change the program makes,
+  // forgets it.
+  struct LastLook {
+    std::string name;  // as given; empty when nothing is kept
+    bool there = false;
+    std::string path;
+    std::string dirPath;  // missing: its directory
+    struct stat dir {};
+    struct stat st {};  // there: the path's lstat
+  };
+  mutable LastLook last_;
+  // The entry the program created last, until it changes anything.
+  struct Creation {
     std::string name;  // as given; empty when nothing is kept
     std::string path;
-    std::string dirPath;
-    struct stat dir {};
+    struct stat st {};
   };
-  mutable LastMissing lastMissing_;
+  mutable Creation created_;
   // Directories are read once and then trusted while they do not change, so that
   // looking up many names in a large directory does not read it again for each, nor
   // after each listing the program rewrites in it.

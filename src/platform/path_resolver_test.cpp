@@ -110,6 +110,68 @@ TEST(PathResolverTest, TellsWhatItsLastLookSawOfThePath) {
   }
 }
 
+// What a caller knows of a name spares looks, never what a resolution finds.
+TEST(PathResolverTest, HintsSpareLooksButFindTheSame) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  WriteFile(dir / "c/PCB/dir1", "");
+  WriteFile(dir / "c/PCB/Both", "");
+  WriteFile(dir / "c/PCB/BOTH", "");
+  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
+  using Hint = PathResolver::Hint;
+  using What = PathResolver::Seen::What;
+  // A name to be created is looked for in its directory first: an exact match still wins
+  // over the spelling that comes first in byte order ("BOTH").
+  for (const char* dos : {"C:\\PCB\\DIR1.$$$", "C:\\PCB\\DIR1", "C:\\PCB\\Both", "C:\\PCB\\BOTH",
+                          "C:\\pcb\\NEW\\X", "C:\\NONE\\X", "C:\\PCB\\DIR1."}) {
+    std::string plain, toCreate;
+    PathResolver::Seen seen;
+    ASSERT_EQ(resolver.Resolve(dos, toCreate, &seen, Hint::kToCreate), 0) << dos;
+    ASSERT_EQ(resolver.Resolve(dos, plain), 0) << dos;
+    EXPECT_EQ(toCreate, plain) << dos;
+    EXPECT_EQ(seen.what == What::kMissing, std::string(dos) == "C:\\PCB\\DIR1.$$$") << dos;
+  }
+
+  // The look just made at a name serves the next resolution of it that is told so, once.
+  const auto inode = [&](const char* dos, Hint hint) {
+    std::string host;
+    PathResolver::Seen seen;
+    EXPECT_EQ(resolver.Resolve(dos, host, &seen, hint), 0);
+    EXPECT_EQ(seen.what, What::kThere) << dos;
+    return seen.st.st_ino;
+  };
+  const auto replace = [&] {
+    WriteFile(dir / "c/PCB/Both.new", "");
+    std::filesystem::rename(dir / "c/PCB/Both.new", dir / "c/PCB/Both");
+  };
+  const ino_t before = inode("C:\\PCB\\Both", Hint::kNone);
+  replace();
+  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kJustSeen), before);
+  const ino_t after = inode("C:\\PCB\\Both", Hint::kJustSeen);
+  EXPECT_NE(after, before);
+  replace();
+  inode("C:\\PCB\\BOTH", Hint::kNone);  // another name in between: a fresh look
+  const ino_t third = inode("C:\\PCB\\Both", Hint::kJustSeen);
+  EXPECT_NE(third, after);
+
+  // What the program created serves, once, until it changes anything.
+  struct stat made{};
+  made.st_ino = 4242;
+  resolver.Created("C:\\PCB\\Both", root + "/c/PCB/Both", made);
+  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kCreatedHere), 4242u);
+  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kCreatedHere), third);
+  resolver.Created("C:\\PCB\\Both", root + "/c/PCB/Both", made);
+  resolver.Changing(root + "/c/PCB/dir1");
+  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kCreatedHere), third);
+
+  // The path a name is as spelled, without a look.
+  std::string host;
+  EXPECT_TRUE(resolver.AsSpelled("C:\\pcb\\DIR1", host));
+  EXPECT_EQ(host, root + "/c/pcb/DIR1");
+  EXPECT_FALSE(resolver.AsSpelled("C:\\PCB\\..\\DIR1", host));
+  EXPECT_FALSE(resolver.AsSpelled("Q:\\DIR1", host));
+}
+
 TEST(PathResolverTest, EachUnmappedDriveIsNoticedAtItsFirstName) {
   PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", "/tmp"}, {"VNT_DRIVE_E", ""}}));
   std::string noticed;
