@@ -1,7 +1,9 @@
 #include "platform/path_resolver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <time.h>
 
@@ -154,6 +156,32 @@ void PathResolver::Created(std::string_view dosName, const std::string& hostPath
   created_.st = st;
 }
 
+PathResolver::~PathResolver() {
+  if (held_.fd >= 0) close(held_.fd);
+}
+
+bool PathResolver::LookAtDirectory(Listings::iterator it, struct stat& st) const {
+  const Listing& listing = it->second;
+  const auto holds = [&] {
+    return held_.fd >= 0 && held_.path == it->first && held_.device == listing.device &&
+           held_.inode == listing.inode;
+  };
+  if (!holds()) {
+    // The open by its path is the look at it; what is held is the directory kept.
+    const int fd = open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || st.st_dev != listing.device || st.st_ino != listing.inode) {
+      const bool looked = st.st_ino != 0;
+      close(fd);
+      return looked;
+    }
+    if (held_.fd >= 0) close(held_.fd);
+    held_ = {it->first, fd, listing.device, listing.inode};
+    return true;
+  }
+  return fstat(held_.fd, &st) == 0;
+}
+
 void PathResolver::Changing(const std::string& hostPath, const struct stat* dirSeen) const {
   last_.name.clear();
   created_.name.clear();
@@ -163,7 +191,7 @@ void PathResolver::Changing(const std::string& hostPath, const struct stat* dirS
   struct stat st{};
   if (dirSeen != nullptr) {
     st = *dirSeen;
-  } else if (stat(it->first.c_str(), &st) != 0) {
+  } else if (!LookAtDirectory(it, st)) {
     listing.current = false;
     return;
   }
@@ -198,7 +226,7 @@ void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes
   if (it == listings_.end()) return;
   Listing& listing = it->second;
   struct stat st{};
-  bool followed = listing.current && stat(it->first.c_str(), &st) == 0;
+  bool followed = listing.current && LookAtDirectory(it, st);
   for (const Change& change : changes) {
     if (!followed) break;
     const std::string& hostPath = change.hostPath;

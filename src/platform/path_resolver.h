@@ -26,6 +26,9 @@ EnvLookup ProcessEnvironment();
 class PathResolver {
  public:
   explicit PathResolver(EnvLookup env);
+  ~PathResolver();
+  PathResolver(const PathResolver&) = delete;
+  PathResolver& operator=(const PathResolver&) = delete;
 
   /// What a resolution saw of the path it gave, when its last look was at that path.
   struct Seen {
@@ -103,6 +106,9 @@ class PathResolver {
   Listings::iterator ListingOf(const std::string& hostPath) const;
   // The program's own changes in one directory, after one look at it.
   void Follow(Listings::iterator it, std::span<const Change> changes) const;
+  // The kept directory's stat, for the program's own changes: false when it cannot be
+  // looked at. The directory is held open, and looked at through its descriptor.
+  bool LookAtDirectory(Listings::iterator it, struct stat& st) const;
 
   // What the caller of FindEntry knows of the name as spelled.
   enum class Exact {
@@ -161,6 +167,17 @@ class PathResolver {
     struct stat st {};
   };
   mutable Creation created_;
+  // The directory last looked at around the program's own changes, held open (-1:
+  // none): the looks at it before and after each change go through the descriptor. A
+  // look at what it holds always goes by its path, which finds a directory put in its
+  // place, and what is kept of the one held is then no longer trusted.
+  struct HeldDirectory {
+    std::string path;  // as kept in listings_
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  mutable HeldDirectory held_;
   // Directories are read once and then trusted while they do not change, so that
   // looking up many names in a large directory does not read it again for each, nor
   // after each listing the program rewrites in it.

@@ -242,5 +242,37 @@ TEST(PathResolverTest, ChangedDirectoriesAreReadAgain) {
   EXPECT_EQ(resolve("C:\\PCB\\DIR1.$$$"), root + "/PCB/dir1.$$$");
 }
 
+// The looks around the program's own changes go through the directory it holds open;
+// a directory put in its place by another program is still found, and read.
+TEST(PathResolverTest, ADirectoryPutInThePlaceOfOneKeptIsReadAgain) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  WriteFile(dir / "files/old.zip", "");
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "files").c_str(), past, 0), 0);
+  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
+  auto resolve = [&](const std::string& dos) {
+    std::string host;
+    resolver.Resolve(dos, host);
+    return host;
+  };
+  auto create = [&](const std::string& dos) {
+    const std::string host = resolve(dos);
+    resolver.Changing(host);
+    WriteFile(host, "");
+    resolver.Changed(host, true);
+  };
+  create("C:\\FILES\\NEW.ZIP");
+  EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/NEW.ZIP");
+
+  std::filesystem::rename(dir / "files", dir / "files.old");
+  WriteFile(dir / "files/other.zip", "");
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "files").c_str(), past, 0), 0);
+  create("C:\\FILES\\MORE.ZIP");
+  EXPECT_TRUE(std::filesystem::exists(dir / "files/MORE.ZIP"));
+  EXPECT_EQ(resolve("C:\\FILES\\OTHER.ZIP"), root + "/files/other.zip");
+  EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/OLD.ZIP");
+}
+
 }  // namespace
 }  // namespace vnt
