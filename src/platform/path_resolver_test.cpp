@@ -26,6 +26,18 @@ EnvLookup FixedEnvironment(std::map<std::string, std::string> vars) {
   };
 }
 
+std::string HostPathOf(const PathResolver& resolver, const std::string& dos) {
+  std::string host;
+  resolver.Resolve(dos, host);
+  return host;
+}
+
+// A directory last changed long ago, so that what was read of it is trusted.
+void SetLongAgo(const std::filesystem::path& dir) {
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), past, 0), 0);
+}
+
 TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
   TempDir dir;
   const std::string root = dir.path().string();
@@ -215,15 +227,9 @@ TEST(PathResolverTest, ChangedDirectoriesAreReadAgain) {
   const std::string root = dir.path().string();
   WriteFile(dir / "files/old.zip", "");
   WriteFile(dir / "files/gone.zip", "");
-  // A directory last changed long ago, so that what was read of it is trusted.
-  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "files").c_str(), past, 0), 0);
+  SetLongAgo(dir / "files");
   const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
-  auto resolve = [&](const std::string& dos) {
-    std::string host;
-    resolver.Resolve(dos, host);
-    return host;
-  };
+  const auto resolve = [&](const std::string& dos) { return HostPathOf(resolver, dos); };
   EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
   EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/NEW.ZIP");
 
@@ -236,7 +242,7 @@ TEST(PathResolverTest, ChangedDirectoriesAreReadAgain) {
   // A name found missing and asked for again at once: another spelling put there in
   // between is found all the same.
   WriteFile(dir / "PCB/DIR1", "");
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "PCB").c_str(), past, 0), 0);
+  SetLongAgo(dir / "PCB");
   EXPECT_EQ(resolve("C:\\PCB\\DIR1.$$$"), root + "/PCB/DIR1.$$$");
   WriteFile(dir / "PCB/dir1.$$$", "");
   EXPECT_EQ(resolve("C:\\PCB\\DIR1.$$$"), root + "/PCB/dir1.$$$");
@@ -247,15 +253,10 @@ TEST(PathResolverTest, ChangedDirectoriesAreReadAgain) {
 TEST(PathResolverTest, ADirectoryPutInThePlaceOfOneKeptIsReadAgain) {
   TempDir dir;
   const std::string root = dir.path().string();
-  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
   WriteFile(dir / "files/old.zip", "");
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "files").c_str(), past, 0), 0);
+  SetLongAgo(dir / "files");
   const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
-  auto resolve = [&](const std::string& dos) {
-    std::string host;
-    resolver.Resolve(dos, host);
-    return host;
-  };
+  const auto resolve = [&](const std::string& dos) { return HostPathOf(resolver, dos); };
   auto create = [&](const std::string& dos) {
     const std::string host = resolve(dos);
     resolver.Changing(host);
@@ -267,7 +268,7 @@ TEST(PathResolverTest, ADirectoryPutInThePlaceOfOneKeptIsReadAgain) {
 
   std::filesystem::rename(dir / "files", dir / "files.old");
   WriteFile(dir / "files/other.zip", "");
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "files").c_str(), past, 0), 0);
+  SetLongAgo(dir / "files");
   create("C:\\FILES\\MORE.ZIP");
   EXPECT_TRUE(std::filesystem::exists(dir / "files/MORE.ZIP"));
   EXPECT_EQ(resolve("C:\\FILES\\OTHER.ZIP"), root + "/files/other.zip");
