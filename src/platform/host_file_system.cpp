@@ -557,18 +557,15 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   dev_t device = 0;
   ino_t inode = 0;
   const bool known = replaced && resolver_.KnownDirectory(path, device, inode);
-  // The newest sync serves when it is of the directory that the rename was made in: one
-  // that has not begun yet covers this rename too; once it is made, its descriptor
-  // serves again for a sync started now, which comes after it.
+  // The newest sync's descriptor serves again once its sync is made, when it is open on
+  // the directory that the rename was made in: a sync started now comes after it.
   if (known && !directorySyncs_.empty() && newestSync_.path == dir &&
-      newestSync_.device == device && newestSync_.inode == inode) {
+      newestSync_.device == device && newestSync_.inode == inode &&
+      syncThread_->Done(directorySyncs_.back())) {
     const int fd = directorySyncs_.back();
-    if (syncThread_->Pending(fd)) return 0;
-    if (syncThread_->Done(fd)) {
-      NoteSyncFailure(DirectorySyncCode(syncThread_->Finish(fd)));
-      syncThread_->Start(fd);
-      return 0;
-    }
+    NoteSyncFailure(DirectorySyncCode(syncThread_->Finish(fd)));
+    syncThread_->Start(fd);
+    return 0;
   }
   // Each sync keeps a descriptor open until it is finished: the oldest is finished
   // first when too many are, so that a board of thousands of listings does not use up

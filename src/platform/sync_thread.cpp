@@ -42,58 +42,41 @@ SyncThread::~SyncThread() {
 void SyncThread::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    idle_ = true;
-    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
-    idle_ = false;
     // What was asked is done before the thread stops.
+    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
     if (queue_.empty()) return;
-    // Tasks asked soon after the first are made with it.
-    changed_.wait_until(lock, firstQueued_ + kGather,
-                        [this] { return stopping_ || hurry_ || queue_.size() >= kBatch; });
-    hurry_ = false;
-    while (!queue_.empty()) {
-      const Task task = queue_.front();
-      const int fd = task.fd;
-      queue_.pop_front();
-      if (!task.release) begun_.insert(fd);
-      lock.unlock();
-      if (task.release) {
-        Close(fd);
-        lock.lock();
-        continue;
-      }
-      int result;
-      do {
-        result = fsync(fd) == 0 ? 0 : errno;
-      } while (result == EINTR);
+    const Task task = queue_.front();
+    const int fd = task.fd;
+    queue_.pop_front();
+    lock.unlock();
+    if (task.release) {
+      Close(fd);
       lock.lock();
-      begun_.erase(fd);
-      results_[fd] = result;
-      changed_.notify_all();
+      continue;
     }
+    int result;
+    do {
+      result = fsync(fd) == 0 ? 0 : errno;
+    } while (result == EINTR);
+    lock.lock();
+    results_[fd] = result;
+    changed_.notify_all();
   }
-}
-
-void SyncThread::Queue(int fd, bool release) {
-  if (queue_.empty()) firstQueued_ = std::chrono::steady_clock::now();
-  queue_.push_back({fd, release});
-  // The thread is woken to begin its wait for more, or when there are enough.
-  if (idle_ || queue_.size() >= kBatch) changed_.notify_all();
 }
 
 void SyncThread::Start(int fd) {
-  const std::lock_guard lock(mutex_);
-  if (asked_.insert(fd).second) Queue(fd, false);
+  {
+    const std::lock_guard lock(mutex_);
+    if (!asked_.insert(fd).second) return;
+    queue_.push_back({fd, false});
+  }
+  changed_.notify_all();
 }
 
 int SyncThread::Finish(int fd) {
+  Start(fd);
   std::unique_lock lock(mutex_);
-  if (asked_.insert(fd).second) Queue(fd, false);
-  if (!results_.contains(fd)) {
-    hurry_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return results_.contains(fd); });
-  }
+  changed_.wait(lock, [&] { return results_.contains(fd); });
   const int result = results_[fd];
   results_.erase(fd);
   asked_.erase(fd);
@@ -101,18 +84,15 @@ int SyncThread::Finish(int fd) {
 }
 
 void SyncThread::Release(int fd) {
+  // The thread is not woken for it: it is closed when the next sync is asked, or when
+  // the thread ends.
   const std::lock_guard lock(mutex_);
-  Queue(fd, true);
+  queue_.push_back({fd, true});
 }
 
 bool SyncThread::Done(int fd) {
   const std::lock_guard lock(mutex_);
   return results_.contains(fd);
-}
-
-bool SyncThread::Pending(int fd) {
-  const std::lock_guard lock(mutex_);
-  return asked_.contains(fd) && !begun_.contains(fd) && !results_.contains(fd);
 }
 
 bool SyncThread::Started(int fd) {

@@ -1,11 +1,8 @@
 #pragma once
 // One thread that puts directories on stable storage for the whole program: the
 // program goes on while a sync it started runs, and the syncs are made in the order
-// asked. (A file's own sync is made by the thread that waits for it.) What is asked
-// within a short while is made together, so that a run of many small listings wakes
-// the thread once for many of them rather than for each.
+// asked. (A file's own sync is made by the thread that waits for it.)
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -17,10 +14,6 @@ namespace vnt {
 
 class SyncThread {
  public:
-  /// How long a task asked waits for others to be made with it, at most; how many wait.
-  static constexpr std::chrono::milliseconds kGather{20};
-  static constexpr size_t kBatch = 16;
-
   SyncThread();
   ~SyncThread();
   SyncThread(const SyncThread&) = delete;
@@ -32,18 +25,14 @@ class SyncThread {
   int Finish(int fd);
   /// True while a sync of fd is started and its result not yet taken by Finish.
   bool Started(int fd);
-  /// True while the sync of fd started has not begun: it will cover every change made
-  /// until then.
-  bool Pending(int fd);
   /// True when the sync of fd started is made and its result waits for Finish.
   bool Done(int fd);
-  /// Closes fd after the syncs asked before, with them; the caller no longer uses it.
+  /// Closes fd after the syncs asked before, once the next one is asked or the thread
+  /// ends; the caller no longer uses it.
   void Release(int fd);
 
  private:
   void Work();
-  // A task joins the queue; the lock is held.
-  void Queue(int fd, bool release);
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -52,11 +41,7 @@ class SyncThread {
     bool release;  // a close, not a sync
   };
   std::deque<Task> queue_;
-  std::chrono::steady_clock::time_point firstQueued_;  // of the tasks in the queue
-  bool idle_ = false;   // the thread waits for a task
-  bool hurry_ = false;  // somebody waits for a result: no more gathering
   std::set<int> asked_;
-  std::set<int> begun_;
   std::map<int, int> results_;
   bool stopping_ = false;
   std::thread worker_;

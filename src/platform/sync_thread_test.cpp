@@ -32,21 +32,5 @@ TEST(SyncThread, StartedSyncsGiveTheirResultsOnceAndUnstartedOnesAreMadeOnFinish
   thread.Start(b);  // still asked when the thread ends: it is made before
 }
 
-// Syncs asked together are made together a little later, without anyone waiting for
-// them; until one begins it covers every change made before it.
-TEST(SyncThread, SyncsAreMadeSoonWithoutAWait) {
-  test::TempDir dir;
-  const int a = open((dir / "a").c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(a, 0);
-  SyncThread thread;
-  EXPECT_FALSE(thread.Pending(a));
-  thread.Start(a);
-  for (int waited = 0; !thread.Done(a) && waited < 10000; ++waited) usleep(1000);
-  EXPECT_TRUE(thread.Done(a));
-  EXPECT_FALSE(thread.Pending(a)) << "made";
-  EXPECT_EQ(thread.Finish(a), 0);
-  close(a);
-}
-
 }  // namespace
 }  // namespace vnt
