@@ -62,6 +62,10 @@ EnvLookup ProcessEnvironment() {
 
 PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
 
+PathResolver::~PathResolver() {
+  if (held_.fd >= 0) close(held_.fd);
+}
+
 const std::optional<std::string>& PathResolver::DriveRoot(char drive) const {
   // The environment of a run does not change: each drive's is read once.
   const size_t at = static_cast<size_t>(drive - 'A');
@@ -156,24 +160,20 @@ void PathResolver::Created(std::string_view dosName, const std::string& hostPath
   created_.st = st;
 }
 
-PathResolver::~PathResolver() {
-  if (held_.fd >= 0) close(held_.fd);
-}
-
 bool PathResolver::LookAtDirectory(Listings::iterator it, struct stat& st) const {
   const Listing& listing = it->second;
-  const auto holds = [&] {
-    return held_.fd >= 0 && held_.path == it->first && held_.device == listing.device &&
-           held_.inode == listing.inode;
-  };
-  if (!holds()) {
+  if (held_.fd < 0 || held_.path != it->first || held_.device != listing.device ||
+      held_.inode != listing.inode) {
     // The open by its path is the look at it; what is held is the directory kept.
     const int fd = open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    if (fstat(fd, &st) != 0 || st.st_dev != listing.device || st.st_ino != listing.inode) {
-      const bool looked = st.st_ino != 0;
+    if (fstat(fd, &st) != 0) {
       close(fd);
-      return looked;
+      return false;
+    }
+    if (st.st_dev != listing.device || st.st_ino != listing.inode) {
+      close(fd);
+      return true;  // another directory stands there: what was kept is not its own
     }
     if (held_.fd >= 0) close(held_.fd);
     held_ = {it->first, fd, listing.device, listing.inode};
