@@ -347,14 +347,13 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   if (!last_.name.empty()) {
     const bool again = dosName == last_.name;
     last_.name.clear();
-    if (again && last_.there) {
-      if (hint == Hint::kJustSeen) {
-        hostPath = std::move(last_.path);
-        seen->what = Seen::What::kThere;
-        seen->st = last_.st;
-        return 0;
-      }
-    } else if (again) {
+    if (again && last_.there && hint == Hint::kJustSeen) {
+      hostPath = std::move(last_.path);
+      seen->what = Seen::What::kThere;
+      seen->st = last_.st;
+      return 0;
+    }
+    if (again && !last_.there) {
       struct stat st{};
       const struct stat& before = last_.dir;
       if (stat(last_.dirPath.c_str(), &st) == 0 &&
