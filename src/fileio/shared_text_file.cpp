@@ -296,9 +296,7 @@ void SharedTextFile::Close() {
   if (mode_ == Mode::kClosed) return;
   if (mode_ == Mode::kWriting) Empty();
   layer_.CloseShared(handle_);
-  handle_ = kNoHandle;
-  mode_ = Mode::kClosed;
-  position_ = end_ = 0;
+  Forget();
 }
 
 void SharedTextFile::CloseInBackground() {
@@ -307,6 +305,10 @@ void SharedTextFile::CloseInBackground() {
     return;
   }
   layer_.CloseSharedInBackground(handle_);
+  Forget();
+}
+
+void SharedTextFile::Forget() {
   handle_ = kNoHandle;
   mode_ = Mode::kClosed;
   position_ = end_ = 0;

@@ -95,6 +95,8 @@ class SharedTextFile {
  private:
   enum class Mode { kClosed, kReading, kWriting };
   bool AtEndOfBuffer();
+  // The file's handle is closed: nothing of it is kept.
+  void Forget();
   uint16_t Opened(DosHandle handle, Mode mode, bool created, bool atStart = true);
   uint16_t FailedOpen(bool created);
   void CheckReading() const;

@@ -239,7 +239,7 @@ int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& 
   // A name that exists as spelled is what its resolution gives: the open is the look.
   // Only a name not there as spelled is resolved, and opened again.
   std::string path;
-  bool asSpelled = resolver_.AsSpelled(name, path);
+  const bool asSpelled = resolver_.AsSpelled(name, path);
   if (!asSpelled) {
     if (int code = resolver_.Resolve(name, path); code != 0) return code;
   }

@@ -339,7 +339,7 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   if (hint == Hint::kCreatedHere && !created_.name.empty() && dosName == created_.name) {
     last_.name.clear();
     created_.name.clear();
-    hostPath = created_.path;
+    hostPath = std::move(created_.path);
     seen->what = Seen::What::kThere;
     seen->st = created_.st;
     return 0;
@@ -373,10 +373,13 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   const size_t last = spelling.last;  // where the last component begins
   const bool plain = spelling.plain;
   std::string& spelled = spelling.spelled;
+  // A plain name with a directory before its last component: when that directory is
+  // there as spelled, only the last component is looked for in it.
+  const bool inSpelledParent =
+      plain && last != std::string::npos && last > rest && spelling.parentLength > 0;
   // A name about to be created is looked for in its directory first: one look there
   // serves when the directory holds no spelling of it.
-  const bool parentFirst = hint == Hint::kToCreate && plain && last != std::string::npos &&
-                           last > rest && spelling.parentLength > 0;
+  const bool parentFirst = hint == Hint::kToCreate && inSpelledParent;
   if (plain && !parentFirst) {
     struct stat st{};
     if (lstat(spelled.c_str(), &st) == 0) {
@@ -405,11 +408,10 @@ int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen*
   };
   std::vector<Level> levels;
   size_t pos = rest;
-  // The name was just found missing as spelled, or is to be created; when its directory
-  // is there as spelled, only the last component is looked for in it.
+  // The name was just found missing as spelled, or is to be created.
   bool lastOnly = false;
   bool missing = false;  // the last component alone was looked for, and is not there
-  if (plain && last != std::string::npos && last > rest && !spelledParent.empty()) {
+  if (inSpelledParent) {
     path = spelledParent;
     pos = last;
     lastOnly = true;

@@ -38,12 +38,17 @@ void SetLongAgo(const std::filesystem::path& dir) {
   ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), past, 0), 0);
 }
 
-TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
-  TempDir dir;
-  const std::string root = dir.path().string();
+// One name in another letter case, and one in two spellings.
+void WriteLetterCaseNames(const TempDir& dir) {
   WriteFile(dir / "c/PCB/dir1", "");
   WriteFile(dir / "c/PCB/Both", "");
   WriteFile(dir / "c/PCB/BOTH", "");
+}
+
+TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  WriteLetterCaseNames(dir);
   WriteFile(dir / "d/files/Game.Zip", "");
   const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}, {"VNT_DRIVE_D", root + "/d/"}}));
   const struct {
@@ -126,9 +131,7 @@ TEST(PathResolverTest, TellsWhatItsLastLookSawOfThePath) {
 TEST(PathResolverTest, HintsSpareLooksButFindTheSame) {
   TempDir dir;
   const std::string root = dir.path().string();
-  WriteFile(dir / "c/PCB/dir1", "");
-  WriteFile(dir / "c/PCB/Both", "");
-  WriteFile(dir / "c/PCB/BOTH", "");
+  WriteLetterCaseNames(dir);
   const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
   using Hint = PathResolver::Hint;
   using What = PathResolver::Seen::What;
