@@ -200,6 +200,16 @@ int PrinterFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
   return kInvalidFunction;
 }
 
+int PrinterFileSystem::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
+  if (JobOf(handle) == nullptr) return inner_.SetOwner(handle, owner, group);
+  return kInvalidFunction;
+}
+
+int PrinterFileSystem::SetMode(DosHandle handle, uint32_t mode) {
+  if (JobOf(handle) == nullptr) return inner_.SetMode(handle, mode);
+  return kInvalidFunction;
+}
+
 int PrinterFileSystem::Sync(DosHandle handle) {
   Job* job = JobOf(handle);
   if (job == nullptr) return inner_.Sync(handle);

@@ -44,6 +44,8 @@ class PrinterFileSystem : public FileSystem {
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
   /// For the printer: all bytes handed over and the print command ended well
   /// (it is waited for); 160 otherwise.
+  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
+  int SetMode(DosHandle handle, uint32_t mode) override;
   int Sync(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;

@@ -254,6 +254,21 @@ int TestRunFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
   return 0;
 }
 
+// An owner or rights given to a file: a change like any other, refused.
+int TestRunFileSystem::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
+  if (allowedHandles_.count(handle) != 0) return inner_.SetOwner(handle, owner, group);
+  ++refused_;
+  Stand* stand = StandOf(handle);
+  return stand == nullptr || stand->open ? 0 : kBadHandle;
+}
+
+int TestRunFileSystem::SetMode(DosHandle handle, uint32_t mode) {
+  if (allowedHandles_.count(handle) != 0) return inner_.SetMode(handle, mode);
+  ++refused_;
+  Stand* stand = StandOf(handle);
+  return stand == nullptr || stand->open ? 0 : kBadHandle;
+}
+
 int TestRunFileSystem::Sync(DosHandle handle) {
   Stand* stand = StandOf(handle);
   if (stand == nullptr) return inner_.Sync(handle);

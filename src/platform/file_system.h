@@ -45,6 +45,11 @@ struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   int64_t size = 0;  ///< bytes, for a regular file
+  uint64_t links = 1;       ///< names the file has (hard links)
+  int64_t modifiedNs = 0;   ///< time of the last write, nanoseconds since the epoch
+  uint32_t mode = 0;        ///< permission bits (07777)
+  uint32_t owner = 0;       ///< user id
+  uint32_t group = 0;       ///< group id
   bool operator==(const FileIdentity&) const = default;
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
@@ -95,6 +100,10 @@ class FileSystem {
   virtual int GetFileTime(DosHandle handle, DosFileTime& stamp) = 0;
   /// Sets the stamp; hostNs wins over the packed words when it is not -1.
   virtual int SetFileTime(DosHandle handle, const DosFileTime& stamp) = 0;
+  /// Gives the open file an owner and a group; 5 where the process may not.
+  virtual int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) = 0;
+  /// Gives the open file permission bits (07777).
+  virtual int SetMode(DosHandle handle, uint32_t mode) = 0;
   /// Puts the file's data on stable storage.
   virtual int Sync(DosHandle handle) = 0;
   /// Copies up to count bytes from the current positions of in to out with the

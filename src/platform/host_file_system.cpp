@@ -63,8 +63,14 @@ FileIdentity IdentityOf(const struct stat& st) {
                         : S_ISDIR(st.st_mode) ? FileKind::kDirectory
                         : S_ISLNK(st.st_mode) ? FileKind::kLink
                                               : FileKind::kOther;
-  return FileIdentity{kind, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                      static_cast<int64_t>(st.st_size)};
+  FileIdentity identity{kind, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size)};
+  identity.links = static_cast<uint64_t>(st.st_nlink);
+  identity.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.mode = static_cast<uint32_t>(st.st_mode & 07777);
+  identity.owner = static_cast<uint32_t>(st.st_uid);
+  identity.group = static_cast<uint32_t>(st.st_gid);
+  return identity;
 }
 
 // A call on a name: "not found" says 3 when it is the directory that is missing.
@@ -392,6 +398,16 @@ int HostFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
     times[1].tv_nsec = 0;
   }
   return Retried([&] { return futimens(handle, times); }) == 0 ? 0 : DosCodeFromErrno(errno);
+}
+
+int HostFileSystem::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
+  if (Retried([&] { return fchown(handle, owner, group); }) == 0) return 0;
+  return DosCodeFromErrno(errno);
+}
+
+int HostFileSystem::SetMode(DosHandle handle, uint32_t mode) {
+  if (Retried([&] { return fchmod(handle, static_cast<mode_t>(mode & 07777)); }) == 0) return 0;
+  return DosCodeFromErrno(errno);
 }
 
 void HostFileSystem::SyncOnOwnThread() {

@@ -44,6 +44,8 @@ class HostFileSystem : public FileSystem {
   int Close(DosHandle handle) override;
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
+  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
+  int SetMode(DosHandle handle, uint32_t mode) override;
   int Sync(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;

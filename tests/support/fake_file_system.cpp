@@ -20,6 +20,16 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
+FileIdentity FakeFileSystem::IdentityOf(const File& file) {
+  FileIdentity identity{file.kind, 1, reinterpret_cast<uintptr_t>(&file),
+                        static_cast<int64_t>(file.data.size())};
+  identity.modifiedNs = file.stamp.hostNs;
+  identity.mode = file.mode;
+  identity.owner = file.owner;
+  identity.group = file.group;
+  return identity;
+}
+
 std::string FakeFileSystem::Key(const std::string& name) {
   std::string key = Upper(name);
   std::replace(key.begin(), key.end(), '/', '\\');
@@ -192,16 +202,14 @@ int FakeFileSystem::Identify(const std::string& name, FileIdentity& identity) {
   }
   auto it = files_.find(key);
   if (it == files_.end()) return Missing(key);
-  identity = FileIdentity{it->second->kind, 1, reinterpret_cast<uintptr_t>(it->second.get()),
-                          static_cast<int64_t>(it->second->data.size())};
+  identity = IdentityOf(*it->second);
   return 0;
 }
 
 int FakeFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
   Handle* h = HandleOf(handle);
   if (h == nullptr) return kBadHandle;
-  identity = FileIdentity{h->file->kind, 1, reinterpret_cast<uintptr_t>(h->file.get()),
-                          static_cast<int64_t>(h->file->data.size())};
+  identity = IdentityOf(*h->file);
   return 0;
 }
 
@@ -282,6 +290,23 @@ int FakeFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
   if (int code = Enter(FsOp::kTimes, "settime " + (h ? h->name : "?"), h ? h->key : "")) return code;
   if (h == nullptr) return kBadHandle;
   h->file->stamp = stamp;
+  return 0;
+}
+
+int FakeFileSystem::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kOwner, "setowner " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (h == nullptr) return kBadHandle;
+  h->file->owner = owner;
+  h->file->group = group;
+  return 0;
+}
+
+int FakeFileSystem::SetMode(DosHandle handle, uint32_t mode) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kOwner, "setmode " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (h == nullptr) return kBadHandle;
+  h->file->mode = mode & 07777;
   return 0;
 }
 
@@ -388,8 +413,7 @@ int FakeFileSystem::IdentifyName(const std::string& name, FileIdentity& identity
   if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
   const auto it = files_.find(key);
   if (it == files_.end()) return Missing(key);
-  identity = FileIdentity{it->second->kind, 1, reinterpret_cast<uintptr_t>(it->second.get()),
-                          static_cast<int64_t>(it->second->data.size())};
+  identity = IdentityOf(*it->second);
   return 0;
 }
 

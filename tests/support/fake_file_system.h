@@ -25,7 +25,8 @@ namespace vnt::test {
 /// The kinds of calls, for counting and for faults. kTimes covers getting and setting.
 enum class FsOp {
   kOpen, kCreate, kRead, kWrite, kSeek, kSetLength, kClose, kTimes, kSync, kCopy,
-  kDelete, kRename, kReplace, kLink, kSyncDir, kFind, kCreateNew, kIdentify, kLock,
+  kDelete, kRename, kReplace, kLink, kSyncDir, kFind, kCreateNew, kIdentify, kLock, kOwner,
+  kCount,  ///< not a call: how many kinds there are
 };
 
 class FakeFileSystem : public FileSystem {
@@ -73,7 +74,7 @@ class FakeFileSystem : public FileSystem {
   /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
   /// "sync NAME", "copy IN OUT", "delete NAME", "rename FROM TO", "replace FROM TO",
   /// "link FROM TO", "syncdir NAME", "find PATTERN", "createnew NAME", "identify NAME",
-  /// "locked NAME", "runlock NAME". Handle calls name the file as opened.
+  /// "locked NAME", "runlock NAME", "setowner NAME", "setmode NAME". Handle calls name the file as opened.
   std::vector<std::string> log;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
@@ -88,6 +89,8 @@ class FakeFileSystem : public FileSystem {
   int Close(DosHandle handle) override;
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
+  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
+  int SetMode(DosHandle handle, uint32_t mode) override;
   int Sync(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
@@ -108,6 +111,8 @@ class FakeFileSystem : public FileSystem {
     DosFileTime stamp;
     int attributes = kAttrArchive;
     FileKind kind = FileKind::kRegular;
+    uint32_t owner = 0, group = 0;
+    uint32_t mode = 0644;
   };
   struct Handle {
     std::shared_ptr<File> file;
@@ -127,6 +132,7 @@ class FakeFileSystem : public FileSystem {
     size_t keep = 0;
   };
 
+  static FileIdentity IdentityOf(const File& file);
   static std::string Key(const std::string& name);
   static std::string ParentKey(const std::string& key);
   bool DirectoryExists(const std::string& key) const;
@@ -144,7 +150,7 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> directories_;
   std::map<DosHandle, Handle> handles_;
   DosHandle nextHandle_ = 5;
-  int calls_[18] = {};
+  int calls_[static_cast<int>(FsOp::kCount)] = {};
   std::vector<Fault> faults_;
 };
 
