@@ -180,6 +180,10 @@ void ScreenProgress::FileKept(KeptFile reason, std::string_view name) {
     case KeptFile::kNotRegular: label = "Not a regular file, kept : "; break;
     case KeptFile::kSameFile: label = "Same file as its off-line copy, kept : "; break;
     case KeptFile::kNotLookedAt: label = "Existence test failed, kept : "; break;
+    case KeptFile::kOtherNames: label = "Has other names, kept : "; break;
+    case KeptFile::kOtherOffline: label = "Another file of that name is off-line, kept : "; break;
+    case KeptFile::kChanged: label = "Changed during its move, kept : "; break;
+    case KeptFile::kAmbiguous: label = "Several files of that name, kept : "; break;
   }
   // Also in the run's log: the sysop should learn that a file was refused.
   Failure(label + std::string(name));

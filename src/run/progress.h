@@ -36,6 +36,10 @@ enum class KeptFile {
   kNotRegular,  ///< a link, directory, pipe or device
   kSameFile,    ///< under /MOVE, the file is its own off-line copy
   kNotLookedAt, ///< the existence test failed for another reason than "not found"
+  kOtherNames,  ///< under /TRUNC, the file has a second name (a hard link)
+  kOtherOffline,  ///< under /MOVE, a different file of that name is off-line already
+  kChanged,     ///< under /MOVE, the file changed (or was replaced) while it was copied
+  kAmbiguous,   ///< the listed name matches several files that differ in letter case
 };
 
 /// Why an entry or an area is not acted on although the exclude list names it.
