@@ -23,6 +23,7 @@ const char* const kCrashCalls[] = {
     "openat",  "write",      "close",      "fsync",    "fdatasync", "copy_file_range",
     "link",    "linkat",     "unlink",     "unlinkat", "rename",    "renameat",
     "renameat2", "lseek",    "newfstatat", "getdents64", "chmod",   "chown",
+    "fchmod",  "fchown",     "openat2",    "readlinkat", "fstat",
     "utimensat", "ftruncate", "close_range",
 };
 

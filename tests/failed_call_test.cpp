@@ -47,7 +47,7 @@ TEST(FailedCallTest, NoFailedCallChangesTheOutcomeOfARunThatEndsWell) {
 
   int silent = 0;
   for (const std::string call :
-       {"lseek", "newfstatat", "getdents64", "chmod", "chown", "utimensat", "fstat"}) {
+       {"lseek", "newfstatat", "getdents64", "fchmod", "fchown", "utimensat", "fstat"}) {
     int fired = 0;
     for (int n = 1;; ++n) {
       const fs::path work = dir / (call + "-" + std::to_string(n));
@@ -80,7 +80,7 @@ TEST(FailedCallTest, NoFailedCallChangesTheOutcomeOfARunThatEndsWell) {
       ++fired;
     }
     // A move within one file system renames the file: no stamp is set then.
-    if (call != "chmod" && call != "fstat" && call != "utimensat") {
+    if (call != "fchown" && call != "fstat" && call != "utimensat") {
       EXPECT_GT(fired, 0) << call << ": no fault fired";
     }
   }

@@ -27,7 +27,7 @@ TEST(InterruptedCallTest, EveryInterruptedCallIsMadeAgain) {
   const FileTree undisturbed = ReadTree(clean);
 
   for (const std::string call :
-       {"openat", "fsync", "fdatasync", "link", "renameat2", "rename", "unlink", "ftruncate",
+       {"openat", "fsync", "fdatasync", "linkat", "renameat2", "renameat", "unlinkat", "ftruncate",
         "utimensat"}) {
     int fired = 0;
     for (int n = 1;; ++n) {
@@ -43,8 +43,8 @@ TEST(InterruptedCallTest, EveryInterruptedCallIsMadeAgain) {
     }
     // renameat2 serves only where a link cannot be made, and ftruncate and utimensat
     // only other boards; the board makes the rest.
-    if (call == "openat" || call == "fsync" || call == "fdatasync" || call == "link" ||
-        call == "rename") {
+    if (call == "openat" || call == "fsync" || call == "fdatasync" || call == "linkat" ||
+        call == "renameat") {
       EXPECT_GT(fired, 0) << call << ": no fault fired";
     }
   }

@@ -50,6 +50,10 @@ void WriteBoard(const fs::path& dir, const Variant& v) {
     }
   }
   board.Write();
+  // A backup left by an earlier run, which the rewrite takes away first.
+  if (std::string(v.baks) == "YES") {
+    fs::copy_file(dir / "PCB/DIR1", dir / "PCB/DIR1.BAK");
+  }
 }
 
 // Runs vnt on the board, under strace when syscall is not empty; true when strace

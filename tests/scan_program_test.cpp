@@ -294,8 +294,7 @@ TEST(ScanProgram, AbortInsideAListingDropsItsTemporaryFile) {
   const std::string dir = b.dir.path().string();
   const std::string command = "cd '" + dir + "' && VNT_DRIVE_C='" + dir +
                               "' strace -f -qq -o /dev/null -e trace=openat -e "
-                              "inject=openat:signal=TERM:when=1 -P '" +
-                              b.board.HostPath("C:\\PCB\\DIR1").string() + "' '" + VNT_BINARY +
+                              "inject=openat:signal=TERM:when=1 -P DIR1 '" + VNT_BINARY +
                               "' vnt.cfg /REMOVE </dev/null >out.txt 2>&1";
   const int status = std::system(command.c_str());
   const std::string out = ReadFile(b.dir / "out.txt");

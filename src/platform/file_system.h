@@ -50,6 +50,9 @@ struct FileIdentity {
   uint32_t mode = 0;        ///< permission bits (07777)
   uint32_t owner = 0;       ///< user id
   uint32_t group = 0;       ///< group id
+  /// Names in its directory that differ from its own only in letter case, its own
+  /// included: more than one makes a DOS name ambiguous. Counted by Identify.
+  uint32_t spellings = 1;
   bool operator==(const FileIdentity&) const = default;
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
@@ -84,7 +87,8 @@ class FileSystem {
   virtual int Create(const std::string& name, DosHandle& handle) = 0;
   /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.
   virtual int CreateNew(const std::string& name, DosHandle& handle) = 0;
-  /// The kind and identity of the named entry itself; 2 or 3 when it does not exist.
+  /// The kind and identity of the named entry itself; 2 or 3 when it does not exist, 3
+  /// as well when it lies outside its drive's directory.
   virtual int Identify(const std::string& name, FileIdentity& identity) = 0;
   /// The identity of an open file.
   virtual int IdentifyHandle(DosHandle handle, FileIdentity& identity) = 0;

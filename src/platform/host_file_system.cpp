@@ -37,13 +37,6 @@ bool HeldByOthers(int fd) {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A call that a signal interrupted is made again: EINTR says nothing about the file.
 template <typename Call>
 auto Retried(Call call) {
@@ -51,11 +44,6 @@ auto Retried(Call call) {
     auto rc = call();
     if (rc >= 0 || errno != EINTR) return rc;
   }
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
@@ -71,33 +59,6 @@ FileIdentity IdentityOf(const struct stat& st) {
   identity.owner = static_cast<uint32_t>(st.st_uid);
   identity.group = static_cast<uint32_t>(st.st_gid);
   return identity;
-}
-
-// A call on a name: "not found" says 3 when it is the directory that is missing.
-int PathCode(int err, const std::string& path) {
-  if (err == ENOENT && !IsDirectory(ParentOf(path))) return 3;
-  return DosCodeFromErrno(err);
-}
-
-// A call on two names: a missing source is "not found", a missing target directory 3.
-int TwoNameCode(int err, const std::string& source, const std::string& target) {
-  struct stat st{};
-  if (err == ENOENT && lstat(source.c_str(), &st) != 0) return PathCode(err, source);
-  return PathCode(err, target);
-}
-
-// The status of a resolved path, lstat or (follow) stat: the resolution's own look at it,
-// a moment ago, serves where it answers the same question. 0 or a DOS code.
-int StatOfResolved(const std::string& path, const PathResolver::Seen& seen, bool follow,
-                   struct stat& st) {
-  using What = PathResolver::Seen::What;
-  if (seen.what == What::kMissing) return kFileNotFound;  // its directory is there
-  if (seen.what == What::kThere && !(follow && S_ISLNK(seen.st.st_mode))) {
-    st = seen.st;
-    return 0;
-  }
-  const int rc = follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
-  return rc == 0 ? 0 : PathCode(errno, path);
 }
 
 // The DOS words of a host time, in local time; DOS cannot go before 1980 or past 2107.
@@ -161,13 +122,13 @@ void SplitExtension(std::string_view name, std::string_view& base, std::string_v
 }
 
 // The attribute bits a host entry shows as, as far as a search tells them apart; the
-// entry's type from the directory saves a stat where the file system gives it.
-int AttributesOf(const std::string& dir, const char* name, unsigned char type = DT_UNKNOWN) {
+// entry's type from the directory saves a stat where the file system gives it. A link
+// shows as what it points to (it is refused when it is acted on, should it lead out).
+int AttributesOf(int dirFd, const char* name, unsigned char type = DT_UNKNOWN) {
   int attrs = name[0] == '.' ? kAttrHidden : 0;
   if (type == DT_UNKNOWN || type == DT_LNK) {
     struct stat st{};
-    const std::string path = dir == "/" ? dir + name : dir + "/" + name;
-    if (stat(path.c_str(), &st) != 0) return attrs;
+    if (fstatat(dirFd, name, &st, 0) != 0) return attrs;
     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_CHR;
   }
   if (type == DT_DIR) {
@@ -186,27 +147,6 @@ bool AttributesMatch(int entry, int mask) {
 }
 
 }  // namespace
-
-int DosCodeFromErrno(int err) {
-  switch (err) {
-    case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case EEXIST: case ENOTEMPTY: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EXDEV: return 17;
-    case ESPIPE: return 25;
-    case EBUSY: case ETXTBSY: case EAGAIN: return 32;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
-    case EROFS: return 150;
-    case ENXIO: case ENODEV: return 152;
-    case EIO: return 162;
-    case EINVAL: case ENOSYS: case EOPNOTSUPP: return kInvalidFunction;
-    default: return 31;  // general failure
-  }
-}
 
 bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
   std::string_view patternBase, patternExt, nameBase, nameExt;
@@ -242,68 +182,80 @@ int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
 int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& handle,
                                 struct stat& st) {
   handle = kNoHandle;
-  // A name that exists as spelled is what its resolution gives: the open is the look.
-  // Only a name not there as spelled is resolved, and opened again.
-  std::string path;
-  const bool asSpelled = resolver_.AsSpelled(name, path);
-  if (!asSpelled) {
-    if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  }
   // A pipe or device must not hold the run up: the open does not wait, and what it
-  // gives is refused below unless it is a regular file.
-  int flags = O_CLOEXEC | O_NONBLOCK;
-  if (access & kOpenNoLink) flags |= O_NOFOLLOW;
+  // gives is refused below unless it is a regular file. A link has been followed (or
+  // refused) by the resolution, so the open itself follows none.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
   switch (access & 3) {
     case 0: flags |= O_RDONLY; break;
     case 1: flags |= O_WRONLY; break;
     case 2: flags |= O_RDWR; break;
     default: return 12;  // bad file access code
   }
-  int fd = Retried([&] { return open(path.c_str(), flags); });
-  if (fd < 0 && asSpelled && (errno == ENOENT || errno == ENOTDIR)) {
-    if (int code = resolver_.Resolve(name, path); code != 0) return code;
-    fd = Retried([&] { return open(path.c_str(), flags); });
-  }
+  PathResolver::Found found;
+  const int look = (access & kOpenNoLink) ? 0 : PathResolver::kFollowLink;
+  if (int code = resolver_.Resolve(name, found, look); code != 0) return code;
+  if (!found.exists) return kFileNotFound;
+  if (S_ISLNK(found.st.st_mode)) return kAccessDenied;  // a link where a file was asked for
+  const int fd = Retried([&] { return openat(found.DirFd(), found.leaf.c_str(), flags); });
   if (fd < 0) {
-    if (errno == ELOOP && (access & kOpenNoLink)) return 5;  // a link where a file was asked for
-    // A FIFO without a reader refuses a write-only open that may not wait.
-    if (errno == ENXIO) return 5;
-    return PathCode(errno, path);
+    // A link put there since the look, or a FIFO without a reader that refuses a
+    // write-only open that may not wait.
+    if (errno == ELOOP || errno == ENXIO) return kAccessDenied;
+    return DosCodeFromErrno(errno);
   }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return 5;  // DOS opens no directory or device as a file
+    return kAccessDenied;  // DOS opens no directory or device as a file
   }
   handle = fd;
   return 0;
+}
+
+int HostFileSystem::CreateWith(const std::string& name, int flags, int look, DosHandle& handle) {
+  handle = kNoHandle;
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found, look); code != 0) return code;
+  // Never through a link; a device or pipe the sysop names is opened as given, without
+  // waiting on it.
+  if (found.exists && S_ISLNK(found.st.st_mode)) return kAccessDenied;
+  Directory& dir = *found.dir;
+  if (!found.exists) resolver_.Changing(dir);
+  const int fd = Retried([&] {
+    return openat(dir.fd(), found.leaf.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) return errno == ELOOP || errno == ENXIO ? kAccessDenied : DosCodeFromErrno(errno);
+  if (!found.exists) resolver_.Changed(dir, found.leaf, true);
+  handle = fd;
+  return 0;
+}
+
+int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
+  return CreateWith(name, O_RDWR | O_TRUNC, 0, handle);
 }
 
 int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
-  handle = kNoHandle;
-  std::string path;
-  PathResolver::Seen seen;
-  if (int code = resolver_.Resolve(name, path, &seen, PathResolver::Hint::kToCreate); code != 0) {
-    return code;
-  }
-  // O_EXCL also refuses a link of that name, even one that points nowhere. The
-  // resolution has just looked at the directory of a name that is not there.
-  resolver_.Changing(path, seen.what == PathResolver::Seen::What::kMissing ? &seen.dir : nullptr);
-  const int fd = Retried(
-      [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
-  if (fd < 0) return PathCode(errno, path);
-  resolver_.Changed(path, true);
-  if (struct stat st{}; fstat(fd, &st) == 0) resolver_.Created(name, path, st);
-  handle = fd;
-  return 0;
+  // O_EXCL also refuses a link of that name, even one that points nowhere; the name is
+  // made as spelled.
+  return CreateWith(name, O_RDWR | O_EXCL, PathResolver::kAsSpelled, handle);
 }
 
 int HostFileSystem::Identify(const std::string& name, FileIdentity& identity) {
-  std::string path;
-  PathResolver::Seen seen;
-  if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
-  struct stat st{};
-  if (int code = StatOfResolved(path, seen, false, st); code != 0) return code;
-  identity = IdentityOf(st);
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found, PathResolver::kCountSpellings); code != 0) {
+    return code;
+  }
+  if (!found.exists) return kFileNotFound;
+  identity = IdentityOf(found.st);
+  identity.spellings = std::max<uint32_t>(found.spellings, 1);
+  return 0;
+}
+
+int HostFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found, PathResolver::kFollowLink); code != 0) return code;
+  if (!found.exists) return kFileNotFound;
+  identity = IdentityOf(found.st);
   return 0;
 }
 
@@ -311,18 +263,6 @@ int HostFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
   struct stat st{};
   if (fstat(handle, &st) != 0) return DosCodeFromErrno(errno);
   identity = IdentityOf(st);
-  return 0;
-}
-
-int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
-  handle = kNoHandle;
-  std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  resolver_.Changing(path);
-  const int fd = Retried([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
-  if (fd < 0) return PathCode(errno, path);
-  resolver_.Changed(path, true);
-  handle = fd;
   return 0;
 }
 
@@ -442,101 +382,113 @@ int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t&
 }
 
 int HostFileSystem::Delete(const std::string& name) {
-  std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found); code != 0) return code;
+  if (!found.exists) return kFileNotFound;
   // A link is removed itself, never what it points to.
-  struct stat st{};
-  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-  resolver_.Changing(path);
-  if (Retried([&] { return unlink(path.c_str()); }) != 0) return PathCode(errno, path);
-  resolver_.Changed(path, false);
-  return 0;
-}
-
-// A name taken from one entry and given to another: the resolver follows both.
-void HostFileSystem::BeginMove(const std::string& source, const std::string& target) {
-  resolver_.Moving(source, target);
-}
-
-int HostFileSystem::EndMove(const std::string& source, const std::string& target) {
-  resolver_.Moved(source, target);
+  if (S_ISDIR(found.st.st_mode)) return kAccessDenied;
+  Directory& dir = *found.dir;
+  resolver_.Changing(dir);
+  if (Retried([&] { return unlinkat(dir.fd(), found.leaf.c_str(), 0); }) != 0) {
+    const int err = errno;
+    resolver_.Changed(dir, found.leaf, err == ENOENT ? false : true);
+    return DosCodeFromErrno(err);
+  }
+  resolver_.Changed(dir, found.leaf, false);
   return 0;
 }
 
 int HostFileSystem::Rename(const std::string& from, const std::string& to) {
-  std::string source, target;
+  PathResolver::Found source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (!source.exists) return kFileNotFound;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  BeginMove(source, target);
-  if (Retried([&] {
-        return renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-      }) == 0) {
-    return EndMove(source, target);
+  if (target.exists) return kAccessDenied;  // DOS renames to no name that is taken
+  Directory& sourceDir = *source.dir;
+  Directory& targetDir = *target.dir;
+  resolver_.Changing(sourceDir);
+  if (&targetDir != &sourceDir) resolver_.Changing(targetDir);
+  int rc = Retried([&] {
+    return renameat2(sourceDir.fd(), source.leaf.c_str(), targetDir.fd(), target.leaf.c_str(),
+                     RENAME_NOREPLACE);
+  });
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // The file system cannot refuse to replace in one step: look first.
+    struct stat st{};
+    if (fstatat(targetDir.fd(), target.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+    } else {
+      rc = Retried([&] {
+        return renameat(sourceDir.fd(), source.leaf.c_str(), targetDir.fd(), target.leaf.c_str());
+      });
+    }
   }
-  if (errno != EINVAL && errno != ENOSYS) return TwoNameCode(errno, source, target);
-  // The file system cannot refuse to replace in one step: look first.
-  struct stat st{};
-  if (lstat(target.c_str(), &st) == 0) return 5;
-  if (Retried([&] { return rename(source.c_str(), target.c_str()); }) != 0) {
-    return TwoNameCode(errno, source, target);
-  }
-  return EndMove(source, target);
+  const int err = rc == 0 ? 0 : errno;
+  resolver_.Changed(sourceDir, source.leaf, err != 0);
+  resolver_.Changed(targetDir, target.leaf, err == 0);
+  return DosCodeFromErrno(err);
 }
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
-  std::string source, target;
-  PathResolver::Seen seen, sourceSeen;
-  // A look at the listing that its caller has just made serves.
-  if (int code = resolver_.Resolve(to, target, &seen, PathResolver::Hint::kJustSeen); code != 0) {
-    return code;
-  }
-  // The new text's file as this run created it, when it has changed nothing since.
-  if (int code = resolver_.Resolve(from, source, &sourceSeen, PathResolver::Hint::kCreatedHere);
-      code != 0) {
-    return code;
-  }
+  PathResolver::Found source, target;
+  if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (!source.exists) return kFileNotFound;
+  Directory& sourceDir = *source.dir;
+  Directory& targetDir = *target.dir;
   // The new file takes the old one's place for the board too: its owner and its rights,
   // so that nodes running as another user can still write a rewritten listing. Only root
-  // may give a file away; for others the owner stays their own.
-  // Any other failure stops the replacement, so the listing keeps its old text and its
-  // rights rather than taking new rights in silence.
-  // A new file that has them already (the usual case: the same user, the usual
-  // rights) is not given them again.
-  struct stat old{};
-  const struct stat& ours = sourceSeen.st;
-  if (StatOfResolved(target, seen, true, old) == 0 && S_ISREG(old.st_mode) &&
-      !(sourceSeen.what == PathResolver::Seen::What::kThere && S_ISREG(ours.st_mode) &&
-        ours.st_uid == old.st_uid && ours.st_gid == old.st_gid &&
+  // may give a file away; for others the owner stays their own. Any other failure stops
+  // the replacement, so the listing keeps its old text and its rights rather than taking
+  // new rights in silence. The rights are given through a descriptor of the new file
+  // itself, never through a name that something else may have been put at.
+  const struct stat& old = target.st;
+  const struct stat& ours = source.st;
+  if (target.exists && S_ISREG(old.st_mode) &&
+      !(S_ISREG(ours.st_mode) && ours.st_uid == old.st_uid && ours.st_gid == old.st_gid &&
         (ours.st_mode & 07777) == (old.st_mode & 07777))) {
-    if (Retried([&] { return chown(source.c_str(), old.st_uid, old.st_gid); }) != 0 &&
-        errno != EPERM) {
-      return DosCodeFromErrno(errno);
+    const int fd = Retried([&] {
+      return openat(sourceDir.fd(), source.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    });
+    if (fd < 0) return errno == ELOOP ? kAccessDenied : DosCodeFromErrno(errno);
+    struct stat st{};
+    int err = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EACCES : 0;
+    if (err == 0 && (st.st_uid != old.st_uid || st.st_gid != old.st_gid) &&
+        Retried([&] { return fchown(fd, old.st_uid, old.st_gid); }) != 0 && errno != EPERM) {
+      err = errno;
     }
-    if (Retried([&] { return chmod(source.c_str(), old.st_mode & 07777); }) != 0) {
-      return DosCodeFromErrno(errno);
-    }
+    if (err == 0 && Retried([&] { return fchmod(fd, old.st_mode & 07777); }) != 0) err = errno;
+    close(fd);
+    if (err != 0) return DosCodeFromErrno(err);
   }
-  BeginMove(source, target);
-  if (Retried([&] { return rename(source.c_str(), target.c_str()); }) != 0) {
-    return TwoNameCode(errno, source, target);
-  }
-  replacedName_ = to;
-  replacedPath_ = target;
-  return EndMove(source, target);
+  resolver_.Changing(sourceDir);
+  if (&targetDir != &sourceDir) resolver_.Changing(targetDir);
+  const int rc = Retried([&] {
+    return renameat(sourceDir.fd(), source.leaf.c_str(), targetDir.fd(), target.leaf.c_str());
+  });
+  const int err = rc == 0 ? 0 : errno;
+  resolver_.Changed(sourceDir, source.leaf, err != 0);
+  resolver_.Changed(targetDir, target.leaf, err == 0 || target.exists);
+  return DosCodeFromErrno(err);
 }
 
 int HostFileSystem::Link(const std::string& from, const std::string& to) {
-  std::string source, target;
+  PathResolver::Found source, target;
   if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (!source.exists) return kFileNotFound;
   if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  resolver_.Changing(target);
-  if (Retried([&] { return link(source.c_str(), target.c_str()); }) == 0) {
-    resolver_.Changed(target, true);
-    return 0;
-  }
-  switch (errno) {
+  if (target.exists) return kAccessDenied;
+  Directory& targetDir = *target.dir;
+  resolver_.Changing(targetDir);
+  const int rc = Retried([&] {
+    return linkat(source.DirFd(), source.leaf.c_str(), targetDir.fd(), target.leaf.c_str(), 0);
+  });
+  const int err = rc == 0 ? 0 : errno;
+  resolver_.Changed(targetDir, target.leaf, err == 0);
+  switch (err) {
+    case 0: return 0;
     case EPERM: case ENOTSUP: case EXDEV: case EMLINK: case ENOSYS: return kInvalidFunction;
-    default: return TwoNameCode(errno, source, target);
+    default: return DosCodeFromErrno(err);
   }
 }
 
@@ -547,12 +499,21 @@ int DirectorySyncCode(int err) { return err == 0 || err == EINVAL ? 0 : DosCodeF
 
 }  // namespace
 
+int HostFileSystem::OpenDirectoryOf(const std::string& name, int& fd, dev_t& device, ino_t& inode) {
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found, PathResolver::kAsSpelled); code != 0) return code;
+  fd = Retried([&] { return openat(found.DirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return DosCodeFromErrno(errno);
+  device = found.dir->device();
+  inode = found.dir->inode();
+  return 0;
+}
+
 int HostFileSystem::SyncDirectoryOf(const std::string& name) {
-  std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  const int fd =
-      Retried([&] { return open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return PathCode(errno, ParentOf(path));
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (int code = OpenDirectoryOf(name, fd, device, inode); code != 0) return code;
   const int rc = DirectorySyncCode(SyncFd(fd));
   close(fd);
   return rc;
@@ -560,23 +521,13 @@ int HostFileSystem::SyncDirectoryOf(const std::string& name) {
 
 int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   if (!syncThread_) return SyncDirectoryOf(name);
-  // After a replacement the directory to sync is the one the name was renamed in.
-  std::string path;
-  const bool replaced = name == replacedName_;
-  if (replaced) {
-    path = std::move(replacedPath_);
-    replacedName_.clear();
-  } else if (int code = resolver_.Resolve(name, path); code != 0) {
-    return code;
-  }
-  std::string dir = ParentOf(path);
-  dev_t device = 0;
-  ino_t inode = 0;
-  const bool known = replaced && resolver_.KnownDirectory(path, device, inode);
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found, PathResolver::kAsSpelled); code != 0) return code;
+  const dev_t device = found.dir->device();
+  const ino_t inode = found.dir->inode();
   // The newest sync's descriptor serves again once its sync is made, when it is open on
-  // the directory that the rename was made in: a sync started now comes after it.
-  if (known && !directorySyncs_.empty() && newestSync_.path == dir &&
-      newestSync_.device == device && newestSync_.inode == inode &&
+  // the same directory: a sync started now comes after it.
+  if (!directorySyncs_.empty() && newestSync_.device == device && newestSync_.inode == inode &&
       syncThread_->Done(directorySyncs_.back())) {
     const int fd = directorySyncs_.back();
     NoteSyncFailure(DirectorySyncCode(syncThread_->Finish(fd)));
@@ -591,11 +542,11 @@ int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
     directorySyncs_.pop_front();
   }
   // A descriptor of its own for each sync, so that a later one is made after it.
-  const int fd = Retried([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return PathCode(errno, dir);
+  const int fd = Retried([&] { return openat(found.DirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return DosCodeFromErrno(errno);
   syncThread_->Start(fd);
   directorySyncs_.push_back(fd);
-  newestSync_ = known ? SyncedDirectory{std::move(dir), device, inode} : SyncedDirectory{};
+  newestSync_ = SyncedDirectory{device, inode};
   return 0;
 }
 
@@ -629,32 +580,41 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
   const size_t split = pattern.find_last_of("\\/:");
   const std::string dirName = split == std::string::npos ? "" : pattern.substr(0, split + 1);
   const std::string mask = split == std::string::npos ? pattern : pattern.substr(split + 1);
-  std::string dir;
-  if (int code = resolver_.Resolve(dirName, dir); code != 0) return code;
-  if (!IsDirectory(dir)) return 3;
+  PathResolver::Found where;
+  if (int code = resolver_.Resolve(dirName, where, PathResolver::kDirectory); code != 0) {
+    return code == kFileNotFound ? kPathNotFound : code;
+  }
+  const int dirFd = where.DirFd();
   if (mask.empty()) return kNoMoreFiles;
 
   if (!HasWildcards(mask)) {
     // One name: look it up instead of reading the whole directory.
-    std::string path;
-    resolver_.Resolve(pattern, path);
-    struct stat st{};
-    const std::string found = path.substr(path.find_last_of('/') + 1);
-    if (lstat(path.c_str(), &st) != 0 || found == "." || found == "..") return 2;
-    // The lstat has told the type already; only a link is followed by another stat.
+    PathResolver::Found found;
+    if (int code = resolver_.Resolve(pattern, found); code != 0) return code;
+    if (!found.exists || found.leaf == "." || found.leaf == "..") return kFileNotFound;
+    // The look has told the type already; only a link is followed by another stat.
+    const struct stat& st = found.st;
     const unsigned char type = S_ISLNK(st.st_mode)  ? DT_LNK
                                : S_ISDIR(st.st_mode) ? DT_DIR
                                : S_ISREG(st.st_mode) ? DT_REG
                                                      : DT_CHR;
-    if (!AttributesMatch(AttributesOf(dir, found.c_str(), type), attributes)) return 2;
-    std::string shown = found;
+    if (!AttributesMatch(AttributesOf(found.DirFd(), found.leaf.c_str(), type), attributes)) {
+      return kFileNotFound;
+    }
+    std::string shown = found.leaf;
     std::transform(shown.begin(), shown.end(), shown.begin(), UpperAscii);
     names.push_back(shown);
     return 0;
   }
 
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return DosCodeFromErrno(errno);
+  const int fd = Retried([&] { return openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return DosCodeFromErrno(errno);
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    const int err = errno;
+    close(fd);
+    return DosCodeFromErrno(err);
+  }
   // A directory that cannot be read to its end must not pass for one with fewer files.
   for (;;) {
     errno = 0;
@@ -671,7 +631,7 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
     const std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
     if (!DosWildcardMatch(mask, entry)) continue;
-    if (!AttributesMatch(AttributesOf(dir, e->d_name, e->d_type), attributes)) continue;
+    if (!AttributesMatch(AttributesOf(dirFd, e->d_name, e->d_type), attributes)) continue;
     std::string shown(entry);
     std::transform(shown.begin(), shown.end(), shown.begin(), UpperAscii);
     names.push_back(shown);
@@ -681,21 +641,21 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
   return names.empty() ? kNoMoreFiles : 0;
 }
 
-int HostFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
-  std::string path;
-  PathResolver::Seen seen;
-  if (int code = resolver_.Resolve(name, path, &seen); code != 0) return code;
-  struct stat st{};
-  if (int code = StatOfResolved(path, seen, true, st); code != 0) return code;
-  identity = IdentityOf(st);
+int HostFileSystem::OpenToLook(const std::string& name, int& fd) {
+  fd = -1;
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found, PathResolver::kFollowLink); code != 0) return code;
+  if (!found.exists) return kFileNotFound;
+  fd = Retried([&] {
+    return openat(found.DirFd(), found.leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  });
+  if (fd < 0) return errno == ELOOP ? kAccessDenied : DosCodeFromErrno(errno);
   return 0;
 }
 
 int HostFileSystem::LockedByOthers(const std::string& name) {
-  std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return PathCode(errno, path);
+  int fd = -1;
+  if (int code = OpenToLook(name, fd); code != 0) return code;
   const bool held = HeldByOthers(fd);
   close(fd);
   return held ? kLockViolation : 0;
@@ -706,10 +666,8 @@ int HostFileSystem::HandleLockedByOthers(DosHandle handle) {
 }
 
 int HostFileSystem::HoldRunLock(const std::string& name) {
-  std::string path;
-  if (int code = resolver_.Resolve(name, path); code != 0) return code;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return PathCode(errno, path);
+  int fd = -1;
+  if (int code = OpenToLook(name, fd); code != 0) return code;
   // A flock belongs to this open file alone: no other open or close of the file by this
   // run gives it up, record locks of the board's nodes do not meet it, and it goes with
   // the process however that ends.
@@ -720,6 +678,13 @@ int HostFileSystem::HoldRunLock(const std::string& name) {
   }
   if (runLock_ >= 0) close(runLock_);
   runLock_ = fd;
+  return 0;
+}
+
+int HostFileSystem::HostPath(const std::string& name, std::string& path) {
+  PathResolver::Found found;
+  if (int code = resolver_.Resolve(name, found); code != 0) return code;
+  path = found.HostPath();
   return 0;
 }
 

@@ -13,9 +13,6 @@
 
 namespace vnt {
 
-/// The DOS code for an errno value met by a call on a handle.
-int DosCodeFromErrno(int err);
-
 /// DOS wildcard match of one name component ("*.*" also matches a name without a dot;
 /// "?" also matches the end of the name or extension). Letter case is ignored.
 bool DosWildcardMatch(std::string_view pattern, std::string_view name);
@@ -62,16 +59,21 @@ class HostFileSystem : public FileSystem {
   int HandleLockedByOthers(DosHandle handle) override;
   int HoldRunLock(const std::string& name) override;
 
-  /// The host path a DOS name stands for (0, or 3 for an unmapped drive).
-  int HostPath(const std::string& name, std::string& path) const { return resolver_.Resolve(name, path); }
+  /// The host path a DOS name stands for (0, or the code of a name that cannot be found).
+  int HostPath(const std::string& name, std::string& path);
   /// Called once for each drive letter that a name needs but no VNT_DRIVE_X maps.
   void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
 
  private:
   // Open, with the look at what was opened that tells a regular file.
   int OpenRegular(const std::string& name, int access, DosHandle& handle, struct stat& st);
-  void BeginMove(const std::string& source, const std::string& target);
-  int EndMove(const std::string& source, const std::string& target);
+  // Create and CreateNew: open flags, and how the name is looked up.
+  int CreateWith(const std::string& name, int flags, int look, DosHandle& handle);
+  // A descriptor of the directory that holds name, for its sync.
+  int OpenDirectoryOf(const std::string& name, int& fd, dev_t& device, ino_t& inode);
+  // The file a name stands for, opened to look at its locks (a link is followed only
+  // beneath its drive, the open itself follows none).
+  int OpenToLook(const std::string& name, int& fd);
 
   // 0 or the errno value of fsync of a directory's fd, made on the sync thread when
   // there is one.
@@ -86,14 +88,11 @@ class HostFileSystem : public FileSystem {
   void NoteSyncFailure(int code) {
     if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
   }
-  // The directory the newest of them is open on, as the resolver knew it then.
+  // The directory the newest of them is open on.
   struct SyncedDirectory {
-    std::string path;
     dev_t device = 0;
     ino_t inode = 0;
   } newestSync_;
-  // The last name that another file replaced, and the host path it had then.
-  std::string replacedName_, replacedPath_;
   // The sync of fd, waited for; fd is closed.
   int FinishDirectorySync(int fd);
   int runLock_ = -1;  // the open file that holds the run's lock

@@ -431,6 +431,9 @@ TEST(HostFileSystemTest, AHandleClosedInTheBackgroundIsClosed) {
     Board b;
     if (ownThread) b.fs.SyncOnOwnThread();
     WriteFile(b.dir / "PCB/DIR1", "text");
+    // The directories that the name is found through are held from its first look on.
+    FileIdentity seen;
+    ASSERT_EQ(b.fs.Identify("C:\\PCB\\DIR1", seen), 0);
     const size_t openBefore = OpenDescriptors();
     DosHandle h = kNoHandle;
     ASSERT_EQ(b.fs.Open("C:\\PCB\\DIR1", 0, h), 0);

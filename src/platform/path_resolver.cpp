@@ -2,27 +2,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <time.h>
-
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <vector>
+
+#include "platform/dos_codes.h"
 
 namespace vnt {
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-bool Exists(const std::string& path) {
-  struct stat st{};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = UpperAscii(c);
-  return text;
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperAscii(c);
+  return upper;
 }
 
 // DOS reads a name that ends in one dot as the name without it ("README." is README),
@@ -34,23 +33,84 @@ bool EndsInOneDot(const std::string& component) {
 
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-// The directory as it stands is the one seen before, and nothing was added to it or
-// taken from it since: its time has not moved.
-bool Unchanged(const struct stat& now, dev_t device, ino_t inode, int64_t modifiedNs) {
-  return now.st_dev == device && now.st_ino == inode && Nanoseconds(now.st_mtim) == modifiedNs;
-}
-
-// A directory changed this long before it was read cannot change again without its
-// time moving on, even on file systems with coarse time stamps.
-constexpr int64_t kSettledNs = 1000000000;
-
 std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
 }
 
+// Components of a slash-separated path, empty ones and "." left out.
+void AppendComponents(std::string_view path, std::vector<std::string>& out) {
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view component = path.substr(pos, slash - pos);
+    if (!component.empty() && component != ".") out.emplace_back(component);
+    pos = slash + 1;
+  }
+}
+
+// A path without doubled or trailing slashes, for comparing link targets with it.
+std::string Tidy(std::string_view path) {
+  std::vector<std::string> parts;
+  AppendComponents(path, parts);
+  std::string tidy = path.starts_with('/') ? "/" : "";
+  for (const std::string& part : parts) tidy = Join(tidy, part);
+  return tidy;
+}
+
+// A call that a signal interrupted is made again: EINTR says nothing about the file.
+template <typename Call>
+auto Retried(Call call) {
+  for (;;) {
+    auto rc = call();
+    if (rc >= 0 || errno != EINTR) return rc;
+  }
+}
+
+// The errno of a look at a name in a directory, as the caller is told it: a missing
+// directory or a name that cannot be one is "path not found".
+int LookCode(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: case ELOOP: case ENAMETOOLONG: case EXDEV: return kPathNotFound;
+    default: return DosCodeFromErrno(err);
+  }
+}
+
+// openat2 with RESOLVE_BENEATH: the kernel walks a directory path at once and refuses
+// what leads out; -1 with errno where it cannot (then the walk is made here).
+int OpenBeneath(int rootFd, const std::string& path) {
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(Retried([&] { return syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how); }));
+}
+
+constexpr int kMostLinks = 40;  // as the kernel allows on one walk
+
 }  // namespace
+
+int DosCodeFromErrno(int err) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case EEXIST: case ENOTEMPTY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EXDEV: return 17;
+    case ESPIPE: return 25;
+    case EBUSY: case ETXTBSY: case EAGAIN: return 32;
+    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
+    case EROFS: return 150;
+    case ENXIO: case ENODEV: return 152;
+    case EIO: return 162;
+    case EINVAL: case ENOSYS: case EOPNOTSUPP: return kInvalidFunction;
+    default: return 31;  // general failure
+  }
+}
 
 EnvLookup ProcessEnvironment() {
   return [](const std::string& name) -> std::optional<std::string> {
@@ -60,424 +120,430 @@ EnvLookup ProcessEnvironment() {
   };
 }
 
-PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
+Directory::Directory(int fd, std::string hostPath, const struct stat& st)
+    : fd_(fd), hostPath_(std::move(hostPath)), device_(st.st_dev), inode_(st.st_ino) {}
 
-PathResolver::~PathResolver() {
-  if (held_.fd >= 0) close(held_.fd);
+Directory::~Directory() { close(fd_); }
+
+std::string PathResolver::Found::HostPath() const {
+  if (!dir) return leaf;
+  return leaf == "." ? dir->hostPath() : Join(dir->hostPath(), leaf);
 }
 
-const std::optional<std::string>& PathResolver::DriveRoot(char drive) const {
+PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
+
+PathResolver::~PathResolver() = default;
+
+int PathResolver::OpenRoot(const std::string& path, bool beneath, Root& root) {
+  // The root itself is the sysop's setting: a link in it is followed.
+  const int fd = Retried([&] { return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return kPathNotFound;
+  struct stat st{};
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return kPathNotFound;
+  }
+  root.dir = std::make_shared<Directory>(fd, path, st);
+  root.beneath = beneath;
+  root.prefixes.clear();
+  if (path.starts_with('/')) root.prefixes.push_back(Tidy(path));
+  if (char* real = realpath(path.c_str(), nullptr); real != nullptr) {
+    if (root.prefixes.empty() || root.prefixes.front() != real) root.prefixes.emplace_back(real);
+    free(real);
+  }
+  return 0;
+}
+
+int PathResolver::RootOf(char drive, Root*& root) {
   // The environment of a run does not change: each drive's is read once.
   const size_t at = static_cast<size_t>(drive - 'A');
   if ((drivesRead_ & (1u << at)) == 0) {
-    driveRoots_[at] = env_(std::string("VNT_DRIVE_") + drive);
     drivesRead_ |= 1u << at;
+    const std::optional<std::string> path = env_(std::string("VNT_DRIVE_") + drive);
+    if (path && !path->empty()) {
+      Root opened;
+      if (OpenRoot(*path, true, opened) == 0) drives_[at] = std::move(opened);
+    } else if (unmappedNotice_ && drivesNoticed_.find(drive) == std::string::npos) {
+      drivesNoticed_ += drive;
+      unmappedNotice_(drive);
+    }
   }
-  return driveRoots_[at];
+  if (!drives_[at]) return kPathNotFound;
+  root = &*drives_[at];
+  return 0;
 }
 
-std::optional<std::string> PathResolver::FindEntry(const std::string& dir, const std::string& name,
-                                                   Exact exact, bool* noDirectory,
-                                                   struct stat* dirSeen) const {
-  const std::string where = dir.empty() ? "." : dir;
-  if (exact == Exact::kUnknown && Exists(Join(where, name))) return name;
-  // The name as spelled, looked at only once another spelling is found: an exact match
-  // wins.
-  auto found = [&](const std::string& spelling) -> std::optional<std::string> {
-    if (exact == Exact::kLookedLast && spelling != name && Exists(Join(where, name))) return name;
-    return spelling;
-  };
+int PathResolver::ReadNames(Directory& dir) {
+  dir.names_.reset();
+  const int fd = Retried([&] { return openat(dir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return DosCodeFromErrno(errno);
+  // The time is taken before the names: a change made while they are read moves it on.
   struct stat st{};
-  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (noDirectory != nullptr) *noDirectory = true;
-    return std::nullopt;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return DosCodeFromErrno(err);
   }
-  if (dirSeen != nullptr) *dirSeen = st;
-
-  const std::string key = UpperAscii(name);
-  auto it = listings_.find(where);
-  if (it != listings_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino) {
-    const Listing& known = it->second;
-    auto hit = known.byUpper.find(key);
-    // A name found before is checked, so a stale listing never gives a missing entry.
-    if (hit != known.byUpper.end() && Exists(Join(where, hit->second.first))) {
-      return found(hit->second.first);
-    }
-    if (hit == known.byUpper.end() && known.complete && known.modifiedNs == Nanoseconds(st.st_mtim)) {
-      return std::nullopt;
-    }
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    const int err = errno;
+    close(fd);
+    return DosCodeFromErrno(err);
   }
-
-  DIR* d = opendir(where.c_str());
-  if (d == nullptr) return std::nullopt;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  Listing listing;
-  listing.device = st.st_dev;
-  listing.inode = st.st_ino;
-  listing.modifiedNs = Nanoseconds(st.st_mtim);
-  listing.complete = Nanoseconds(now) - listing.modifiedNs > kSettledNs;
-  while (const dirent* e = readdir(d)) {
-    const std::string entry = e->d_name;
+  Directory::Names names;
+  names.modifiedNs = Nanoseconds(st.st_mtim);
+  // A directory that cannot be read to its end must not pass for one without the name.
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (e == nullptr) {
+      const int err = errno;
+      closedir(d);
+      if (err != 0) return DosCodeFromErrno(err);
+      break;
+    }
+    const std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
     // Of several spellings that differ only in case, the smallest wins, so that the
     // choice does not depend on the order of the directory.
-    Spellings& spellings = listing.byUpper[UpperAscii(entry)];
+    Directory::Spellings& spellings = names.byUpper[UpperAscii(entry)];
     if (spellings.count++ == 0 || entry < spellings.first) spellings.first = entry;
   }
-  closedir(d);
-  std::optional<std::string> spelling;
-  if (auto hit = listing.byUpper.find(key); hit != listing.byUpper.end()) {
-    spelling = hit->second.first;
+  dir.names_ = std::move(names);
+  return 0;
+}
+
+Directory::Names* PathResolver::CurrentNames(Directory& dir) {
+  if (!dir.names_) return nullptr;
+  struct stat st{};
+  if (fstat(dir.fd(), &st) != 0 || Nanoseconds(st.st_mtim) != dir.names_->modifiedNs) {
+    return nullptr;
   }
-  listings_[where] = std::move(listing);
-  if (spelling) return found(*spelling);
-  return spelling;
+  return &*dir.names_;
 }
 
-PathResolver::Listings::iterator PathResolver::ListingOf(const std::string& hostPath) const {
-  const size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return listings_.find(std::string_view("."));
-  // The directory as Resolve spelled it when it joined the name on: with or without
-  // the slash.
-  const std::string_view path(hostPath);
-  auto it = listings_.find(path.substr(0, slash == 0 ? 1 : slash));
-  return it != listings_.end() ? it : listings_.find(path.substr(0, slash + 1));
-}
-
-bool PathResolver::KnownDirectory(const std::string& hostPath, dev_t& device, ino_t& inode) const {
-  const auto it = ListingOf(hostPath);
-  if (it == listings_.end()) return false;
-  device = it->second.device;
-  inode = it->second.inode;
-  return true;
-}
-
-void PathResolver::Created(std::string_view dosName, const std::string& hostPath,
-                           const struct stat& st) const {
-  created_.name.assign(dosName);
-  created_.path = hostPath;
-  created_.st = st;
-}
-
-bool PathResolver::LookAtDirectory(Listings::iterator it, struct stat& st) const {
-  const Listing& listing = it->second;
-  if (held_.fd < 0 || held_.path != it->first || held_.device != listing.device ||
-      held_.inode != listing.inode) {
-    // The open by its path is the look at it; what is held is the directory kept.
-    const int fd = open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (fstat(fd, &st) != 0) {
-      close(fd);
+int PathResolver::FindLeaf(Directory& dir, const std::string& name, int flags, Found& found) {
+  found.leaf = name;
+  found.exists = false;
+  found.spellings = 0;
+  if (Retried([&] { return fstatat(dir.fd(), name.c_str(), &found.st, AT_SYMLINK_NOFOLLOW); }) == 0) {
+    found.exists = true;
+    if ((flags & kCountSpellings) == 0) return 0;
+    Directory::Names* names = CurrentNames(dir);
+    if (names == nullptr) {
+      if (int code = ReadNames(dir); code != 0) return code;
+      names = &*dir.names_;
+    }
+    const auto hit = names->byUpper.find(UpperAscii(name));
+    found.spellings = hit == names->byUpper.end() ? 1 : std::max<uint32_t>(hit->second.count, 1);
+    return 0;
+  }
+  // Only "not there" is looked into further; a directory that cannot be searched is a
+  // failed look, never a missing file.
+  if (errno != ENOENT) return LookCode(errno);
+  if (flags & kAsSpelled) return 0;
+  // Another spelling: what is kept of the directory may name it (looked at before it
+  // serves), but only the directory as it stands now can say that there is none.
+  auto spelledThere = [&](const Directory::Spellings& spellings) {
+    if (Retried([&] {
+          return fstatat(dir.fd(), spellings.first.c_str(), &found.st, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
       return false;
     }
-    if (st.st_dev != listing.device || st.st_ino != listing.inode) {
-      close(fd);
-      return true;  // another directory stands there: what was kept is not its own
-    }
-    if (held_.fd >= 0) close(held_.fd);
-    held_ = {it->first, fd, listing.device, listing.inode};
+    found.leaf = spellings.first;
+    found.exists = true;
+    found.spellings = spellings.count;
     return true;
-  }
-  return fstat(held_.fd, &st) == 0;
-}
-
-void PathResolver::Changing(const std::string& hostPath, const struct stat* dirSeen) const {
-  last_.name.clear();
-  created_.name.clear();
-  const auto it = ListingOf(hostPath);
-  if (it == listings_.end()) return;
-  Listing& listing = it->second;
-  struct stat st{};
-  if (dirSeen != nullptr) {
-    st = *dirSeen;
-  } else if (!LookAtDirectory(it, st)) {
-    listing.current = false;
-    return;
-  }
-  listing.current = Unchanged(st, listing.device, listing.inode, listing.modifiedNs);
-}
-
-void PathResolver::Moving(const std::string& from, const std::string& to) const {
-  Changing(from);
-  // Within one directory a look at it serves both names.
-  if (ListingOf(to) != ListingOf(from)) Changing(to);
-}
-
-void PathResolver::Changed(const std::string& hostPath, bool exists) const {
-  const Change change{hostPath, exists};
-  Follow(ListingOf(hostPath), std::span(&change, 1));
-}
-
-void PathResolver::Moved(const std::string& from, const std::string& to) const {
-  const Change changes[] = {{from, false}, {to, true}};
-  const auto source = ListingOf(from), target = ListingOf(to);
-  if (source == target) {
-    Follow(source, changes);
-    return;
-  }
-  // Dropping the source's listing leaves the target's where it is.
-  Follow(source, std::span(changes, 1));
-  Follow(target, std::span(changes + 1, 1));
-}
-
-void PathResolver::Follow(Listings::iterator it, std::span<const Change> changes) const {
-  last_.name.clear();
-  if (it == listings_.end()) return;
-  Listing& listing = it->second;
-  struct stat st{};
-  bool followed = listing.current && LookAtDirectory(it, st);
-  for (const Change& change : changes) {
-    if (!followed) break;
-    const std::string& hostPath = change.hostPath;
-    const size_t slash = hostPath.rfind('/');
-    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    const std::string key = UpperAscii(name);
-    auto hit = listing.byUpper.find(key);
-    const bool known = hit != listing.byUpper.end();
-    if (change.exists) {
-      // A new name is added; a name already there stays. Another spelling beside
-      // known ones cannot be placed without reading the directory.
-      if (!known) {
-        listing.byUpper.emplace(key, Spellings{name, 1});
-      } else if (hit->second.first != name) {
-        followed = false;
-      }
-    } else if (known && hit->second.count == 1 && hit->second.first == name) {
-      listing.byUpper.erase(hit);
-    } else if (known && hit->second.count > 1 && hit->second.first != name) {
-      --hit->second.count;
-    } else {
-      followed = false;  // unknown, or the first spelling gone with others left
+  };
+  const std::string key = UpperAscii(name);
+  if (Directory::Names* names = CurrentNames(dir); names != nullptr) {
+    if (auto hit = names->byUpper.find(key); hit != names->byUpper.end() && spelledThere(hit->second)) {
+      return 0;
     }
   }
-  if (!followed) {
-    listings_.erase(it);
-    return;
+  if (int code = ReadNames(dir); code != 0) return code;
+  if (auto hit = dir.names_->byUpper.find(key); hit != dir.names_->byUpper.end()) {
+    if (spelledThere(hit->second)) return 0;
+    found.leaf = name;
+    return 0;  // gone since the read
   }
-  // The directory's time is now that of the program's own change. Another program's
-  // change in the same tick of the file system's clock would hide behind it; any later
-  // one moves the time on and is seen.
-  listing.modifiedNs = Nanoseconds(st.st_mtim);
-  listing.complete = true;
+  if (EndsInOneDot(name)) {
+    const int code = FindLeaf(dir, name.substr(0, name.size() - 1), flags, found);
+    if (code != 0 || found.exists) return code;
+    found.leaf = name;
+  }
+  return 0;
 }
 
-int PathResolver::Spell(std::string_view dosName, Spelling& out) const {
+int PathResolver::Walk(Root& root, std::vector<std::string> components, int flags, Found& found) {
+  const bool toDirectory = (flags & kDirectory) != 0;
+  // The directories walked so far, root first: a ".." in a link's target goes back to
+  // the directory the walk came from, and never above the root.
+  std::vector<std::shared_ptr<Directory>> levels{root.dir};
+  // Components still to walk, the next one last.
+  std::vector<std::string> rest(components.rbegin(), components.rend());
+  int links = 0;
+  while (!rest.empty()) {
+    std::string component = std::move(rest.back());
+    rest.pop_back();
+    if (component == "..") {
+      if (levels.size() > 1) {
+        levels.pop_back();
+      } else if (root.beneath) {
+        return kPathNotFound;  // above the drive's directory
+      }
+      continue;
+    }
+    const bool last = rest.empty() && !toDirectory;
+    Directory& dir = *levels.back();
+    if (int code = FindLeaf(dir, component, last ? flags : 0, found); code != 0) return code;
+    found.dir = levels.back();
+    if (!found.exists) return last ? 0 : kPathNotFound;
+    if (S_ISLNK(found.st.st_mode) && (!last || (flags & kFollowLink))) {
+      if (++links > kMostLinks) return kPathNotFound;
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(dir.fd(), found.leaf.c_str(), target, sizeof target - 1);
+      if (n < 0) return LookCode(errno);
+      const std::string_view text(target, static_cast<size_t>(n));
+      std::vector<std::string> more;
+      if (text.starts_with('/')) {
+        // An absolute link is followed only into the drive's own directory.
+        bool beneath = !root.beneath;
+        if (root.beneath) {
+          const std::string tidy = Tidy(text);
+          for (const std::string& prefix : root.prefixes) {
+            if (tidy == prefix || (tidy.starts_with(prefix) && tidy[prefix.size()] == '/') ||
+                prefix == "/") {
+              beneath = true;
+              AppendComponents(std::string_view(tidy).substr(prefix.size()), more);
+              break;
+            }
+          }
+        } else {
+          AppendComponents(text, more);
+        }
+        if (!beneath) return kPathNotFound;
+        levels.resize(1);
+      } else {
+        AppendComponents(text, more);
+      }
+      rest.insert(rest.end(), more.rbegin(), more.rend());
+      continue;
+    }
+    if (last) return 0;
+    if (!S_ISDIR(found.st.st_mode)) return kPathNotFound;
+    const int fd = Retried([&] {
+      return openat(dir.fd(), found.leaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (fd < 0) return LookCode(errno);  // replaced by a link or a file since the look
+    struct stat st{};
+    if (fstat(fd, &st) != 0) {
+      const int err = errno;
+      close(fd);
+      return LookCode(err);
+    }
+    levels.push_back(std::make_shared<Directory>(fd, Join(dir.hostPath(), found.leaf), st));
+  }
+  // The walk ended on a directory (a name that ends in one, or in ".."): it is its own leaf.
+  found.dir = levels.back();
+  found.leaf = ".";
+  found.exists = fstat(found.DirFd(), &found.st) == 0;
+  found.spellings = 1;
+  return found.exists ? 0 : kPathNotFound;
+}
+
+int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
+  found = Found{};
   // The host would read such a name only up to its NUL, and so reach another file.
-  if (dosName.find('\0') != std::string_view::npos) return 3;
-  std::string& name = out.name;
-  name.assign(dosName);
+  if (dosName.find('\0') != std::string_view::npos) return kPathNotFound;
+  std::string name(dosName);
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-
-  std::string& base = out.base;
-  base.clear();
-  size_t rest = 0;
+  Root* root = nullptr;
+  std::string_view rest = name;
+  std::string key;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     const char drive = UpperAscii(name[0]);
-    const std::optional<std::string>& root = DriveRoot(drive);
-    if (!root || root->empty()) {
-      if (unmappedNotice_ && drivesNoticed_.find(drive) == std::string::npos) {
-        drivesNoticed_ += drive;
-        unmappedNotice_(drive);
-      }
-      return 3;
-    }
-    base = *root;
-    rest = 2;
+    if (int code = RootOf(drive, root); code != 0) return code;
+    rest.remove_prefix(2);
+    key = {drive, ':'};
   } else if (dosName.starts_with('/')) {
-    base = "/";
-    rest = 1;
-  } else if (name.starts_with('/')) {
-    const std::optional<std::string>& root = DriveRoot('C');
-    base = (root && !root->empty()) ? *root : "/";
-    rest = 1;
-  }
-  out.rest = rest;
-
-  // A name whose every component exists as spelled is what the walk gives for it, as
-  // an exact match wins. Not so for "." and "..": the walk keeps ".." at a drive's
-  // root, the host would climb above it.
-  std::string& spelled = out.spelled;
-  spelled.reserve(base.size() + name.size() + 1);
-  spelled = base;
-  out.last = std::string::npos;
-  out.parentLength = 0;
-  out.plain = true;
-  for (size_t pos = rest; pos < name.size();) {
-    size_t slash = name.find('/', pos);
-    if (slash == std::string::npos) slash = name.size();
-    const std::string_view component(name.data() + pos, slash - pos);
-    if (component == "." || component == "..") out.plain = false;
-    if (slash > pos) {
-      out.parentLength = spelled.size();
-      out.last = pos;
-      if (!spelled.empty() && spelled.back() != '/') spelled += '/';
-      spelled += component;
+    // A host path is the sysop's own: it is walked from the host's root as it stands.
+    if (!host_) {
+      host_.emplace();
+      if (OpenRoot("/", false, *host_) != 0) {
+        host_.reset();
+        return kPathNotFound;
+      }
     }
-    pos = slash + 1;
+    root = &*host_;
+    key = "/";
+  } else if (name.starts_with('/')) {
+    // "\NAME" is on the current drive, taken as C:; the host's root when that is unset.
+    if (RootOf('C', root) != 0) {
+      if (env_("VNT_DRIVE_C").value_or("").empty()) return Resolve("/" + name.substr(1), found, flags);
+      return kPathNotFound;
+    }
+    key = "C:";
+  } else {
+    if (!working_) {
+      working_.emplace();
+      if (OpenRoot(".", true, *working_) != 0) {
+        working_.reset();
+        return kPathNotFound;
+      }
+    }
+    root = &*working_;
+    key = ".";
   }
-  if (spelled.empty()) spelled = ".";
-  return 0;
-}
 
-bool PathResolver::AsSpelled(std::string_view dosName, std::string& hostPath) const {
-  last_.name.clear();
-  Spelling spelling;
-  if (Spell(dosName, spelling) != 0 || !spelling.plain) return false;
-  hostPath = std::move(spelling.spelled);
-  return true;
-}
-
-int PathResolver::Resolve(std::string_view dosName, std::string& hostPath, Seen* given,
-                          Hint hint) const {
-  Seen local;
-  Seen* seen = given != nullptr ? given : &local;
-  seen->what = Seen::What::kNotLooked;
-  if (hint == Hint::kCreatedHere && !created_.name.empty() && dosName == created_.name) {
-    last_.name.clear();
-    created_.name.clear();
-    hostPath = std::move(created_.path);
-    seen->what = Seen::What::kThere;
-    seen->st = created_.st;
-    return 0;
+  // As on DOS, ".." takes the last component back off; above the root it leads out.
+  std::vector<std::string> components;
+  {
+    std::vector<std::string> given;
+    AppendComponents(rest, given);
+    for (std::string& component : given) {
+      if (component != "..") {
+        components.push_back(std::move(component));
+      } else if (!components.empty()) {
+        components.pop_back();
+      } else if (root == &*working_) {
+        // A name that climbs above the working directory is the host's from there.
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr) return kPathNotFound;
+        return Resolve(Join(cwd, name), found, flags);
+      }
+      // At a drive's root ".." stays there, as on DOS.
+    }
   }
-  if (!last_.name.empty()) {
-    const bool again = dosName == last_.name;
-    last_.name.clear();
-    if (again && last_.there && hint == Hint::kJustSeen) {
-      hostPath = std::move(last_.path);
-      seen->what = Seen::What::kThere;
-      seen->st = last_.st;
+  if (components.empty()) {
+    found.dir = root->dir;
+    found.leaf = ".";
+    found.spellings = 1;
+    found.exists = fstat(root->dir->fd(), &found.st) == 0;
+    return found.exists ? 0 : kPathNotFound;
+  }
+
+  // The directory that holds the leaf: kept from an earlier walk, or walked now (by the
+  // kernel at once where every component is there as spelled).
+  const std::string leaf = (flags & kDirectory) ? "." : components.back();
+  if ((flags & kDirectory) == 0) components.pop_back();
+  for (const std::string& component : components) key = Join(key, component);
+  auto walkDirectory = [&](std::shared_ptr<Directory>& dir) -> int {
+    std::string spelled;
+    for (const std::string& component : components) spelled = Join(spelled, component);
+    if (spelled.empty()) {
+      dir = root->dir;
       return 0;
     }
-    if (again && !last_.there) {
+    const int fd = root->beneath
+                       ? OpenBeneath(root->dir->fd(), spelled)
+                       : Retried([&] {
+                           return openat(root->dir->fd(), spelled.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                         });
+    if (fd >= 0) {
       struct stat st{};
-      const struct stat& before = last_.dir;
-      if (stat(last_.dirPath.c_str(), &st) == 0 &&
-          Unchanged(st, before.st_dev, before.st_ino, Nanoseconds(before.st_mtim))) {
-        hostPath = std::move(last_.path);
-        seen->what = Seen::What::kMissing;
-        seen->dir = st;
+      if (fstat(fd, &st) == 0) {
+        dir = std::make_shared<Directory>(fd, Join(root->dir->hostPath(), spelled), st);
         return 0;
       }
+      close(fd);
     }
-  }
-  Spelling spelling;
-  if (int code = Spell(dosName, spelling); code != 0) return code;
-  const std::string& name = spelling.name;
-  const std::string& base = spelling.base;
-  const size_t rest = spelling.rest;
-  const size_t last = spelling.last;  // where the last component begins
-  const bool plain = spelling.plain;
-  std::string& spelled = spelling.spelled;
-  // A plain name with a directory before its last component: when that directory is
-  // there as spelled, only the last component is looked for in it.
-  const bool inSpelledParent =
-      plain && last != std::string::npos && last > rest && spelling.parentLength > 0;
-  // A name about to be created is looked for in its directory first: one look there
-  // serves when the directory holds no spelling of it.
-  const bool parentFirst = hint == Hint::kToCreate && inSpelledParent;
-  if (plain && !parentFirst) {
-    struct stat st{};
-    if (lstat(spelled.c_str(), &st) == 0) {
-      seen->what = Seen::What::kThere;
-      seen->st = st;
-      // The next resolution of the same name may take this look instead of its own.
-      last_.name.assign(dosName);
-      last_.there = true;
-      last_.path = spelled;
-      last_.st = st;
-      hostPath = std::move(spelled);
-      return 0;
-    }
-  }
-  const std::string spelledParent = spelled.substr(0, spelling.parentLength);
-
-  // Walk the components; once one is missing the rest are taken as spelled. As on DOS,
-  // ".." takes the last component back off, and at the root of a drive it stays there.
-  // When the directory exists as spelled (a file about to be created), only the last
-  // component is looked up.
-  std::string path = base;
-  bool matching = true;
-  struct Level {
-    size_t length;  // of path before the component
-    bool matching;
+    // Another spelling, a link to follow by hand, or a failure to tell apart.
+    Found walked;
+    if (int code = Walk(*root, components, kDirectory, walked); code != 0) return code;
+    if (walked.leaf != "." || !walked.exists || !S_ISDIR(walked.st.st_mode)) return kPathNotFound;
+    dir = walked.dir;
+    return 0;
   };
-  std::vector<Level> levels;
-  size_t pos = rest;
-  // The name was just found missing as spelled, or is to be created.
-  bool lastOnly = false;
-  bool missing = false;  // the last component alone was looked for, and is not there
-  if (inSpelledParent) {
-    path = spelledParent;
-    pos = last;
-    lastOnly = true;
+  std::shared_ptr<Directory> dir;
+  bool kept = false;
+  if (auto it = directories_.find(key); it != directories_.end()) {
+    dir = it->second;
+    kept = true;
+  } else {
+    if (int code = walkDirectory(dir); code != 0) return code;
+    if (directories_.size() >= kMostDirectories) directories_.clear();
+    directories_.emplace(key, dir);
   }
-  while (pos <= name.size()) {
-    size_t slash = name.find('/', pos);
-    if (slash == std::string::npos) slash = name.size();
-    std::string component = name.substr(pos, slash - pos);
-    pos = slash + 1;
-    if (component.empty()) continue;
-    if (component == "..") {
-      if (!levels.empty()) {
-        path.resize(levels.back().length);
-        matching = levels.back().matching;
-        levels.pop_back();
-        continue;
-      }
-      if (!base.empty()) continue;  // a root has no parent
-      // Above the working directory: the host takes it from there.
-      path = Join(path, component);
-      continue;
-    }
-    levels.push_back({path.size(), matching});
-    if (matching && component != "." && component != "..") {
-      bool noDirectory = false;
-      const Exact exact = !lastOnly      ? Exact::kUnknown
-                          : parentFirst ? Exact::kLookedLast
-                                        : Exact::kMissing;
-      std::optional<std::string> found =
-          FindEntry(path, component, exact, &noDirectory, &seen->dir);
-      if (lastOnly && noDirectory) {
-        // The directory is not there as spelled either: the whole name is walked.
-        lastOnly = false;
-        path = base;
-        pos = rest;
-        levels.clear();
-        continue;
-      }
-      const bool lastLook = lastOnly;
-      lastOnly = false;
-      bool shortened = false;
-      if (!found && EndsInOneDot(component)) {
-        component.pop_back();
-        shortened = true;
-        found = FindEntry(path, component);
-      }
-      if (found) {
-        component = *found;
-      } else {
-        matching = false;
-        missing = lastLook && !shortened;
-      }
-    }
-    path = Join(path, component);
+  if (flags & kDirectory) {
+    found.dir = dir;
+    found.leaf = ".";
+    found.spellings = 1;
+    found.exists = fstat(dir->fd(), &found.st) == 0;
+    if (!found.exists) directories_.erase(key);
+    return found.exists ? 0 : kPathNotFound;
   }
-  if (path.empty()) path = ".";
-  hostPath = path;
-  if (missing && path == spelled) {
-    seen->what = Seen::What::kMissing;
-    last_.name.assign(dosName);
-    last_.there = false;
-    last_.path = path;
-    last_.dirPath = spelledParent;
-    last_.dir = seen->dir;
+  int code = FindLeaf(*dir, leaf, flags, found);
+  if (code == 0 && !found.exists && kept) {
+    // Missing from a directory kept from before: the name's directory as it stands now
+    // may be another one.
+    std::shared_ptr<Directory> now;
+    if (int walked = walkDirectory(now); walked != 0) {
+      directories_.erase(key);
+      return walked;
+    }
+    if (now->device() != dir->device() || now->inode() != dir->inode()) {
+      dir = now;
+      directories_[key] = dir;
+      code = FindLeaf(*dir, leaf, flags, found);
+    }
+  }
+  if (code != 0) return code;
+  found.dir = dir;
+  if (found.exists && S_ISLNK(found.st.st_mode) && (flags & kFollowLink)) {
+    // Where the link leads is walked from the root, with the directories it came through.
+    components.push_back(found.leaf);
+    Found target;
+    if (int walked = Walk(*root, components, flags, target); walked != 0) return walked;
+    found = std::move(target);
   }
   return 0;
+}
+
+void PathResolver::Changing(Directory& dir) {
+  if (!dir.names_) return;
+  struct stat st{};
+  dir.names_->current =
+      fstat(dir.fd(), &st) == 0 && Nanoseconds(st.st_mtim) == dir.names_->modifiedNs;
+}
+
+void PathResolver::Changed(Directory& dir, const std::string& leaf, bool exists) {
+  if (!dir.names_) return;
+  Directory::Names& names = *dir.names_;
+  struct stat st{};
+  if (!names.current || fstat(dir.fd(), &st) != 0) {
+    dir.names_.reset();
+    return;
+  }
+  const std::string key = UpperAscii(leaf);
+  auto hit = names.byUpper.find(key);
+  const bool known = hit != names.byUpper.end();
+  bool followed = true;
+  if (exists) {
+    // A new name is added; a name already there stays. Another spelling beside known
+    // ones cannot be placed without reading the directory.
+    if (!known) {
+      names.byUpper.emplace(key, Directory::Spellings{leaf, 1});
+    } else if (hit->second.first != leaf) {
+      followed = false;
+    }
+  } else if (known && hit->second.count == 1 && hit->second.first == leaf) {
+    names.byUpper.erase(hit);
+  } else if (known && hit->second.count > 1 && hit->second.first != leaf) {
+    --hit->second.count;
+  } else {
+    followed = false;  // unknown, or the first spelling gone with others left
+  }
+  if (!followed) {
+    dir.names_.reset();
+    return;
+  }
+  // The directory's time is now that of the program's own change; any later change by
+  // another program moves it on and is seen.
+  names.modifiedNs = Nanoseconds(st.st_mtim);
 }
 
 }  // namespace vnt

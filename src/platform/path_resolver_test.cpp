@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include <map>
+#include <vector>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -26,10 +27,11 @@ EnvLookup FixedEnvironment(std::map<std::string, std::string> vars) {
   };
 }
 
-std::string HostPathOf(const PathResolver& resolver, const std::string& dos) {
-  std::string host;
-  resolver.Resolve(dos, host);
-  return host;
+// The host path a DOS name resolves to; empty when it is not found.
+std::string HostPathOf(PathResolver& resolver, const std::string& dos, int flags = 0) {
+  PathResolver::Found found;
+  if (resolver.Resolve(dos, found, flags) != 0) return "";
+  return found.HostPath();
 }
 
 // A directory last changed long ago, so that what was read of it is trusted.
@@ -50,232 +52,203 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
   const std::string root = dir.path().string();
   WriteLetterCaseNames(dir);
   WriteFile(dir / "d/files/Game.Zip", "");
-  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}, {"VNT_DRIVE_D", root + "/d/"}}));
+  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}, {"VNT_DRIVE_D", root + "/d/"}}));
+  const std::string parent = dir.path().parent_path().string();
   const struct {
     std::string dos;
     int code;
     std::string host;
+    bool exists;
   } cases[] = {
-      {"C:\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
-      {"c:\\pcb\\Dir1", 0, root + "/c/PCB/dir1"},
-      {"C:/PCB/DIR1", 0, root + "/c/PCB/dir1"},
-      {"\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},     // the current drive is C:
-      {"C:PCB\\DIR1", 0, root + "/c/PCB/dir1"},
-      {"C:\\PCB\\Both", 0, root + "/c/PCB/Both"},   // an exact match wins
-      {"C:\\PCB\\BOTH", 0, root + "/c/PCB/BOTH"},
-      {"C:\\PCB\\DIR1.$$$", 0, root + "/c/PCB/DIR1.$$$"},  // created as spelled
-      {"C:\\pcb\\NEW\\X", 0, root + "/c/PCB/NEW/X"},
-      {"D:\\FILES\\GAME.ZIP", 0, root + "/d/files/Game.Zip"},
-      {"d:\\files\\", 0, root + "/d/files"},
-      {"C:\\", 0, root + "/c"},
-      {"E:\\FILES\\GAME.ZIP", 3, ""},
-      {root + "/C/pcb/DIR1", 0, root + "/c/PCB/dir1"},  // a host path, letter case still found
-      {"C:\\PCB\\DIR1.", 0, root + "/c/PCB/dir1"},  // one ending dot is no part of a name
-      {"C:\\PCB\\NEW.", 0, root + "/c/PCB/NEW"},
-      {"C:\\PCB\\DIR1..", 0, root + "/c/PCB/DIR1.."},
-      {"C:\\PCB\\...", 0, root + "/c/PCB/..."},
+      {"C:\\PCB\\DIR1", 0, root + "/c/PCB/dir1", true},
+      {"c:\\pcb\\Dir1", 0, root + "/c/PCB/dir1", true},
+      {"C:/PCB/DIR1", 0, root + "/c/PCB/dir1", true},
+      {"\\PCB\\DIR1", 0, root + "/c/PCB/dir1", true},     // the current drive is C:
+      {"C:PCB\\DIR1", 0, root + "/c/PCB/dir1", true},
+      {"C:\\PCB\\Both", 0, root + "/c/PCB/Both", true},   // an exact match wins
+      {"C:\\PCB\\BOTH", 0, root + "/c/PCB/BOTH", true},
+      {"C:\\PCB\\DIR1.$$$", 0, root + "/c/PCB/DIR1.$$$", false},  // created as spelled
+      {"C:\\pcb\\NEW\\X", 3, "", false},                   // its directory is missing
+      {"C:\\PCB\\DIR1\\X", 3, "", false},                  // a file is no directory
+      {"D:\\FILES\\GAME.ZIP", 0, root + "/d/files/Game.Zip", true},
+      {"d:\\files\\", 0, root + "/d/files", true},
+      {"C:\\", 0, root + "/c", true},
+      {"E:\\FILES\\GAME.ZIP", 3, "", false},
+      {root + "/C/pcb/DIR1", 0, root + "/c/PCB/dir1", true},  // a host path, letter case still found
+      {"C:\\PCB\\DIR1.", 0, root + "/c/PCB/dir1", true},  // one ending dot is no part of a name
+      {"C:\\PCB\\NEW.", 0, root + "/c/PCB/NEW.", false},
+      {"C:\\PCB\\DIR1..", 0, root + "/c/PCB/DIR1..", false},
+      {"C:\\PCB\\...", 0, root + "/c/PCB/...", false},
       // ".." takes a component off and stays at the drive's root, as on DOS.
-      {"C:\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
-      {"C:\\PCB\\..\\..\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
-      {"C:\\NEW\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1"},
-      {"\\..\\PCB", 0, root + "/c/PCB"},
-      {"C:..\\PCB", 0, root + "/c/PCB"},
-      {"..\\A\\..\\B", 0, "../B"},  // a relative name may climb above the working directory
-      {std::string("C:\\PCB\\DIR1\0.$$$", 16), 3, ""},  // a NUL would end the name early
+      {"C:\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1", true},
+      {"C:\\PCB\\..\\..\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1", true},
+      {"C:\\NEW\\..\\PCB\\DIR1", 0, root + "/c/PCB/dir1", true},
+      {"\\..\\PCB", 0, root + "/c/PCB", true},
+      {"C:..\\PCB", 0, root + "/c/PCB", true},
+      {std::string("C:\\PCB\\DIR1\0.$$$", 16), 3, "", false},  // a NUL would end the name early
   };
   for (const auto& c : cases) {
-    std::string host;
-    EXPECT_EQ(resolver.Resolve(c.dos, host), c.code) << c.dos;
+    PathResolver::Found found;
+    EXPECT_EQ(resolver.Resolve(c.dos, found), c.code) << c.dos;
     if (c.code == 0) {
-      EXPECT_EQ(host, c.host) << c.dos;
+      EXPECT_EQ(found.HostPath(), c.host) << c.dos;
+      EXPECT_EQ(found.exists, c.exists) << c.dos;
     }
   }
 }
 
-// What a resolution saw of the path it gave: the path's own look serves a caller that
-// would look again; where it looked elsewhere, nothing is said.
-TEST(PathResolverTest, TellsWhatItsLastLookSawOfThePath) {
+// A link that stays beneath the drive's directory is followed; one that leads out of it
+// makes the name "path not found", whether it stands for a directory on the way or, when
+// asked to be followed, for the last component.
+TEST(PathResolverTest, LinksAreFollowedOnlyBeneathTheDrive) {
   TempDir dir;
   const std::string root = dir.path().string();
-  WriteFile(dir / "c/PCB/dir1", "");
-  WriteFile(dir / "c/PCB/Both", "");
-  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
-  using What = PathResolver::Seen::What;
+  WriteFile(dir / "c/FILES/UTILS/ZIP.ZIP", "");
+  WriteFile(dir / "outside/ZIP.ZIP", "");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink("UTILS", dir / "c/FILES/TOOLS");                 // relative, inside
+  fs::create_directory_symlink(root + "/c/FILES/UTILS", dir / "c/FILES/ABS");   // absolute, inside
+  fs::create_directory_symlink(root + "/outside", dir / "c/FILES/OUT");         // absolute, out
+  fs::create_directory_symlink("../../outside", dir / "c/FILES/UP");            // relative, out
+  fs::create_directory_symlink("../FILES/UTILS", dir / "c/FILES/BACK");         // ".." inside
+  fs::create_symlink("UTILS/ZIP.ZIP", dir / "c/FILES/LINKED.ZIP");
+  fs::create_symlink(root + "/outside/ZIP.ZIP", dir / "c/FILES/ESCAPE.ZIP");
+  fs::create_symlink("LOOP", dir / "c/FILES/LOOP");
+  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
+  const std::string zip = root + "/c/FILES/UTILS/ZIP.ZIP";
   const struct {
-    const char* dos;
-    What what;
+    std::string dos;
+    int flags;
+    int code;
+    std::string host;
   } cases[] = {
-      {"C:\\PCB\\Both", What::kThere},         // as spelled
-      {"C:\\PCB\\DIR1.$$$", What::kMissing},   // not there, its directory is
-      {"C:\\PCB\\DIR1", What::kNotLooked},     // found in another letter case
-      {"C:\\pcb\\NEW\\X", What::kNotLooked},  // the directory too
-      {"C:\\PCB\\NEW.", What::kNotLooked},      // the name without its dot
-      {"C:\\NONE\\X", What::kNotLooked},        // no such directory
-      {"C:\\NEW\\..\\PCB\\Both", What::kNotLooked},
+      {"C:\\FILES\\TOOLS\\ZIP.ZIP", 0, 0, root + "/c/FILES/TOOLS/ZIP.ZIP"},
+      {"C:\\FILES\\ABS\\zip.zip", 0, 0, root + "/c/FILES/UTILS/ZIP.ZIP"},
+      {"C:\\FILES\\BACK\\ZIP.ZIP", 0, 0, root + "/c/FILES/BACK/ZIP.ZIP"},
+      {"C:\\FILES\\OUT\\ZIP.ZIP", 0, 3, ""},
+      {"C:\\FILES\\UP\\ZIP.ZIP", 0, 3, ""},
+      {"C:\\FILES\\OUT", 0, 0, root + "/c/FILES/OUT"},  // the link itself is beneath
+      {"C:\\FILES\\OUT", PathResolver::kFollowLink, 3, ""},
+      {"C:\\FILES\\LINKED.ZIP", 0, 0, root + "/c/FILES/LINKED.ZIP"},
+      {"C:\\FILES\\LINKED.ZIP", PathResolver::kFollowLink, 0, zip},
+      {"C:\\FILES\\ESCAPE.ZIP", PathResolver::kFollowLink, 3, ""},
+      {"C:\\FILES\\LOOP", PathResolver::kFollowLink, 3, ""},
+      {"C:\\FILES\\LOOP\\X", 0, 3, ""},
   };
   for (const auto& c : cases) {
-    std::string host;
-    PathResolver::Seen seen;
-    seen.what = What::kThere;
-    ASSERT_EQ(resolver.Resolve(c.dos, host, &seen), 0) << c.dos;
-    EXPECT_EQ(seen.what, c.what) << c.dos;
-    if (c.what == What::kThere) {
-      struct stat st{};
-      ASSERT_EQ(lstat(host.c_str(), &st), 0);
-      EXPECT_EQ(seen.st.st_ino, st.st_ino) << c.dos;
+    PathResolver::Found found;
+    EXPECT_EQ(resolver.Resolve(c.dos, found, c.flags), c.code) << c.dos << " " << c.flags;
+    if (c.code == 0) {
+      EXPECT_EQ(found.HostPath(), c.host) << c.dos;
+      EXPECT_TRUE(found.exists) << c.dos;
     }
   }
 }
 
-// What a caller knows of a name spares looks, never what a resolution finds.
-TEST(PathResolverTest, HintsSpareLooksButFindTheSame) {
+// A name that differs from others only in letter case is counted with them, whichever
+// spelling it is given in.
+TEST(PathResolverTest, CountsTheSpellingsOfAName) {
   TempDir dir;
-  const std::string root = dir.path().string();
-  WriteLetterCaseNames(dir);
-  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
-  using Hint = PathResolver::Hint;
-  using What = PathResolver::Seen::What;
-  // A name to be created is looked for in its directory first: an exact match still wins
-  // over the spelling that comes first in byte order ("BOTH").
-  for (const char* dos : {"C:\\PCB\\DIR1.$$$", "C:\\PCB\\DIR1", "C:\\PCB\\Both", "C:\\PCB\\BOTH",
-                          "C:\\pcb\\NEW\\X", "C:\\NONE\\X", "C:\\PCB\\DIR1."}) {
-    std::string plain, toCreate;
-    PathResolver::Seen seen;
-    ASSERT_EQ(resolver.Resolve(dos, toCreate, &seen, Hint::kToCreate), 0) << dos;
-    ASSERT_EQ(resolver.Resolve(dos, plain), 0) << dos;
-    EXPECT_EQ(toCreate, plain) << dos;
-    EXPECT_EQ(seen.what == What::kMissing, std::string(dos) == "C:\\PCB\\DIR1.$$$") << dos;
+  WriteFile(dir / "c/FILES/FOO.ZIP", "");
+  WriteFile(dir / "c/FILES/foo.zip", "");
+  WriteFile(dir / "c/FILES/Bar.zip", "");
+  WriteFile(dir / "c/FILES/bar.ZIP", "");
+  WriteFile(dir / "c/FILES/ONE.ZIP", "");
+  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", (dir / "c").string()}}));
+  for (const auto& [dos, count] : std::vector<std::pair<std::string, uint32_t>>{
+           {"C:\\FILES\\FOO.ZIP", 2}, {"C:\\FILES\\foo.zip", 2}, {"C:\\FILES\\BAR.ZIP", 2},
+           {"C:\\FILES\\ONE.ZIP", 1}, {"C:\\FILES\\one.zip", 1}}) {
+    PathResolver::Found found;
+    ASSERT_EQ(resolver.Resolve(dos, found, PathResolver::kCountSpellings), 0) << dos;
+    EXPECT_TRUE(found.exists) << dos;
+    EXPECT_EQ(found.spellings, count) << dos;
   }
-
-  // The look just made at a name serves the next resolution of it that is told so, once.
-  const auto inode = [&](const char* dos, Hint hint) {
-    std::string host;
-    PathResolver::Seen seen;
-    EXPECT_EQ(resolver.Resolve(dos, host, &seen, hint), 0);
-    EXPECT_EQ(seen.what, What::kThere) << dos;
-    return seen.st.st_ino;
-  };
-  const auto replace = [&] {
-    WriteFile(dir / "c/PCB/Both.new", "");
-    std::filesystem::rename(dir / "c/PCB/Both.new", dir / "c/PCB/Both");
-  };
-  const ino_t before = inode("C:\\PCB\\Both", Hint::kNone);
-  replace();
-  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kJustSeen), before);
-  const ino_t after = inode("C:\\PCB\\Both", Hint::kJustSeen);
-  EXPECT_NE(after, before);
-  replace();
-  inode("C:\\PCB\\BOTH", Hint::kNone);  // another name in between: a fresh look
-  const ino_t third = inode("C:\\PCB\\Both", Hint::kJustSeen);
-  EXPECT_NE(third, after);
-
-  // What the program created serves, once, until it changes anything.
-  struct stat made{};
-  made.st_ino = 4242;
-  resolver.Created("C:\\PCB\\Both", root + "/c/PCB/Both", made);
-  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kCreatedHere), 4242u);
-  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kCreatedHere), third);
-  resolver.Created("C:\\PCB\\Both", root + "/c/PCB/Both", made);
-  resolver.Changing(root + "/c/PCB/dir1");
-  EXPECT_EQ(inode("C:\\PCB\\Both", Hint::kCreatedHere), third);
-
-  // The path a name is as spelled, without a look.
-  std::string host;
-  EXPECT_TRUE(resolver.AsSpelled("C:\\pcb\\DIR1", host));
-  EXPECT_EQ(host, root + "/c/pcb/DIR1");
-  EXPECT_FALSE(resolver.AsSpelled("C:\\PCB\\..\\DIR1", host));
-  EXPECT_FALSE(resolver.AsSpelled("Q:\\DIR1", host));
 }
 
 TEST(PathResolverTest, EachUnmappedDriveIsNoticedAtItsFirstName) {
   PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", "/tmp"}, {"VNT_DRIVE_E", ""}}));
   std::string noticed;
   resolver.OnUnmappedDrive([&](char drive) { noticed += drive; });
-  std::string host;
   for (const char* name : {"C:\\A", "d:\\X", "D:\\Y", "\\B", "E:FILE", "REL", "e:\\", "C:\\Z"}) {
-    resolver.Resolve(name, host);
+    PathResolver::Found found;
+    resolver.Resolve(name, found);
   }
   EXPECT_EQ(noticed, "DE");  // an empty value maps nothing either
 }
 
 TEST(PathResolverTest, WithoutDriveCTheRootIsTheHostRoot) {
-  const PathResolver resolver(FixedEnvironment({}));
-  std::string host;
-  EXPECT_EQ(resolver.Resolve("\\TMP", host), 0);
-  EXPECT_EQ(host, "/tmp");
-  EXPECT_EQ(resolver.Resolve("C:\\TMP", host), 3);
-  EXPECT_EQ(resolver.Resolve("/TMP", host), 0);
-  EXPECT_EQ(host, "/tmp");
+  PathResolver resolver(FixedEnvironment({}));
+  PathResolver::Found found;
+  EXPECT_EQ(HostPathOf(resolver, "\\TMP"), "/tmp");
+  EXPECT_EQ(resolver.Resolve("C:\\TMP", found), 3);
+  EXPECT_EQ(HostPathOf(resolver, "/TMP"), "/tmp");
 }
 
 TEST(PathResolverTest, NamesWithoutADriveAreRelativeToTheWorkingDirectory) {
   TempDir dir;
   WriteFile(dir / "Conf/dir1", "");
+  WriteFile(dir / "B", "");
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  const PathResolver resolver(FixedEnvironment({}));
-  std::string host;
-  EXPECT_EQ(resolver.Resolve("CONF\\DIR1", host), 0);
-  EXPECT_EQ(host, "Conf/dir1");
-  EXPECT_EQ(resolver.Resolve("NEWFILE", host), 0);
-  EXPECT_EQ(host, "NEWFILE");
-  EXPECT_EQ(resolver.Resolve("", host), 0);
-  EXPECT_EQ(host, ".");
+  ASSERT_EQ(chdir((dir / "Conf").c_str()), 0);
+  PathResolver resolver(FixedEnvironment({}));
+  EXPECT_EQ(HostPathOf(resolver, "DIR1"), "./dir1");
+  EXPECT_EQ(HostPathOf(resolver, "NEWFILE"), "./NEWFILE");
+  EXPECT_EQ(HostPathOf(resolver, ""), ".");
+  // A name that climbs above the working directory is the host's from there.
+  EXPECT_EQ(HostPathOf(resolver, "..\\A\\..\\b"), dir.path().string() + "/B");
   ASSERT_EQ(chdir(saved), 0);
 }
 
-TEST(PathResolverTest, ChangedDirectoriesAreReadAgain) {
+// What is kept of a directory may find a name, but never says alone that one is
+// missing: a name put there since, even where the directory's time did not move (file
+// systems with coarse or cached stamps), is found.
+TEST(PathResolverTest, AMissIsCheckedAgainstTheDirectoryAsItStands) {
   TempDir dir;
   const std::string root = dir.path().string();
   WriteFile(dir / "files/old.zip", "");
   WriteFile(dir / "files/gone.zip", "");
   SetLongAgo(dir / "files");
-  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
+  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
   const auto resolve = [&](const std::string& dos) { return HostPathOf(resolver, dos); };
-  EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
-  EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/NEW.ZIP");
+  PathResolver::Found found;
+  ASSERT_EQ(resolver.Resolve("C:\\FILES\\NEW.ZIP", found), 0);
+  EXPECT_FALSE(found.exists);
 
   WriteFile(dir / "files/new.zip", "");
-  std::filesystem::remove(dir / "files/gone.zip");
-  EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/new.zip");
-  EXPECT_EQ(resolve("C:\\FILES\\GONE.ZIP"), root + "/files/GONE.ZIP");
-  EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
+  SetLongAgo(dir / "files");
+  ASSERT_EQ(resolver.Resolve("C:\\FILES\\NEW.ZIP", found), 0);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(found.HostPath(), root + "/files/new.zip");
 
-  // A name found missing and asked for again at once: another spelling put there in
-  // between is found all the same.
-  WriteFile(dir / "PCB/DIR1", "");
-  SetLongAgo(dir / "PCB");
-  EXPECT_EQ(resolve("C:\\PCB\\DIR1.$$$"), root + "/PCB/DIR1.$$$");
-  WriteFile(dir / "PCB/dir1.$$$", "");
-  EXPECT_EQ(resolve("C:\\PCB\\DIR1.$$$"), root + "/PCB/dir1.$$$");
+  std::filesystem::remove(dir / "files/gone.zip");
+  SetLongAgo(dir / "files");
+  ASSERT_EQ(resolver.Resolve("C:\\FILES\\GONE.ZIP", found), 0);
+  EXPECT_FALSE(found.exists);
+  EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
 }
 
-// The looks around the program's own changes go through the directory it holds open;
-// a directory put in its place by another program is still found, and read.
-TEST(PathResolverTest, ADirectoryPutInThePlaceOfOneKeptIsReadAgain) {
+// A directory put in the place of one found before is found: a name missing from the
+// one kept is looked for again through a fresh walk.
+TEST(PathResolverTest, ADirectoryPutInThePlaceOfOneKeptIsFound) {
   TempDir dir;
   const std::string root = dir.path().string();
   WriteFile(dir / "files/old.zip", "");
-  SetLongAgo(dir / "files");
-  const PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
-  const auto resolve = [&](const std::string& dos) { return HostPathOf(resolver, dos); };
-  auto create = [&](const std::string& dos) {
-    const std::string host = resolve(dos);
-    resolver.Changing(host);
-    WriteFile(host, "");
-    resolver.Changed(host, true);
-  };
-  create("C:\\FILES\\NEW.ZIP");
-  EXPECT_EQ(resolve("C:\\FILES\\NEW.ZIP"), root + "/files/NEW.ZIP");
+  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
+  EXPECT_EQ(HostPathOf(resolver, "C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
 
   std::filesystem::rename(dir / "files", dir / "files.old");
   WriteFile(dir / "files/other.zip", "");
-  SetLongAgo(dir / "files");
-  create("C:\\FILES\\MORE.ZIP");
-  EXPECT_TRUE(std::filesystem::exists(dir / "files/MORE.ZIP"));
-  EXPECT_EQ(resolve("C:\\FILES\\OTHER.ZIP"), root + "/files/other.zip");
-  EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/OLD.ZIP");
+  PathResolver::Found found;
+  ASSERT_EQ(resolver.Resolve("C:\\FILES\\OTHER.ZIP", found), 0);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(found.HostPath(), root + "/files/other.zip");
+  ASSERT_EQ(resolver.Resolve("C:\\FILES\\OLD.ZIP", found), 0);
+  EXPECT_FALSE(found.exists);
+
+  // A directory taken away altogether: its names are "path not found".
+  std::filesystem::remove_all(dir / "files");
+  EXPECT_EQ(resolver.Resolve("C:\\FILES\\OTHER.ZIP", found), 3);
 }
 
 }  // namespace

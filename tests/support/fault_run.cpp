@@ -102,9 +102,12 @@ FaultResult RunVntTraced(const std::vector<std::string>& expressions,
     argv.push_back("-e");
     argv.push_back(expression);
   }
+  // A call on a name in a directory handle names the file by its last component alone.
   for (const std::filesystem::path& path : onlyPaths) {
-    argv.push_back("-P");
-    argv.push_back(path.string());
+    for (const std::string& spelled : {path.string(), path.filename().string()}) {
+      argv.push_back("-P");
+      argv.push_back(spelled);
+    }
   }
   argv.push_back(VNT_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
