@@ -371,15 +371,23 @@ TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
   if (probe.exitCode != 1) GTEST_SKIP() << "vnt cannot be run as user nobody: " << probe.output;
   const std::string before = b.Text(kListing);
 
-  for (const char* action : {"/REMOVE", "/MOVE"}) {
-    SCOPED_TRACE(action);
-    const FaultResult r = RunAsNobody(b, {action}, scratch.path());
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find(" DOS error [ACCESS DENIED] on file [C:\\FILES\\ONE\\OLD.ZIP]"),
-              std::string::npos)
-        << r.output;
-    EXPECT_NE(r.output.find("Existence test failed, kept : OLD.ZIP"), std::string::npos) << r.output;
-    EXPECT_EQ(b.Text(kListing), before);
+  // Then one that can be neither read nor searched: a failed look, never a missing file.
+  const struct {
+    fs::perms mode;
+    std::vector<const char*> actions;
+  } cases[] = {{fs::perms(0666), {"/REMOVE", "/MOVE"}}, {fs::perms::none, {"/REMOVE", "/MOVE", "/TRUNC"}}};
+  for (const auto& c : cases) {
+    fs::permissions(b.Host(kFiles), c.mode);
+    for (const char* action : c.actions) {
+      SCOPED_TRACE(std::string(action) + " on mode " + std::to_string(static_cast<int>(c.mode)));
+      const FaultResult r = RunAsNobody(b, {action}, scratch.path());
+      EXPECT_EQ(r.exitCode, 0) << r.output;
+      EXPECT_NE(r.output.find(" DOS error [ACCESS DENIED] on file [C:\\FILES\\ONE\\OLD.ZIP]"),
+                std::string::npos)
+          << r.output;
+      EXPECT_NE(r.output.find("Existence test failed, kept : OLD.ZIP"), std::string::npos) << r.output;
+      EXPECT_EQ(b.Text(kListing), before);
+    }
   }
   fs::permissions(b.Host(kFiles), fs::perms::all);
   EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP").size(), 10u);

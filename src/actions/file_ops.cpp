@@ -109,6 +109,11 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
     run.progress.FileKept(KeptFile::kNotRegular, name);
     return kKept;
   }
+  // "FOO.ZIP" and "foo.zip" beside each other: the entry could stand for either.
+  if (file.spellings > 1) {
+    run.progress.FileKept(KeptFile::kAmbiguous, name);
+    return kKept;
+  }
   if (run.options.move) {
     // Another spelling of the download directory, a link or a second drive may put the
     // off-line copy on the file itself: the copy would empty it before the delete.

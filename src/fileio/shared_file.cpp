@@ -202,7 +202,7 @@ void SharedFile::ReportDosError(int code, int operation) {
   std::string codeText;
   switch (code) {
     case kFileNotFound: codeText = "FILE NOT FOUND"; break;
-    case kPathNotFound: codeText = "DIR NOT FOUND"; break;
+    case kPathNotFound: case kPathLeadsOut: codeText = "DIR NOT FOUND"; break;
     case kAccessDenied: codeText = "ACCESS DENIED"; break;
     default: codeText = std::to_string(code);
   }

@@ -7,6 +7,9 @@ namespace vnt {
 inline constexpr int kInvalidFunction = 1;  ///< the platform cannot (no links, no kernel copy)
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
+/// "Path not found" because the name leads out of its drive's directory (a link there):
+/// told by the looks at a name, and never taken for a missing file.
+inline constexpr int kPathLeadsOut = 0x100 | kPathNotFound;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kBadHandle = 6;
 inline constexpr int kNoMoreFiles = 18;

@@ -87,8 +87,8 @@ class FileSystem {
   virtual int Create(const std::string& name, DosHandle& handle) = 0;
   /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.
   virtual int CreateNew(const std::string& name, DosHandle& handle) = 0;
-  /// The kind and identity of the named entry itself; 2 or 3 when it does not exist, 3
-  /// as well when it lies outside its drive's directory.
+  /// The kind and identity of the named entry itself; 2 or 3 when it does not exist,
+  /// kPathLeadsOut when the way to it leads out of its drive's directory.
   virtual int Identify(const std::string& name, FileIdentity& identity) = 0;
   /// The identity of an open file.
   virtual int IdentifyHandle(DosHandle handle, FileIdentity& identity) = 0;
@@ -139,7 +139,8 @@ class FileSystem {
   /// mask. 2 or 18 when nothing matches, 3 when the directory is missing.
   virtual int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) = 0;
 
-  /// The file a name stands for now, a link followed (Identify looks at the link itself).
+  /// The file a name stands for now, a link followed (Identify looks at the link itself);
+  /// kPathLeadsOut as Identify gives it.
   virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
   /// 0 when no other process holds a lock on the file (fcntl, OFD or flock, shared or
   /// exclusive), 33 (lock violation) when one does, or the code of a failed open.

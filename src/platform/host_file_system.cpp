@@ -157,6 +157,11 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
 
 HostFileSystem::HostFileSystem(EnvLookup env) : resolver_(std::move(env)) {}
 
+int HostFileSystem::Look(const std::string& name, PathResolver::Found& found, int flags) {
+  const int code = resolver_.Resolve(name, found, flags);
+  return code == kPathLeadsOut ? kPathNotFound : code;
+}
+
 HostFileSystem::~HostFileSystem() {
   FinishDirectorySyncs();
   if (runLock_ >= 0) close(runLock_);
@@ -194,7 +199,7 @@ int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& 
   }
   PathResolver::Found found;
   const int look = (access & kOpenNoLink) ? 0 : PathResolver::kFollowLink;
-  if (int code = resolver_.Resolve(name, found, look); code != 0) return code;
+  if (int code = Look(name, found, look); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   if (S_ISLNK(found.st.st_mode)) return kAccessDenied;  // a link where a file was asked for
   const int fd = Retried([&] { return openat(found.DirFd(), found.leaf.c_str(), flags); });
@@ -215,7 +220,7 @@ int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& 
 int HostFileSystem::CreateWith(const std::string& name, int flags, int look, DosHandle& handle) {
   handle = kNoHandle;
   PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found, look); code != 0) return code;
+  if (int code = Look(name, found, look); code != 0) return code;
   // Never through a link; a device or pipe the sysop names is opened as given, without
   // waiting on it.
   if (found.exists && S_ISLNK(found.st.st_mode)) return kAccessDenied;
@@ -383,7 +388,7 @@ int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t&
 
 int HostFileSystem::Delete(const std::string& name) {
   PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found); code != 0) return code;
+  if (int code = Look(name, found); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   // A link is removed itself, never what it points to.
   if (S_ISDIR(found.st.st_mode)) return kAccessDenied;
@@ -400,9 +405,9 @@ int HostFileSystem::Delete(const std::string& name) {
 
 int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   PathResolver::Found source, target;
-  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;
-  if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  if (int code = Look(to, target); code != 0) return code;
   if (target.exists) return kAccessDenied;  // DOS renames to no name that is taken
   Directory& sourceDir = *source.dir;
   Directory& targetDir = *target.dir;
@@ -431,8 +436,8 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   PathResolver::Found source, target;
-  if (int code = resolver_.Resolve(to, target); code != 0) return code;
-  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (int code = Look(to, target); code != 0) return code;
+  if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;
   Directory& sourceDir = *source.dir;
   Directory& targetDir = *target.dir;
@@ -474,9 +479,9 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
 
 int HostFileSystem::Link(const std::string& from, const std::string& to) {
   PathResolver::Found source, target;
-  if (int code = resolver_.Resolve(from, source); code != 0) return code;
+  if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;
-  if (int code = resolver_.Resolve(to, target); code != 0) return code;
+  if (int code = Look(to, target); code != 0) return code;
   if (target.exists) return kAccessDenied;
   Directory& targetDir = *target.dir;
   resolver_.Changing(targetDir);
@@ -501,7 +506,7 @@ int DirectorySyncCode(int err) { return err == 0 || err == EINVAL ? 0 : DosCodeF
 
 int HostFileSystem::OpenDirectoryOf(const std::string& name, int& fd, dev_t& device, ino_t& inode) {
   PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found, PathResolver::kAsSpelled); code != 0) return code;
+  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
   fd = Retried([&] { return openat(found.DirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return DosCodeFromErrno(errno);
   device = found.dir->device();
@@ -522,7 +527,7 @@ int HostFileSystem::SyncDirectoryOf(const std::string& name) {
 int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
   if (!syncThread_) return SyncDirectoryOf(name);
   PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found, PathResolver::kAsSpelled); code != 0) return code;
+  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
   const dev_t device = found.dir->device();
   const ino_t inode = found.dir->inode();
   // The newest sync's descriptor serves again once its sync is made, when it is open on
@@ -581,7 +586,7 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
   const std::string dirName = split == std::string::npos ? "" : pattern.substr(0, split + 1);
   const std::string mask = split == std::string::npos ? pattern : pattern.substr(split + 1);
   PathResolver::Found where;
-  if (int code = resolver_.Resolve(dirName, where, PathResolver::kDirectory); code != 0) {
+  if (int code = Look(dirName, where, PathResolver::kDirectory); code != 0) {
     return code == kFileNotFound ? kPathNotFound : code;
   }
   const int dirFd = where.DirFd();
@@ -590,7 +595,7 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
   if (!HasWildcards(mask)) {
     // One name: look it up instead of reading the whole directory.
     PathResolver::Found found;
-    if (int code = resolver_.Resolve(pattern, found); code != 0) return code;
+    if (int code = Look(pattern, found); code != 0) return code;
     if (!found.exists || found.leaf == "." || found.leaf == "..") return kFileNotFound;
     // The look has told the type already; only a link is followed by another stat.
     const struct stat& st = found.st;
@@ -644,7 +649,7 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
 int HostFileSystem::OpenToLook(const std::string& name, int& fd) {
   fd = -1;
   PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found, PathResolver::kFollowLink); code != 0) return code;
+  if (int code = Look(name, found, PathResolver::kFollowLink); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   fd = Retried([&] {
     return openat(found.DirFd(), found.leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -683,7 +688,7 @@ int HostFileSystem::HoldRunLock(const std::string& name) {
 
 int HostFileSystem::HostPath(const std::string& name, std::string& path) {
   PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found); code != 0) return code;
+  if (int code = Look(name, found); code != 0) return code;
   path = found.HostPath();
   return 0;
 }

@@ -67,6 +67,9 @@ class HostFileSystem : public FileSystem {
  private:
   // Open, with the look at what was opened that tells a regular file.
   int OpenRegular(const std::string& name, int access, DosHandle& handle, struct stat& st);
+  // A name found for a call on it: a name that leads out of its drive is "path not
+  // found" like any other; only the looks (Identify, IdentifyName) tell it apart.
+  int Look(const std::string& name, PathResolver::Found& found, int flags = 0);
   // Create and CreateNew: open flags, and how the name is looked up.
   int CreateWith(const std::string& name, int flags, int look, DosHandle& handle);
   // A descriptor of the directory that holds name, for its sync.

@@ -290,7 +290,7 @@ int PathResolver::Walk(Root& root, std::vector<std::string> components, int flag
       if (levels.size() > 1) {
         levels.pop_back();
       } else if (root.beneath) {
-        return kPathNotFound;  // above the drive's directory
+        return kPathLeadsOut;  // a link's target above the drive's directory
       }
       continue;
     }
@@ -300,7 +300,7 @@ int PathResolver::Walk(Root& root, std::vector<std::string> components, int flag
     found.dir = levels.back();
     if (!found.exists) return last ? 0 : kPathNotFound;
     if (S_ISLNK(found.st.st_mode) && (!last || (flags & kFollowLink))) {
-      if (++links > kMostLinks) return kPathNotFound;
+      if (++links > kMostLinks) return kPathLeadsOut;
       char target[PATH_MAX];
       const ssize_t n = readlinkat(dir.fd(), found.leaf.c_str(), target, sizeof target - 1);
       if (n < 0) return LookCode(errno);
@@ -322,7 +322,7 @@ int PathResolver::Walk(Root& root, std::vector<std::string> components, int flag
         } else {
           AppendComponents(text, more);
         }
-        if (!beneath) return kPathNotFound;
+        if (!beneath) return kPathLeadsOut;
         levels.resize(1);
       } else {
         AppendComponents(text, more);

@@ -12,8 +12,9 @@
 //   unlinkat(found.DirFd(), found.leaf.c_str(), 0);
 //
 // Every call returns 0 or a DOS code: 3 path not found (drive not mapped, a directory
-// missing, a link or ".." leading out of the drive), 5 when a directory cannot be read
-// or searched; a look that fails is never taken for a missing name.
+// missing), kPathLeadsOut (a link leading out of the drive, or one too many links), 5
+// when a directory cannot be read or searched; a look that fails is never taken for a
+// missing name.
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -11,6 +11,7 @@
 #include <vector>
 #include <string>
 
+#include "platform/dos_codes.h"
 #include "support/temp_dir.h"
 
 namespace vnt {
@@ -98,7 +99,7 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
 }
 
 // A link that stays beneath the drive's directory is followed; one that leads out of it
-// makes the name "path not found", whether it stands for a directory on the way or, when
+// makes the name "path not found" of its own kind, whether it stands for a directory on the way or, when
 // asked to be followed, for the last component.
 TEST(PathResolverTest, LinksAreFollowedOnlyBeneathTheDrive) {
   TempDir dir;
@@ -125,15 +126,15 @@ TEST(PathResolverTest, LinksAreFollowedOnlyBeneathTheDrive) {
       {"C:\\FILES\\TOOLS\\ZIP.ZIP", 0, 0, root + "/c/FILES/TOOLS/ZIP.ZIP"},
       {"C:\\FILES\\ABS\\zip.zip", 0, 0, root + "/c/FILES/UTILS/ZIP.ZIP"},
       {"C:\\FILES\\BACK\\ZIP.ZIP", 0, 0, root + "/c/FILES/BACK/ZIP.ZIP"},
-      {"C:\\FILES\\OUT\\ZIP.ZIP", 0, 3, ""},
-      {"C:\\FILES\\UP\\ZIP.ZIP", 0, 3, ""},
+      {"C:\\FILES\\OUT\\ZIP.ZIP", 0, kPathLeadsOut, ""},
+      {"C:\\FILES\\UP\\ZIP.ZIP", 0, kPathLeadsOut, ""},
       {"C:\\FILES\\OUT", 0, 0, root + "/c/FILES/OUT"},  // the link itself is beneath
-      {"C:\\FILES\\OUT", PathResolver::kFollowLink, 3, ""},
+      {"C:\\FILES\\OUT", PathResolver::kFollowLink, kPathLeadsOut, ""},
       {"C:\\FILES\\LINKED.ZIP", 0, 0, root + "/c/FILES/LINKED.ZIP"},
       {"C:\\FILES\\LINKED.ZIP", PathResolver::kFollowLink, 0, zip},
-      {"C:\\FILES\\ESCAPE.ZIP", PathResolver::kFollowLink, 3, ""},
-      {"C:\\FILES\\LOOP", PathResolver::kFollowLink, 3, ""},
-      {"C:\\FILES\\LOOP\\X", 0, 3, ""},
+      {"C:\\FILES\\ESCAPE.ZIP", PathResolver::kFollowLink, kPathLeadsOut, ""},
+      {"C:\\FILES\\LOOP", PathResolver::kFollowLink, kPathLeadsOut, ""},
+      {"C:\\FILES\\LOOP\\X", 0, kPathLeadsOut, ""},
   };
   for (const auto& c : cases) {
     PathResolver::Found found;
