@@ -1,6 +1,7 @@
 // PCBOARD.DAT, the conference file and the main board's DIR-list file: any texts give
-// the numbered lines as read, cut to their widths, one area per record plus the upload
-// area last; a run stops only for a file that is not there.
+// the numbered lines as read, cut to their widths, one area per record (each field
+// ending at its first NUL) plus the upload area last; a run stops only for a file that
+// is not there.
 
 #include <string>
 #include <string_view>
@@ -65,17 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::vector<Area>& areas = t.run.table.mainAreas;
-  Check(areas.size() == t.fs.Contents(s.mainDirList).size() / 96 + 1,
-        "one area per record, and the upload area", bytes);
+  const std::string dirList = t.fs.Contents(s.mainDirList);
+  Check(areas.size() == dirList.size() / 96 + 1, "one area per record, and the upload area",
+        bytes);
   for (size_t i = 0; i + 1 < areas.size(); ++i) {
-    Check(areas[i].dirFile.size() <= 30 && areas[i].downloadPath.size() <= 30 &&
-              areas[i].description.size() == 35,
-          "record fields keep their widths", areas[i].dirFile);
+    const std::string_view record = std::string_view(dirList).substr(i * 96, 96);
+    Check(areas[i].dirFile == TrimmedBlanks(FixedField(record, 0, 30)) &&
+              areas[i].downloadPath == TrimmedBlanks(FixedField(record, 30, 30)) &&
+              areas[i].description == FixedField(record, 60, 35),
+          "record fields end at their first NUL within their widths, the paths trimmed",
+          record);
   }
   const Area& upload = areas.back();
   Check(upload.downloadPath == s.mainUploadPath && upload.description == "Upload Directory        " &&
-            upload.dirFile.size() <= 30 &&
-            (upload.dirFile.empty() || (upload.dirFile.front() != ' ' && upload.dirFile.back() != ' ')),
+            upload.dirFile == TrimmedBlanks(s.mainUploadDir),
         "the upload area comes last, its listing trimmed", bytes);
   return 0;
 }

@@ -1,6 +1,6 @@
 // DIR-list records: any bytes, read however the file system cuts its reads, give one
-// area per whole 96-byte record with the fields where the record keeps them, and a
-// failed read ends the run without leaving the file open.
+// area per whole 96-byte record with the fields where the record keeps them, each ending
+// at its first NUL, and a failed read ends the run without leaving the file open.
 
 #include <algorithm>
 #include <string>
@@ -24,12 +24,6 @@ class ChoppedReads : public test::FakeFileSystem {
     return FakeFileSystem::Read(handle, buffer, most == 0 ? count : std::min(count, most), got);
   }
 };
-
-std::string Trimmed(std::string_view field) {
-  const size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(field.substr(first, field.find_last_not_of(' ') - first + 1));
-}
 
 }  // namespace
 }  // namespace vnt::fuzz
@@ -60,15 +54,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(areas.size() == bytes.size() / 96, "one area per whole record", bytes);
   for (size_t i = 0; i < areas.size(); ++i) {
     const std::string_view record = bytes.substr(i * 96, 96);
+    const std::string_view dirFile = FixedField(record, 0, 30);
+    const std::string_view downloadPath = FixedField(record, 30, 30);
+    const std::string_view description = FixedField(record, 60, 35);
     const Area& area = areas[i];
-    Check(area.dirFile == Trimmed(record.substr(0, 30)), "bytes 0-29, trimmed: the listing",
-          record);
-    Check(area.downloadPath == Trimmed(record.substr(30, 30)),
-          "bytes 30-59, trimmed: the download path", record);
-    Check(area.description == record.substr(60, 35), "bytes 60-94 as they stand: the description",
-          record);
-    Check(DirListRecord::FromBytes(record).ToArea().description == area.description,
+    Check(area.dirFile == TrimmedBlanks(dirFile),
+          "bytes 0-29 up to their first NUL, trimmed: the listing", record);
+    Check(area.downloadPath == TrimmedBlanks(downloadPath),
+          "bytes 30-59 up to their first NUL, trimmed: the download path", record);
+    Check(area.description == description,
+          "bytes 60-94 up to their first NUL, as they stand: the description", record);
+    Check(area.dirFile.find('\0') == std::string::npos &&
+              area.downloadPath.find('\0') == std::string::npos &&
+              area.description.find('\0') == std::string::npos,
+          "no field of an area holds a NUL", record);
+
+    const DirListRecord alone = DirListRecord::FromBytes(record);
+    Check(alone.dirFile == dirFile && alone.downloadPath == downloadPath &&
+              alone.description == description,
+          "a record keeps its fields up to their first NUL, untrimmed", record);
+    const Area fromRecord = alone.ToArea();
+    Check(fromRecord.dirFile == area.dirFile && fromRecord.downloadPath == area.downloadPath &&
+              fromRecord.description == area.description,
           "a record taken alone reads as in the file", record);
+    std::string otherSort(record);
+    otherSort[95] = static_cast<char>(~otherSort[95]);
+    const DirListRecord sorted = DirListRecord::FromBytes(otherSort);
+    Check(sorted.dirFile == alone.dirFile && sorted.downloadPath == alone.downloadPath &&
+              sorted.description == alone.description,
+          "byte 95, the sort type, changes no field", record);
   }
   return 0;
 }

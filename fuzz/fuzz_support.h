@@ -1,7 +1,8 @@
 #pragma once
 // What the fuzz targets share: a check that ends the process with a message (libFuzzer
 // then keeps the input), a guard that lets only the program's own ways of stopping
-// through, and the plain reading of text-file bytes that the file layer must agree with.
+// through, and the plain readings of text-file bytes and of fixed-width fields that the
+// file layer and the record readers must agree with.
 
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +89,20 @@ inline std::vector<std::string> TextLines(std::string_view bytes, size_t capacit
     if (end < bytes.size() && bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
   }
   return lines;
+}
+
+/// A fixed-width field of a record as a reader must give it: its bytes up to the first
+/// NUL, or all of them when it holds none.
+inline std::string_view FixedField(std::string_view record, size_t offset, size_t width) {
+  const std::string_view field = record.substr(offset, width);
+  return field.substr(0, field.find('\0'));
+}
+
+/// Text without the blanks (32 only) at either end.
+inline std::string TrimmedBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 /// Bytes split at each NUL into at most parts pieces; the last piece keeps the rest.

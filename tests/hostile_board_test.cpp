@@ -285,7 +285,9 @@ TEST(HostileBoard, MissingExcludeFileStopsARunThatWouldActOnFiles) {
     const FileTree before = ReadTree(b.dir.path());
     const ProgramResult r = b.Run({action, "/REPORT"}, false);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_EQ(r.Lines().back(), "DOS ERROR: File not found C:\\PCB\\NOSUCH.EXC") << r.out;
+    const std::vector<std::string> lines = r.Lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_EQ(lines.back(), "DOS ERROR: File not found C:\\PCB\\NOSUCH.EXC") << r.out;
     EXPECT_EQ(ReadTree(b.dir.path()), before);
   }
 }

@@ -278,7 +278,9 @@ TEST(ScanProgram, FailuresEndTheRunWithTheirExitCodes) {
     const ProgramResult r = b.Run({"/REMOVE"}, false);
     std::system(("chattr -i '" + dir + "'").c_str());
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.Lines().back().find(" C:\\PCB\\AREA\\DIR1.$$$"), std::string::npos) << r.out;
+    const std::vector<std::string> lines = r.Lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_NE(lines.back().find(" C:\\PCB\\AREA\\DIR1.$$$"), std::string::npos) << r.out;
     EXPECT_TRUE(b.Exists("C:\\FILES\\ONE\\OLD.ZIP"));
   }
 }
