@@ -96,6 +96,28 @@ DosHandle SharedFile::CreateSharedNew(std::string_view name, bool quiet) {
   return Created(code, handle);
 }
 
+DosHandle SharedFile::CreateSharedBeside(std::string_view name, std::string_view temporary) {
+  if (!PrepareName(name)) return kNoHandle;
+  // The new file takes the name in one step once it is complete. What stands there now
+  // must be a plain file of its own: a link, a pipe, a device, a directory or another
+  // file's second name is refused before anything is written.
+  FileIdentity standing;
+  const int code = fs_.Identify(currentFileName_, standing);
+  if (code == 0 && (standing.kind != FileKind::kRegular || standing.links != 1)) {
+    return Created(kAccessDenied, kNoHandle);
+  }
+  if (code != 0 && code != kFileNotFound) return Created(code, kNoHandle);
+  const std::string made = PreparedName(temporary);
+  DosHandle handle = kNoHandle;
+  int created = fs_.CreateNew(made, handle);
+  // One left by a run that stopped is removed, never followed, and made again.
+  if (FileIdentity stale; created != 0 && fs_.Identify(made, stale) == 0) {
+    fs_.Delete(made);
+    created = fs_.CreateNew(made, handle);
+  }
+  return Created(created, handle);
+}
+
 DosHandle SharedFile::Created(int code, DosHandle handle) {
   lastOpenError_ = code;
   if (code == 0) return handle;

@@ -33,6 +33,11 @@ class SharedFile {
   /// Creates a file that must not exist yet, never through a link; -1 on failure.
   /// quiet: a failure is not reported (the caller looks, and tries again).
   DosHandle CreateSharedNew(std::string_view name, bool quiet = false);
+  /// Creates `temporary` for a file that takes `name` once it is written, never through a
+  /// link: what stands at name must be nothing or a regular file with no other name, and a
+  /// file left at temporary by an earlier run is removed first. A failure is reported as a
+  /// failed creation of name; -1.
+  DosHandle CreateSharedBeside(std::string_view name, std::string_view temporary);
   /// Bytes read, or -1; retried while access is denied.
   int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
   /// Writes count bytes; false when the write failed or stored fewer bytes.

@@ -314,4 +314,9 @@ void SharedTextFile::Forget() {
   position_ = end_ = 0;
 }
 
+uint16_t SharedTextFile::OpenWriteBeside(std::string_view temporary) {
+  Close();
+  return Opened(layer_.CreateSharedBeside(name_, temporary), Mode::kWriting, true);
+}
+
 }  // namespace vnt
