@@ -355,6 +355,7 @@ TEST(HostileBoard, ReportThatCannotBeFinishedIsNoNormalCompletion) {
 
 const char* kReport = "C:\\VNT.RPT";  // BoardRun's report file
 const char* kReportTemporary = "C:\\VNT.RPT.$$$";
+const char* kCallerLog = "C:\\PCB\\CALLER";
 
 // What may be planted at the name of a file the run writes; `outside` is a file that is
 // not the board's, `pcboardDat` the board's own PCBOARD.DAT.
@@ -399,7 +400,9 @@ const Planted kPlanted[] = {
 // writes: the listing's text, what stands outside and the board's PCBOARD.DAT before the
 // run, so that a run can be seen to have changed nothing.
 struct PlantedBoard : OneArea {
-  PlantedBoard(const Planted& planted, const std::string& at) : at(Host(at)) {
+  PlantedBoard(const Planted& planted, const std::string& at, bool callerLog = false)
+      : at(Host(at)) {
+    board.config.callerLog = callerLog;
     board.Write();
     outside = dir / "outside.txt";
     WriteFile(outside, "not the board's\r\n");
@@ -493,6 +496,30 @@ TEST(HostileBoard, ReportTakesItsNameWhenCompleteAndKeepsTheOldOnesRights) {
     if (root) {
       EXPECT_EQ(st.st_uid, 1234u);
       EXPECT_EQ(st.st_gid, 5678u);
+    }
+  }
+}
+
+// Nothing that stands at the caller log's name is appended to: a link or another file's
+// second name there is a caller log that cannot be opened, found before any listing or
+// file is changed; a test run stops the same way.
+TEST(HostileBoard, CallerLogThatIsNoPlainFileStopsTheRunBeforeAnythingChanges) {
+  for (const std::vector<std::string>& switches :
+       {std::vector<std::string>{"/REMOVE"}, {"/REMOVE", "/TEST"}}) {
+    ProgramResult reference;
+    for (const Planted& planted : kPlanted) {
+      SCOPED_TRACE(std::string(planted.what) + " under " + switches.back());
+      PlantedBoard b(planted, kCallerLog, /*callerLog=*/true);
+      const ProgramResult r = b.Run(switches, false);
+      EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+      if (&planted == &kPlanted[0]) {
+        reference = r;
+        EXPECT_TRUE(
+            HasLine(r, " DOS error [ACCESS DENIED] on file [C:\\PCB\\CALLER] during [OPEN]"))
+            << r.out;
+      }
+      EXPECT_EQ(r.out, reference.out);
+      b.ExpectUntouched();
     }
   }
 }

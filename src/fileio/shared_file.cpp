@@ -62,7 +62,7 @@ DosHandle SharedFile::OpenShared(std::string_view name, int access) {
     if (code == 0) return handle;
     if (code == kFileNotFound) return kNoHandle;
     ReportDosError(code, kOpOpen);
-    if (code == kPathNotFound || (code == kAccessDenied && NeverAFile(currentFileName_))) {
+    if (code == kPathNotFound || (code == kAccessDenied && NeverAFile(currentFileName_, access))) {
       return kNoHandle;
     }
   }
@@ -116,6 +116,37 @@ DosHandle SharedFile::CreateSharedBeside(std::string_view name, std::string_view
     created = fs_.CreateNew(made, handle);
   }
   return Created(created, handle);
+}
+
+DosHandle SharedFile::OpenSharedToAppend(std::string_view name, bool& created) {
+  created = false;
+  if (PreparedName(name).empty()) return kNoHandle;
+  if (!FileExists(name)) {
+    // Made where nothing stands. A name taken after all (a node's new log, a link that
+    // leads nowhere) is opened as it stands instead.
+    const DosHandle handle = CreateSharedNew(name, /*quiet=*/true);
+    FileIdentity standing;
+    const bool taken = handle == kNoHandle && lastOpenError_ == kAccessDenied &&
+                       fs_.Identify(currentFileName_, standing) == 0;
+    if (!taken) {
+      created = true;
+      return handle == kNoHandle ? Created(lastOpenError_, kNoHandle) : handle;
+    }
+  }
+  const DosHandle handle = OpenShared(name, 2 | kOpenNoLink);
+  if (handle == kNoHandle) return kNoHandle;
+  // Appended to through a second name, another file would grow.
+  FileIdentity identity;
+  const int code = fs_.IdentifyHandle(handle, identity);
+  if (code == 0 && identity.links == 1) return handle;
+  return Refused(handle, code != 0 ? code : kAccessDenied, kOpOpen);
+}
+
+DosHandle SharedFile::Refused(DosHandle handle, int code, int operation) {
+  fs_.Close(handle);
+  lastOpenError_ = code;
+  ReportDosError(code, operation);
+  return kNoHandle;
 }
 
 DosHandle SharedFile::Created(int code, DosHandle handle) {
@@ -194,11 +225,13 @@ int SharedFile::IdentifyShared(std::string_view name, FileIdentity& identity) {
   return code;
 }
 
-// A directory, pipe or device does not turn into a file by waiting: no retries.
-bool SharedFile::NeverAFile(const std::string& name) {
+// A directory, pipe or device does not turn into a file by waiting, nor does a link
+// where the open refused one: no retries.
+bool SharedFile::NeverAFile(const std::string& name, int access) {
   FileIdentity identity;
-  return fs_.Identify(name, identity) == 0 &&
-         (identity.kind == FileKind::kDirectory || identity.kind == FileKind::kOther);
+  if (fs_.Identify(name, identity) != 0) return false;
+  return identity.kind == FileKind::kDirectory || identity.kind == FileKind::kOther ||
+         (identity.kind == FileKind::kLink && (access & kOpenNoLink) != 0);
 }
 
 void SharedFile::SeekToEndMarker(DosHandle handle) {
