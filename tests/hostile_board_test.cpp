@@ -524,6 +524,31 @@ TEST(HostileBoard, CallerLogThatIsNoPlainFileStopsTheRunBeforeAnythingChanges) {
   }
 }
 
+// A caller log that a run as root creates belongs to the owner and group of its
+// directory, so that the board's nodes can append to it; one that exists keeps its own.
+TEST(HostileBoard, CallerLogTheRunCreatesBelongsToItsDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file away takes root";
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an existing log" : "a new log");
+    OneArea b;
+    b.board.config.callerLog = true;
+    b.board.Write();
+    ASSERT_EQ(chown(b.Host("C:\\PCB").c_str(), 1234, 5678), 0);
+    if (exists) {
+      WriteFile(b.Host(kCallerLog), "");
+      ASSERT_EQ(chown(b.Host(kCallerLog).c_str(), 4321, 8765), 0);
+    }
+    const ProgramResult r = b.Run({"/REPORT"}, false);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The start entry and the four closing ones, 62 characters and CR LF each.
+    EXPECT_EQ(b.Text(kCallerLog).size(), 5u * 64u);
+    struct stat st{};
+    ASSERT_EQ(stat(b.Host(kCallerLog).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, exists ? 4321u : 1234u);
+    EXPECT_EQ(st.st_gid, exists ? 8765u : 5678u);
+  }
+}
+
 // Runs vnt on the board as the unprivileged user nobody, who owns nothing there.
 FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
                         const fs::path& scratch) {
@@ -536,22 +561,28 @@ FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
                     scratch / "out.txt");
 }
 
+// Opens the whole board to everyone; empty when vnt can then be run as user nobody, or
+// why it cannot.
+std::string OpenBoardToNobody(BoardRun& b, const fs::path& scratch) {
+  for (const auto& entry : fs::recursive_directory_iterator(b.dir.path())) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  }
+  fs::permissions(b.dir.path(), fs::perms::all);
+  const FaultResult probe = RunCommand({"setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", VNT_BINARY, "/?"},
+                                       b.dir.path(), {}, scratch / "probe.txt");
+  return probe.exitCode == 1 ? "" : "vnt cannot be run as user nobody: " + probe.output;
+}
+
 TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
   OneArea b;
   b.board.config.offlineDir = "C:\\OFFLINE\\";
   b.board.Write();
   // Everything is open to everyone but the download directory, which may be read and
   // not searched: whether a file in it exists cannot be told.
-  for (const auto& entry : fs::recursive_directory_iterator(b.dir.path())) {
-    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
-  }
-  fs::permissions(b.dir.path(), fs::perms::all);
-  fs::permissions(b.Host(kFiles), fs::perms(0666));
   TempDir scratch;
-  const FaultResult probe = RunCommand({"setpriv", "--reuid=65534", "--regid=65534",
-                                        "--clear-groups", VNT_BINARY, "/?"},
-                                       b.dir.path(), {}, scratch / "probe.txt");
-  if (probe.exitCode != 1) GTEST_SKIP() << "vnt cannot be run as user nobody: " << probe.output;
+  if (const std::string why = OpenBoardToNobody(b, scratch.path()); !why.empty()) GTEST_SKIP() << why;
+  fs::permissions(b.Host(kFiles), fs::perms(0666));
   const std::string before = b.Text(kListing);
 
   for (const char* action : {"/REMOVE", "/MOVE"}) {
@@ -566,6 +597,23 @@ TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
   }
   fs::permissions(b.Host(kFiles), fs::perms::all);
   EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP").size(), 10u);
+}
+
+// A run that may not give a file away leaves the caller log it creates its own, and goes
+// on as if it had.
+TEST(HostileBoard, CallerLogCreatedByAnotherUserStaysTheirs) {
+  OneArea b;
+  b.board.config.callerLog = true;
+  b.board.Write();
+  TempDir scratch;
+  if (const std::string why = OpenBoardToNobody(b, scratch.path()); !why.empty()) GTEST_SKIP() << why;
+
+  const FaultResult r = RunAsNobody(b, {"/REPORT"}, scratch.path());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(b.Text(kCallerLog).size(), 5u * 64u);
+  struct stat st{};
+  ASSERT_EQ(stat(b.Host(kCallerLog).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
 }
 
 }  // namespace

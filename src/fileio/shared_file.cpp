@@ -26,6 +26,13 @@ int16_t ParseRetryCount(const char* text) {
   return value;
 }
 
+// The directory that holds a DOS name, as a name of its own: "C:\PCB\" for
+// "C:\PCB\CALLER", "." for a name without one.
+std::string DirectoryOf(std::string_view name) {
+  const size_t end = name.find_last_of("\\/:");
+  return end == std::string_view::npos ? "." : std::string(name.substr(0, end + 1));
+}
+
 // Milliseconds since midnight, to the clock's resolution.
 int64_t MsOfDay(const ClockReading& r) {
   return ((r.hour * 60LL + r.minute) * 60 + r.second) * 1000 + r.hundredths * 10;
@@ -130,7 +137,11 @@ DosHandle SharedFile::OpenSharedToAppend(std::string_view name, bool& created) {
                        fs_.Identify(currentFileName_, standing) == 0;
     if (!taken) {
       created = true;
-      return handle == kNoHandle ? Created(lastOpenError_, kNoHandle) : handle;
+      if (handle == kNoHandle) return Created(lastOpenError_, kNoHandle);
+      if (const int code = GiveDirectoryOwner(handle); code != 0) {
+        return Refused(handle, code, kOpCreate);
+      }
+      return handle;
     }
   }
   const DosHandle handle = OpenShared(name, 2 | kOpenNoLink);
@@ -147,6 +158,15 @@ DosHandle SharedFile::Refused(DosHandle handle, int code, int operation) {
   lastOpenError_ = code;
   ReportDosError(code, operation);
   return kNoHandle;
+}
+
+int SharedFile::GiveDirectoryOwner(DosHandle handle) {
+  // A log that a run as root creates stays one that the board's own user can append to.
+  // Only root may give a file away; for others it stays their own.
+  FileIdentity directory;
+  if (fs_.IdentifyName(DirectoryOf(currentFileName_), directory) != 0) return 0;
+  const int code = fs_.SetOwner(handle, directory.owner, directory.group);
+  return code == kAccessDenied ? 0 : code;
 }
 
 DosHandle SharedFile::Created(int code, DosHandle handle) {

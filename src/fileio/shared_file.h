@@ -40,7 +40,7 @@ class SharedFile {
   DosHandle CreateSharedBeside(std::string_view name, std::string_view temporary);
   /// Opens a file to append to, never through a link: one that exists must be a regular
   /// file with no other name (5, reported once, when it is not); a missing one is created
-  /// where nothing stands. created: the file was
+  /// where nothing stands, with the owner and group of its directory. created: the file was
   /// missing and a creation was made, whether or not it succeeded. -1 on failure.
   DosHandle OpenSharedToAppend(std::string_view name, bool& created);
   /// Bytes read, or -1; retried while access is denied.
@@ -78,8 +78,10 @@ class SharedFile {
   bool PrepareName(std::string_view name);
   DosHandle Created(int code, DosHandle handle);
   bool NeverAFile(const std::string& name, int access);
-  // Closes a handle the program will not use and reports why; -1.
+  /// Closes a handle the program will not use and reports why; -1.
   DosHandle Refused(DosHandle handle, int code, int operation);
+  /// A file the program has just created takes the owner and group of its directory.
+  int GiveDirectoryOwner(DosHandle handle);
 
   FileSystem& fs_;
   Clock& clock_;
