@@ -2,8 +2,10 @@
 // links, pipes and directories in place of files, one directory by several spellings,
 // long lines and names, text after Ctrl-Z. Nothing is lost, nothing outside is touched.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -334,13 +336,219 @@ TEST(HostileBoard, DotDotAtADrivesRootStaysOnTheDrive) {
   EXPECT_FALSE(fs::exists(b.dir / "REPORT.TXT"));
 }
 
+// The report on a disk that is full: it is created, and its bytes are refused at the end.
 TEST(HostileBoard, ReportThatCannotBeFinishedIsNoNormalCompletion) {
+  if (!PrivateTmpfsUnavailable().empty()) GTEST_SKIP() << PrivateTmpfsUnavailable();
   OneArea b;
-  b.board.config.reportFile = "/dev/full";
-  const ProgramResult r = b.Run({"/REPORT"});
-  EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
-  EXPECT_NE(r.out.find("Runtime error 101 at location "), std::string::npos) << r.out;
-  EXPECT_FALSE(HasLine(r, "[ φ Program Completed Normally φ ]")) << r.out;
+  const fs::path driveE = b.dir / "e";
+  fs::create_directories(driveE);
+  fs::create_directories(b.dir / "seed");
+  b.board.config.reportFile = "E:\\VNT.RPT";
+  b.board.Write();
+  const FaultResult r = RunVntOnTmpfs(
+      driveE, 64, b.dir / "seed", /*fill=*/true, b.dir / "saved",
+      {b.board.configPath.string(), "/REPORT"}, b.dir.path(),
+      {{"VNT_DRIVE_C", b.dir.path().string()}, {"VNT_DRIVE_E", driveE.string()}, {"RETRY_COUNT", "1"}},
+      b.dir.path());
+  EXPECT_EQ(r.exitCode, 101) << r.output;
+  EXPECT_NE(r.output.find("Runtime error 101 at location "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("[ φ Program Completed Normally φ ]"), std::string::npos) << r.output;
+}
+
+const char* kReport = "C:\\VNT.RPT";  // BoardRun's report file
+const char* kReportTemporary = "C:\\VNT.RPT.$$$";
+const char* kCallerLog = "C:\\PCB\\CALLER";
+
+// What may be planted at the name of a file the run writes; `outside` is a file that is
+// not the board's, `pcboardDat` the board's own PCBOARD.DAT.
+struct Planted {
+  const char* what;
+  void (*make)(const fs::path& at, const fs::path& outside, const fs::path& pcboardDat);
+};
+
+// A directory stands first: it is a file that cannot be made or opened, as it always
+// was, and every other case must end the run with its lines.
+const Planted kPlanted[] = {
+    {"directory",
+     [](const fs::path& at, const fs::path&, const fs::path&) { fs::create_directory(at); }},
+    {"link to a file outside the board",
+     [](const fs::path& at, const fs::path& outside, const fs::path&) {
+       fs::create_symlink(outside, at);
+     }},
+    {"link that leads nowhere",
+     [](const fs::path& at, const fs::path& outside, const fs::path&) {
+       fs::create_symlink(outside.string() + ".gone", at);
+     }},
+    {"second name of a file outside the board",
+     [](const fs::path& at, const fs::path& outside, const fs::path&) {
+       fs::create_hard_link(outside, at);
+     }},
+    {"second name of PCBOARD.DAT",
+     [](const fs::path& at, const fs::path&, const fs::path& pcboardDat) {
+       fs::create_hard_link(pcboardDat, at);
+     }},
+    {"pipe", [](const fs::path& at, const fs::path&, const fs::path&) {
+       ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+     }},
+    {"device", [](const fs::path& at, const fs::path&, const fs::path&) {
+       // The null device: what is written to it is gone.
+       if (mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) {
+         fs::create_symlink("/dev/null", at);
+       }
+     }},
+};
+
+// The board with an expired file and something planted at one of the files the run
+// writes: the listing's text, what stands outside and the board's PCBOARD.DAT before the
+// run, so that a run can be seen to have changed nothing.
+struct PlantedBoard : OneArea {
+  PlantedBoard(const Planted& planted, const std::string& at, bool callerLog = false)
+      : at(Host(at)) {
+    board.config.callerLog = callerLog;
+    board.Write();
+    outside = dir / "outside.txt";
+    WriteFile(outside, "not the board's\r\n");
+    planted.make(this->at, outside, Host(board.pcbDat));
+    type = fs::symlink_status(this->at).type();
+    listing = Text(kListing);
+    pcboardDat = Text(board.pcbDat);
+    // A pipe holds what is written to it for a reader; this one reads nothing.
+    if (type == fs::file_type::fifo) reader = open(this->at.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~PlantedBoard() {
+    if (reader >= 0) close(reader);
+  }
+  // Nothing of the board changed, nothing went to what was planted, and it still stands.
+  void ExpectUntouched() const {
+    EXPECT_EQ(Text(kListing), listing);
+    EXPECT_TRUE(Exists(std::string(kFiles) + "OLD.ZIP"));
+    EXPECT_EQ(Text(board.pcbDat), pcboardDat);
+    EXPECT_EQ(ReadFile(outside), "not the board's\r\n");
+    EXPECT_FALSE(fs::exists(outside.string() + ".gone"));
+    EXPECT_EQ(fs::symlink_status(at).type(), type);
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(read(reader, &byte, 1), 0) << "the pipe was written to";
+    }
+  }
+
+  fs::path at;
+  fs::path outside;
+  fs::file_type type;
+  std::string listing;
+  std::string pcboardDat;
+  int reader = -1;
+};
+
+// Nothing that stands at the report file's name is written through or into: a link, a
+// pipe, a device, a directory or another file's second name there is a report file that
+// cannot be created, found before any listing or file is changed.
+TEST(HostileBoard, ReportFileThatIsNoPlainFileStopsTheRunBeforeAnythingChanges) {
+  ProgramResult reference;
+  for (const Planted& planted : kPlanted) {
+    SCOPED_TRACE(planted.what);
+    PlantedBoard b(planted, kReport);
+    const ProgramResult r = b.Run({"/REPORT", "/REMOVE"}, false);
+    EXPECT_EQ(r.exitCode, 103) << r.out << r.err;
+    if (&planted == &kPlanted[0]) {
+      reference = r;
+      EXPECT_TRUE(HasLine(r, " DOS error [ACCESS DENIED] on file [C:\\VNT.RPT] during [CREAT]"))
+          << r.out;
+      EXPECT_NE(r.out.find("I/O ERROR: File not open"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out, reference.out);
+    EXPECT_EQ(r.err, reference.err);
+    b.ExpectUntouched();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(b.Host(kReportTemporary))));
+  }
+}
+
+// The report is written under a name of its own and takes the report file's name when
+// complete, with the owner and rights of the report it replaces; what was left at that
+// name by a run that was killed is removed, never followed. A test run writes it too.
+TEST(HostileBoard, ReportTakesItsNameWhenCompleteAndKeepsTheOldOnesRights) {
+  for (const std::vector<std::string>& switches :
+       {std::vector<std::string>{"/REPORT"}, {"/REPORT", "/TEST"}}) {
+    SCOPED_TRACE(switches.back());
+    OneArea b;
+    b.board.Write();
+    const fs::path outside = b.dir / "outside.txt";
+    WriteFile(outside, "not the board's\r\n");
+    WriteFile(b.Host(kReport), "last night's report\r\n");
+    fs::permissions(b.Host(kReport), fs::perms(0640));
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(b.Host(kReport).c_str(), 1234, 5678), 0);
+    }
+    fs::create_symlink(outside, b.Host(kReportTemporary));
+    const std::string listing = b.Text(kListing);
+
+    const ProgramResult r = b.Run(switches, false);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(b.Text(kReport).find("OLD.ZIP"), std::string::npos) << b.Text(kReport);
+    EXPECT_EQ(b.Text(kReport).find("last night's"), std::string::npos);
+    EXPECT_EQ(ReadFile(outside), "not the board's\r\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(b.Host(kReportTemporary))));
+    EXPECT_EQ(b.Text(kListing), listing);
+    struct stat st{};
+    ASSERT_EQ(lstat(b.Host(kReport).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 1234u);
+      EXPECT_EQ(st.st_gid, 5678u);
+    }
+  }
+}
+
+// Nothing that stands at the caller log's name is appended to: a link or another file's
+// second name there is a caller log that cannot be opened, found before any listing or
+// file is changed; a test run stops the same way.
+TEST(HostileBoard, CallerLogThatIsNoPlainFileStopsTheRunBeforeAnythingChanges) {
+  for (const std::vector<std::string>& switches :
+       {std::vector<std::string>{"/REMOVE"}, {"/REMOVE", "/TEST"}}) {
+    ProgramResult reference;
+    for (const Planted& planted : kPlanted) {
+      SCOPED_TRACE(std::string(planted.what) + " under " + switches.back());
+      PlantedBoard b(planted, kCallerLog, /*callerLog=*/true);
+      const ProgramResult r = b.Run(switches, false);
+      EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+      if (&planted == &kPlanted[0]) {
+        reference = r;
+        EXPECT_TRUE(
+            HasLine(r, " DOS error [ACCESS DENIED] on file [C:\\PCB\\CALLER] during [OPEN]"))
+            << r.out;
+      }
+      EXPECT_EQ(r.out, reference.out);
+      b.ExpectUntouched();
+    }
+  }
+}
+
+// A caller log that a run as root creates belongs to the owner and group of its
+// directory, so that the board's nodes can append to it; one that exists keeps its own.
+TEST(HostileBoard, CallerLogTheRunCreatesBelongsToItsDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file away takes root";
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an existing log" : "a new log");
+    OneArea b;
+    b.board.config.callerLog = true;
+    b.board.Write();
+    ASSERT_EQ(chown(b.Host("C:\\PCB").c_str(), 1234, 5678), 0);
+    if (exists) {
+      WriteFile(b.Host(kCallerLog), "");
+      ASSERT_EQ(chown(b.Host(kCallerLog).c_str(), 4321, 8765), 0);
+    }
+    const ProgramResult r = b.Run({"/REPORT"}, false);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The start entry and the four closing ones, 62 characters and CR LF each.
+    EXPECT_EQ(b.Text(kCallerLog).size(), 5u * 64u);
+    struct stat st{};
+    ASSERT_EQ(stat(b.Host(kCallerLog).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, exists ? 4321u : 1234u);
+    EXPECT_EQ(st.st_gid, exists ? 8765u : 5678u);
+  }
 }
 
 // Runs vnt on the board as the unprivileged user nobody, who owns nothing there.
@@ -355,22 +563,28 @@ FaultResult RunAsNobody(BoardRun& b, const std::vector<std::string>& switches,
                     scratch / "out.txt");
 }
 
+// Opens the whole board to everyone; empty when vnt can then be run as user nobody, or
+// why it cannot.
+std::string OpenBoardToNobody(BoardRun& b, const fs::path& scratch) {
+  for (const auto& entry : fs::recursive_directory_iterator(b.dir.path())) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  }
+  fs::permissions(b.dir.path(), fs::perms::all);
+  const FaultResult probe = RunCommand({"setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", VNT_BINARY, "/?"},
+                                       b.dir.path(), {}, scratch / "probe.txt");
+  return probe.exitCode == 1 ? "" : "vnt cannot be run as user nobody: " + probe.output;
+}
+
 TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
   OneArea b;
   b.board.config.offlineDir = "C:\\OFFLINE\\";
   b.board.Write();
   // Everything is open to everyone but the download directory, which may be read and
   // not searched: whether a file in it exists cannot be told.
-  for (const auto& entry : fs::recursive_directory_iterator(b.dir.path())) {
-    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
-  }
-  fs::permissions(b.dir.path(), fs::perms::all);
-  fs::permissions(b.Host(kFiles), fs::perms(0666));
   TempDir scratch;
-  const FaultResult probe = RunCommand({"setpriv", "--reuid=65534", "--regid=65534",
-                                        "--clear-groups", VNT_BINARY, "/?"},
-                                       b.dir.path(), {}, scratch / "probe.txt");
-  if (probe.exitCode != 1) GTEST_SKIP() << "vnt cannot be run as user nobody: " << probe.output;
+  if (const std::string why = OpenBoardToNobody(b, scratch.path()); !why.empty()) GTEST_SKIP() << why;
+  fs::permissions(b.Host(kFiles), fs::perms(0666));
   const std::string before = b.Text(kListing);
 
   // Then one that can be neither read nor searched: a failed look, never a missing file.
@@ -393,6 +607,23 @@ TEST(HostileBoard, DownloadDirectoryThatCannotBeSearchedKeepsItsEntries) {
   }
   fs::permissions(b.Host(kFiles), fs::perms::all);
   EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP").size(), 10u);
+}
+
+// A run that may not give a file away leaves the caller log it creates its own, and goes
+// on as if it had.
+TEST(HostileBoard, CallerLogCreatedByAnotherUserStaysTheirs) {
+  OneArea b;
+  b.board.config.callerLog = true;
+  b.board.Write();
+  TempDir scratch;
+  if (const std::string why = OpenBoardToNobody(b, scratch.path()); !why.empty()) GTEST_SKIP() << why;
+
+  const FaultResult r = RunAsNobody(b, {"/REPORT"}, scratch.path());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(b.Text(kCallerLog).size(), 5u * 64u);
+  struct stat st{};
+  ASSERT_EQ(stat(b.Host(kCallerLog).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "actions/printer.h"
+#include "fileio/run_error.h"
 #include "util/dates.h"
 #include "util/general.h"
 #include "util/text.h"
@@ -15,6 +17,7 @@ constexpr int kFrameInside = 76;
 constexpr int kLastLineBeforeBreak = 50;
 constexpr int16_t kLineAfterHeader = 9;
 constexpr int16_t kLastFilledLine = 54;
+constexpr size_t kReportBufferSize = 64 * 1024;
 
 // Code page 437 line-drawing characters of the page header.
 constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kHorizontal = '\xC4', kVertical = '\xB3';
@@ -50,7 +53,35 @@ std::string ColumnNames() {
   return line;
 }
 
+std::string ReportName(const Run& run) { return SharedFile::PreparedName(run.report.Name()); }
+
+// The report is written under this name beside its own.
+std::string TemporaryName(const Run& run) { return ReportName(run) + ".$$$"; }
+
+// The report written under its temporary name takes its own in one step: whatever stands
+// at the name is replaced, never written through. It is done once, whatever its result.
+int GiveReportItsName(Run& run) {
+  const int code = run.fs.Replace(run.reportTemporary, ReportName(run));
+  run.reportTemporary.clear();
+  return code;
+}
+
 }  // namespace
+
+void StartReport(Run& run) {
+  run.report.AssignShared(run.settings.reportFile);
+  run.reportTemporary.clear();
+  // A report of a large board runs to megabytes: written in blocks as large as a
+  // listing's.
+  run.report.SetBufferSize(kReportBufferSize);
+  // A failed creation fails the header's first write.
+  if (IsPrinterName(ReportName(run))) {
+    run.report.OpenWrite();
+  } else if (run.report.OpenWriteBeside(TemporaryName(run)) == 0) {
+    run.reportTemporary = TemporaryName(run);
+  }
+  WriteReportHeader(run);
+}
 
 void WriteReportHeader(Run& run) {
   // The header's fixed lines, made once: a large board's report has thousands of pages.
@@ -133,11 +164,21 @@ void FinishReport(Run& run) {
   run.report.Flush();
   run.report.Sync();
   run.report.Close();
+  if (run.reportTemporary.empty()) return;
+  if (const int code = GiveReportItsName(run); code != 0) RaiseRuntimeError(code);
+  if (const int code = run.fs.SyncDirectoryOf(ReportName(run)); code != 0) {
+    RaiseRuntimeError(code);
+  }
+}
+
+void LeaveReport(Run& run) {
+  // What was still buffered is lost, as it always was; the stop is what the run reports.
+  if (!run.reportTemporary.empty()) GiveReportItsName(run);
 }
 
 bool IsReportName(const Run& run, std::string_view name) {
-  const std::string reportName = SharedFile::PreparedName(run.report.Name());
-  return !reportName.empty() && name == reportName;
+  const std::string reportName = ReportName(run);
+  return !reportName.empty() && (name == reportName || name == TemporaryName(run));
 }
 
 }  // namespace vnt

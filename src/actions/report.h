@@ -8,6 +8,8 @@
 
 namespace vnt {
 
+/// Creates the report (REPORTFILE, or the printer) and writes the first page's header.
+void StartReport(Run& run);
 /// The ten header lines of a page.
 void WriteReportHeader(Run& run);
 /// One DIR line, breaking the page before a line that does not start with a blank.
@@ -16,9 +18,13 @@ void ReportLine(Run& run, std::string_view line);
 void WriteAgeLine(Run& run, int16_t ageDays);
 /// Two lines and the page number with a form feed.
 void WritePageFooter(Run& run);
-/// Fills and ends the last page, then flushes and closes the report.
+/// Fills and ends the last page, then flushes and closes the report, which then takes
+/// its name.
 void FinishReport(Run& run);
-/// True for the file name that the report is written under (once it is assigned).
+/// A run that stops early: the report as far as it reached the disk takes its name.
+void LeaveReport(Run& run);
+/// True for the file names that the report is written under (once it is assigned): its
+/// own and the temporary one.
 bool IsReportName(const Run& run, std::string_view name);
 
 }  // namespace vnt

@@ -68,13 +68,13 @@ DosHandle TestRunFileSystem::NewStand(Stand stand) {
   return kFirstStand + static_cast<DosHandle>(stands_.size() - 1);
 }
 
-int TestRunFileSystem::StateOf(const std::string& name, NameState& state) {
+int TestRunFileSystem::StateOf(const std::string& name, NameState& state, int noLink) {
   if (const auto it = changed_.find(Fold(name)); it != changed_.end()) {
     state = it->second;
     return state.gone ? kFileNotFound : 0;
   }
   DosHandle handle = kNoHandle;
-  if (const int rc = inner_.Open(name, 0, handle); rc != 0) return rc;
+  if (const int rc = inner_.Open(name, noLink, handle); rc != 0) return rc;
   int64_t size = 0;
   inner_.Seek(handle, 0, 2, size);
   inner_.Close(handle);
@@ -113,13 +113,15 @@ int TestRunFileSystem::Passed(int rc, DosHandle handle) {
 int TestRunFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
   if (Allowed(name)) return Passed(inner_.Open(name, access, handle), handle);
   const auto it = changed_.find(Fold(name));
-  if (it == changed_.end() && access == 0) return inner_.Open(name, 0, handle);
+  if (it == changed_.end() && (access & 3) == 0) return inner_.Open(name, access, handle);
+  // A link refused by a real run's open is refused here too.
+  const int noLink = access & kOpenNoLink;
   Stand stand;
   stand.key = Fold(name);
-  if (const int rc = StateOf(name, stand.state); rc != 0) return rc;
+  if (const int rc = StateOf(name, stand.state, noLink); rc != 0) return rc;
   // The disk file is only ever opened for reading; what is written stays in the picture.
   if (!stand.state.realName.empty()) {
-    if (const int rc = inner_.Open(stand.state.realName, 0, stand.real); rc != 0) return rc;
+    if (const int rc = inner_.Open(stand.state.realName, noLink, stand.real); rc != 0) return rc;
   }
   handle = NewStand(std::move(stand));
   return 0;

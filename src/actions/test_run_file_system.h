@@ -92,8 +92,9 @@ class TestRunFileSystem : public FileSystem {
   int Passed(int rc, DosHandle handle);
   Stand* StandOf(DosHandle handle);
   DosHandle NewStand(Stand stand);
-  /// The picture of a name: changed, or as the disk has it (not found: code 2 or 3).
-  int StateOf(const std::string& name, NameState& state);
+  /// The picture of a name: changed, or as the disk has it (not found: code 2 or 3); with
+  /// noLink kOpenNoLink, a link on the disk is refused.
+  int StateOf(const std::string& name, NameState& state, int noLink = 0);
   /// A stand's size and date go into the picture of its name.
   void Record(Stand& stand);
   /// Puts written bytes into the picture of a file the run created, while it keeps them.

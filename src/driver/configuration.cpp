@@ -11,7 +11,6 @@ namespace vnt {
 namespace {
 
 constexpr size_t kLineWidth = 100;
-constexpr size_t kReportBufferSize = 64 * 1024;
 constexpr int kBlinkingLightRed = 12 + 16;
 
 // The bell and the refused value in blinking light red, before any file is touched.
@@ -198,12 +197,7 @@ void LoadConfiguration(Run& run) {
   if (!s.excludeFile.empty()) LoadExcludeList(run);
   if (run.options.report) {
     if (run.options.print) s.reportFile = "PRN";
-    run.report.AssignShared(s.reportFile);
-    // A report of a large board runs to megabytes: written in blocks as large as a
-    // listing's.
-    run.report.SetBufferSize(kReportBufferSize);
-    run.report.OpenWrite();  // a failed creation fails the header's first write
-    WriteReportHeader(run);
+    StartReport(run);
   }
 }
 

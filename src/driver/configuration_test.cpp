@@ -276,7 +276,9 @@ TEST_F(LoadConfigurationTest, TheReportIsCreatedOnlyWhenAskedFor) {
     EXPECT_EQ(fresh.Halts([&] { LoadConfiguration(fresh.run); }), -1);
     EXPECT_EQ(fresh.run.settings.reportFile, c.created.empty() ? "C:\\REP.TXT" : c.created);
     EXPECT_EQ(fresh.run.report.IsOpen(), !c.created.empty());
-    EXPECT_EQ(fresh.fs.Exists("C:\\REP.TXT"), c.created == "C:\\REP.TXT");
+    // A report file is written under a name of its own until it is complete.
+    EXPECT_EQ(fresh.fs.Exists("C:\\REP.TXT.$$$"), c.created == "C:\\REP.TXT");
+    EXPECT_FALSE(fresh.fs.Exists("C:\\REP.TXT"));
   }
 }
 

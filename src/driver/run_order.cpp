@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actions/report.h"
 #include "dirlist/scan.h"
 #include "driver/board_files.h"
 #include "driver/command_line.h"
@@ -23,7 +24,9 @@ void RunScans(Run& run) {
   FinishRun(run);
 }
 
-void RunProgram(Run& run) {
+namespace {
+
+void RunSteps(Run& run) {
   const ClockReading started = run.clock.Now();
   ReadCommandLine(run);
 
@@ -49,6 +52,18 @@ void RunProgram(Run& run) {
   RunScans(run);
   run.console.ShowCursor();
   run.console.MoveCursor(1, 25);
+}
+
+}  // namespace
+
+void RunProgram(Run& run) {
+  try {
+    RunSteps(run);
+  } catch (...) {
+    // A run that stops early leaves its report as far as it was written, under its name.
+    LeaveReport(run);
+    throw;
+  }
 }
 
 }  // namespace vnt

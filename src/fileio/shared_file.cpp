@@ -26,6 +26,13 @@ int16_t ParseRetryCount(const char* text) {
   return value;
 }
 
+// The directory that holds a DOS name, as a name of its own: "C:\PCB\" for
+// "C:\PCB\CALLER", "." for a name without one.
+std::string DirectoryOf(std::string_view name) {
+  const size_t end = name.find_last_of("\\/:");
+  return end == std::string_view::npos ? "." : std::string(name.substr(0, end + 1));
+}
+
 // Milliseconds since midnight, to the clock's resolution.
 int64_t MsOfDay(const ClockReading& r) {
   return ((r.hour * 60LL + r.minute) * 60 + r.second) * 1000 + r.hundredths * 10;
@@ -62,7 +69,7 @@ DosHandle SharedFile::OpenShared(std::string_view name, int access) {
     if (code == 0) return handle;
     if (code == kFileNotFound) return kNoHandle;
     ReportDosError(code, kOpOpen);
-    if (code == kPathNotFound || (code == kAccessDenied && NeverAFile(currentFileName_))) {
+    if (code == kPathNotFound || (code == kAccessDenied && NeverAFile(currentFileName_, access))) {
       return kNoHandle;
     }
   }
@@ -94,6 +101,72 @@ DosHandle SharedFile::CreateSharedNew(std::string_view name, bool quiet) {
     return kNoHandle;
   }
   return Created(code, handle);
+}
+
+DosHandle SharedFile::CreateSharedBeside(std::string_view name, std::string_view temporary) {
+  if (!PrepareName(name)) return kNoHandle;
+  // The new file takes the name in one step once it is complete. What stands there now
+  // must be a plain file of its own: a link, a pipe, a device, a directory or another
+  // file's second name is refused before anything is written.
+  FileIdentity standing;
+  const int code = fs_.Identify(currentFileName_, standing);
+  if (code == 0 && (standing.kind != FileKind::kRegular || standing.links != 1)) {
+    return Created(kAccessDenied, kNoHandle);
+  }
+  if (code != 0 && code != kFileNotFound) return Created(code, kNoHandle);
+  const std::string made = PreparedName(temporary);
+  DosHandle handle = kNoHandle;
+  int created = fs_.CreateNew(made, handle);
+  // One left by a run that stopped is removed, never followed, and made again.
+  if (FileIdentity stale; created != 0 && fs_.Identify(made, stale) == 0) {
+    fs_.Delete(made);
+    created = fs_.CreateNew(made, handle);
+  }
+  return Created(created, handle);
+}
+
+DosHandle SharedFile::OpenSharedToAppend(std::string_view name, bool& created) {
+  created = false;
+  if (PreparedName(name).empty()) return kNoHandle;
+  if (!FileExists(name)) {
+    // Made where nothing stands. A name taken after all (a node's new log, a link that
+    // leads nowhere) is opened as it stands instead.
+    const DosHandle handle = CreateSharedNew(name, /*quiet=*/true);
+    FileIdentity standing;
+    const bool taken = handle == kNoHandle && lastOpenError_ == kAccessDenied &&
+                       fs_.Identify(currentFileName_, standing) == 0;
+    if (!taken) {
+      created = true;
+      if (handle == kNoHandle) return Created(lastOpenError_, kNoHandle);
+      if (const int code = GiveDirectoryOwner(handle); code != 0) {
+        return Refused(handle, code, kOpCreate);
+      }
+      return handle;
+    }
+  }
+  const DosHandle handle = OpenShared(name, 2 | kOpenNoLink);
+  if (handle == kNoHandle) return kNoHandle;
+  // Appended to through a second name, another file would grow.
+  FileIdentity identity;
+  const int code = fs_.IdentifyHandle(handle, identity);
+  if (code == 0 && identity.links == 1) return handle;
+  return Refused(handle, code != 0 ? code : kAccessDenied, kOpOpen);
+}
+
+DosHandle SharedFile::Refused(DosHandle handle, int code, int operation) {
+  fs_.Close(handle);
+  lastOpenError_ = code;
+  ReportDosError(code, operation);
+  return kNoHandle;
+}
+
+int SharedFile::GiveDirectoryOwner(DosHandle handle) {
+  // A log that a run as root creates stays one that the board's own user can append to.
+  // Only root may give a file away; for others it stays their own.
+  FileIdentity directory;
+  if (fs_.IdentifyName(DirectoryOf(currentFileName_), directory) != 0) return 0;
+  const int code = fs_.SetOwner(handle, directory.owner, directory.group);
+  return code == kAccessDenied ? 0 : code;
 }
 
 DosHandle SharedFile::Created(int code, DosHandle handle) {
@@ -172,11 +245,13 @@ int SharedFile::IdentifyShared(std::string_view name, FileIdentity& identity) {
   return code;
 }
 
-// A directory, pipe or device does not turn into a file by waiting: no retries.
-bool SharedFile::NeverAFile(const std::string& name) {
+// A directory, pipe or device does not turn into a file by waiting, nor does a link
+// where the open refused one: no retries.
+bool SharedFile::NeverAFile(const std::string& name, int access) {
   FileIdentity identity;
-  return fs_.Identify(name, identity) == 0 &&
-         (identity.kind == FileKind::kDirectory || identity.kind == FileKind::kOther);
+  if (fs_.Identify(name, identity) != 0) return false;
+  return identity.kind == FileKind::kDirectory || identity.kind == FileKind::kOther ||
+         (identity.kind == FileKind::kLink && (access & kOpenNoLink) != 0);
 }
 
 void SharedFile::SeekToEndMarker(DosHandle handle) {

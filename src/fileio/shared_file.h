@@ -33,6 +33,16 @@ class SharedFile {
   /// Creates a file that must not exist yet, never through a link; -1 on failure.
   /// quiet: a failure is not reported (the caller looks, and tries again).
   DosHandle CreateSharedNew(std::string_view name, bool quiet = false);
+  /// Creates `temporary` for a file that takes `name` once it is written, never through a
+  /// link: what stands at name must be nothing or a regular file with no other name, and a
+  /// file left at temporary by an earlier run is removed first. A failure is reported as a
+  /// failed creation of name; -1.
+  DosHandle CreateSharedBeside(std::string_view name, std::string_view temporary);
+  /// Opens a file to append to, never through a link: one that exists must be a regular
+  /// file with no other name (5, reported once, when it is not); a missing one is created
+  /// where nothing stands, with the owner and group of its directory. created: the file was
+  /// missing and a creation was made, whether or not it succeeded. -1 on failure.
+  DosHandle OpenSharedToAppend(std::string_view name, bool& created);
   /// Bytes read, or -1; retried while access is denied.
   int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
   /// Writes count bytes; false when the write failed or stored fewer bytes.
@@ -67,7 +77,11 @@ class SharedFile {
  private:
   bool PrepareName(std::string_view name);
   DosHandle Created(int code, DosHandle handle);
-  bool NeverAFile(const std::string& name);
+  bool NeverAFile(const std::string& name, int access);
+  /// Closes a handle the program will not use and reports why; -1.
+  DosHandle Refused(DosHandle handle, int code, int operation);
+  /// A file the program has just created takes the owner and group of its directory.
+  int GiveDirectoryOwner(DosHandle handle);
 
   FileSystem& fs_;
   Clock& clock_;

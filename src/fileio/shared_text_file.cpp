@@ -128,10 +128,10 @@ uint16_t SharedTextFile::OpenWriteNew(bool quiet) {
 
 uint16_t SharedTextFile::OpenAppend() {
   Close();
-  if (!layer_.FileExists(name_)) return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
-  const DosHandle handle = layer_.OpenShared(name_, 2);
-  if (handle != kNoHandle) layer_.SeekToEndMarker(handle);
-  return Opened(handle, Mode::kWriting, false, false);
+  bool created = false;
+  const DosHandle handle = layer_.OpenSharedToAppend(name_, created);
+  if (handle != kNoHandle && !created) layer_.SeekToEndMarker(handle);
+  return Opened(handle, Mode::kWriting, created, created);
 }
 
 bool SharedTextFile::IsOpen() const { return mode_ != Mode::kClosed; }
@@ -312,6 +312,11 @@ void SharedTextFile::Forget() {
   handle_ = kNoHandle;
   mode_ = Mode::kClosed;
   position_ = end_ = 0;
+}
+
+uint16_t SharedTextFile::OpenWriteBeside(std::string_view temporary) {
+  Close();
+  return Opened(layer_.CreateSharedBeside(name_, temporary), Mode::kWriting, true);
 }
 
 }  // namespace vnt

@@ -44,7 +44,13 @@ class SharedTextFile {
   /// As OpenWrite for a file that must not exist yet; never writes through a link.
   /// quiet: a failure is not reported, and gives kReported all the same.
   uint16_t OpenWriteNew(bool quiet = false);
+  /// Opens for appending, never through a link or a second name; a missing file is
+  /// created where nothing stands, with its directory's owner and group.
   uint16_t OpenAppend();
+  /// As OpenWrite, the bytes going to the file `temporary`, for the caller to give the
+  /// file's name once they are complete: what stands at the name now must be nothing or a
+  /// regular file with no other name. Never writes through a link.
+  uint16_t OpenWriteBeside(std::string_view temporary);
 
   bool IsOpen() const;
   /// The open file's handle (kNoHandle when closed), for looking at the file itself.

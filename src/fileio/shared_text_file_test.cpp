@@ -148,6 +148,33 @@ TEST(SharedTextFileTest, OpenResults) {
   EXPECT_EQ(layer.console.lines.size(), 1u);
 }
 
+// A file that appending creates is given its directory's owner: a refusal, as a run that
+// is not root gets, leaves it the run's own; any other failure is a failed creation.
+TEST(SharedTextFileTest, FileCreatedForAppendingTakesItsDirectorysOwner) {
+  const struct {
+    int ownerCode;
+    uint16_t result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, 0, {}},
+      {5, 0, {}},
+      {162, 65535, {" DOS error [162] on file [C:\\PCB\\CALLER] during [CREAT]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ownerCode);
+    Layer layer;
+    layer.fs.AddDirectory("C:\\PCB");
+    if (c.ownerCode != 0) layer.fs.FailNth(FsOp::kOwner, 1, c.ownerCode);
+    SharedTextFile file(layer.files);
+    file.AssignShared("C:\\PCB\\CALLER");
+    EXPECT_EQ(file.OpenAppend(), c.result);
+    EXPECT_EQ(layer.fs.Calls(FsOp::kOwner), 1);
+    EXPECT_EQ(layer.console.lines, c.lines);
+    EXPECT_EQ(file.IsOpen(), c.result == 0);
+    EXPECT_EQ(layer.fs.OpenHandles(), c.result == 0 ? 1 : 0);
+  }
+}
+
 TEST(SharedTextFileTest, SharingViolationOnOpenGivesReportedFailure) {
   Layer layer;
   layer.fs.AddFile("A:\\LIST", "");

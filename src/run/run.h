@@ -144,6 +144,8 @@ struct Run : Services {
   ScreenImage savedScreen;
 
   SharedTextFile report;             // open from LoadConfiguration to FinishRun when report
+  std::string reportTemporary;       // what the report is written under until it takes its
+                                     // name; empty when written under its name
   SharedTextFile callerLogFileText;  // open from StartCallerLog to EndCallerLog
   OpenListing listing;
   DirEntry entry;

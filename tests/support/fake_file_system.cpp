@@ -411,6 +411,10 @@ int FakeFileSystem::Find(const std::string& pattern, int attributes, std::vector
 int FakeFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
+  if (DirectoryExists(key)) {
+    identity = FileIdentity{FileKind::kDirectory, 1, std::hash<std::string>{}(key)};
+    return 0;
+  }
   const auto it = files_.find(key);
   if (it == files_.end()) return Missing(key);
   identity = IdentityOf(*it->second);
