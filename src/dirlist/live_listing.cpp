@@ -29,7 +29,7 @@ ListingState LookAtListing(Run& run, int64_t& taken) {
   // Only a name that is gone tells of a change; a look that fails is no verdict, and a
   // listing whose files were acted on must not be left on a guess.
   const int namedCode = run.fs.IdentifyName(listing.DirFileName, named);
-  if (IsNotFound(namedCode)) return ListingState::kChanged;
+  if (IsNotFound(namedCode) || namedCode == kPathLeadsOut) return ListingState::kChanged;
   Check(namedCode);
   Check(run.fs.IdentifyHandle(input, opened));
   taken = listing.Input.Offset();

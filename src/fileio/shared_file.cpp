@@ -113,7 +113,9 @@ DosHandle SharedFile::CreateSharedBeside(std::string_view name, std::string_view
   if (code == 0 && (standing.kind != FileKind::kRegular || standing.links != 1)) {
     return Created(kAccessDenied, kNoHandle);
   }
-  if (code != 0 && code != kFileNotFound) return Created(code, kNoHandle);
+  if (code != 0 && code != kFileNotFound) {
+    return Created(code == kPathLeadsOut ? kPathNotFound : code, kNoHandle);
+  }
   const std::string made = PreparedName(temporary);
   DosHandle handle = kNoHandle;
   int created = fs_.CreateNew(made, handle);
