@@ -46,17 +46,23 @@ TEST(FailedCallTest, NoFailedCallChangesTheOutcomeOfARunThatEndsWell) {
   const std::map<std::string, unsigned> modes = Modes(clean);
 
   int silent = 0;
-  for (const std::string call :
-       {"lseek", "newfstatat", "getdents64", "fchmod", "fchown", "utimensat", "fstat"}) {
+  // I/O errors, and directories the run may not read or search (EACCES on the looks
+  // into them): a look that fails is never taken for a missing file.
+  const std::vector<std::pair<std::string, std::string>> faults = {
+      {"lseek", "EIO"},      {"newfstatat", "EIO"},    {"getdents64", "EIO"}, {"fchmod", "EIO"},
+      {"fchown", "EIO"},     {"utimensat", "EIO"},     {"fstat", "EIO"},      {"newfstatat", "EACCES"},
+      {"getdents64", "EACCES"}, {"openat2", "EACCES"},
+  };
+  for (const auto& [call, error] : faults) {
     int fired = 0;
     for (int n = 1;; ++n) {
-      const fs::path work = dir / (call + "-" + std::to_string(n));
+      const fs::path work = dir / (call + "-" + error + "-" + std::to_string(n));
       const fs::path driveC = work / "c";
       // Each reported failure pauses three seconds; here they pass a hundred times faster.
       const FaultResult result = kBoard.RunWithFault(
-          work, call, "error=EIO", n, {{"LD_PRELOAD", FakeTimeLibrary()}, {"FAKETIME", "+0 x100"}});
+          work, call, "error=" + error, n, {{"LD_PRELOAD", FakeTimeLibrary()}, {"FAKETIME", "+0 x100"}});
       const std::string fault = result.FaultLine(call);
-      const std::string where = call + " #" + std::to_string(n) + ": " + fault;
+      const std::string where = call + " " + error + " #" + std::to_string(n) + ": " + fault;
       const FileTree now = ReadTree(driveC);
       std::vector<std::string> problems =
           BrokenPromises(before, after, now, /*partialCopies=*/false);
