@@ -1,6 +1,7 @@
 // A run killed at any system call of a rewrite or a move loses nothing: every listing
-// holds its old text or its new one, every moved file is whole in at least one place,
-// and the next run puts the board where an undisturbed run would have.
+// holds its old text or its new one, every moved file is whole in at least one place, a
+// file of that name off-line already is never replaced, and the next run puts the board
+// where an undisturbed run would have.
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,16 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
   std::string traced = "trace=";
   for (const char* call : kCrashCalls) traced += std::string(call) + ",";
   traced.pop_back();
-  const FaultResult baseline =
-      RunVntTraced({traced}, board.Args(), clean / "c", board.Env(clean / "c"), clean);
+  const FaultResult baseline = board.RunTracedOn(clean / "c", {traced}, clean);
   ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
   const FileTree after = ReadTree(clean / "c");
   ASSERT_NE(after.at("PCB/DIR1"), before.at("PCB/DIR1")) << "the run must rewrite DIR1";
+  if (board.olderOffline) {
+    // Beside an older file of its name the file is not moved: both stay as they are,
+    // and are so after every kill.
+    ASSERT_EQ(after.at("OFFLINE/OLD.ZIP"), before.at("OFFLINE/OLD.ZIP"));
+    ASSERT_EQ(after.at("FILES/UTILS/OLD.ZIP"), before.at("FILES/UTILS/OLD.ZIP"));
+  }
   const std::map<std::string, int> counts = CountCalls(baseline.trace);
   ASSERT_GT(counts.count("fsync"), 0u) << baseline.trace;
   // A file the run had finished before the kill gets from the next run what a second
@@ -54,6 +60,9 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
   const FileTree afterTwoRuns = ReadTree(clean / "c");
 
   for (const std::string call : kCrashCalls) {
+    // A board whose moves copy has its renames failed as across file systems; a kill
+    // asked of renameat2 would take that failure's place.
+    if (board.copies && call == "renameat2") continue;
     const int made = counts.contains(call) ? counts.at(call) : 0;
     for (int n = 1;; ++n) {
       const fs::path work = dir / (call + "-" + std::to_string(n));
@@ -74,14 +83,16 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
       EXPECT_TRUE(problems.empty()) << where << "\n" << Bulleted(problems);
 
       // The next night's run finishes the work; on an untouched board it is the
-      // undisturbed run.
+      // undisturbed run. A copy's temporary file that the kill left is not the next
+      // run's to take away.
       if (now == before) {
         fs::remove_all(work);
         continue;
       }
       const ProgramResult rerun = RunVnt(board.Args(), driveC, board.Env(driveC));
       EXPECT_EQ(rerun.exitCode, 0) << where << "\n" << rerun.out;
-      const std::vector<std::string> left = Differences(after, ReadTree(driveC), &afterTwoRuns);
+      const std::vector<std::string> left =
+          Differences(after, WithoutCopyTemporaries(ReadTree(driveC)), &afterTwoRuns);
       EXPECT_TRUE(left.empty()) << "after a rerun, " << where << "\n" << Bulleted(left);
       fs::remove_all(work);
     }
@@ -93,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultBoard{"MoveWithBackup", {"/MOVE"}, "YES"},
                       FaultBoard{"MoveAndReport", {"/MOVE", "/REPORT"}, "NO"},
                       FaultBoard{"RemoveWithBackup", {"/REMOVE"}, "YES"},
-                      FaultBoard{"ReportOnly", {"/REPORT"}, "NO"}),
+                      FaultBoard{"ReportOnly", {"/REPORT"}, "NO"},
+                      FaultBoard{"CopyBesideAnOlderFile", {"/MOVE", "/REPORT"}, "YES",
+                                 /*olderOffline=*/true, /*copies=*/true}),
     [](const ::testing::TestParamInfo<FaultBoard>& info) { return info.param.name; });
 
 }  // namespace

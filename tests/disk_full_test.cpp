@@ -53,8 +53,9 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
     std::vector<std::string> more;  // further faults
   };
   // A move within one file system renames; the off-line directory taken for another
-  // file system (the rename failing with EXDEV) has the move copy the file.
-  const std::string elsewhere = "inject=renameat2:error=EXDEV";
+  // file system (the rename failing with EXDEV) has the move copy the file. Each such
+  // move renames twice, the file and then its copy: only the first fails.
+  const std::string elsewhere = "inject=renameat2:error=EXDEV:when=1+2";
   const Plan plans[] = {
       {"writes", "write", "write,renameat2", {elsewhere}},
       {"kernel copies", "copy_file_range", "copy_file_range,renameat2", {elsewhere}},
@@ -100,8 +101,9 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
         // A listing whose copy is short keeps its old text.
         const size_t start = fault.find(driveC.string() + "/") + driveC.string().size() + 1;
         const std::string listing = fault.substr(start, temp - start);
-        // A moved file's copy is made under the same ending; its source is checked above.
+        // (The report, which the run makes new, is no listing.)
         if (trees.before.count(listing) != 0) {
+          ASSERT_EQ(now.count(listing), 1u) << where;
           EXPECT_EQ(now.at(listing), trees.before.at(listing)) << where;
         }
       }

@@ -66,7 +66,7 @@ bool FileNameUsable(Run& run) {
 // its entry as it stands: nothing is announced, marked or dropped, and the run goes on
 // with the next entry.
 FileLook LookFirst(Run& run) {
-  const FileLook look = LookAtListedFile(run, SourcePath(run));
+  FileLook look = LookAtListedFile(run, SourcePath(run));
   if (look.state == ListedFile::kKept) CopyEntryUnchanged(run);
   return look;
 }
@@ -108,13 +108,20 @@ void MoveEntry(Run& run) {
   const FileLook file = LookFirst(run);
   if (file.state == ListedFile::kKept) return;
   Announce(run, EntryDeed::kMoved);
-  PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   const RunSettings& settings = run.settings;
+  // The file is moved before its entry is written: a move given up (the file changed
+  // while it was copied, another file took its name off-line) keeps the entry as it
+  // stands, and a listing with nothing else acted on is left as it is.
+  if (FileToActOn(run, file) && !RetireFile(run, SourcePath(run), settings.offlineDir, file)) {
+    --run.counters.pendingChanges;
+    CopyEntryUnchanged(run);
+    return;
+  }
+  PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
   if (run.options.appDesc && !settings.reason.empty()) {
     run.listing.Output.WriteLine(settings.pipeIndent + "| " + settings.reason);
   }
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), settings.offlineDir, file.size);
 }
 
 void RemoveEntry(Run& run) {
@@ -125,16 +132,16 @@ void RemoveEntry(Run& run) {
   Announce(run, marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted);
   PassExpiredEntry(run, "", Keep::kNothing);
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), run.settings.offlineDir, file.size);
+  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), run.settings.offlineDir, file);
 }
 
 void TruncateEntry(Run& run) {
-  const FileLook file = LookFirst(run);
+  FileLook file = LookFirst(run);
   if (file.state == ListedFile::kKept) return;
   Announce(run, EntryDeed::kTruncated);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) TruncateFile(run, SourcePath(run), file.size);
+  if (FileToActOn(run, file)) TruncateFile(run, file);
 }
 
 }  // namespace vnt

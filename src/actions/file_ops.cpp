@@ -1,5 +1,6 @@
 #include "actions/file_ops.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fileio/run_error.h"
@@ -15,26 +16,8 @@ constexpr size_t kSourcePathWidth = 100;
 // with cp on large files.
 constexpr size_t kCopyRangeStep = size_t{64} << 20;
 constexpr size_t kCopyBufferSize = size_t{256} << 10;
-
-// A handle that is closed when the copy leaves its scope, also by a run-time error.
-class OwnedHandle {
- public:
-  OwnedHandle(FileSystem& fs, DosHandle handle) : fs_(fs), handle_(handle) {}
-  ~OwnedHandle() { Close(); }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  DosHandle get() const { return handle_; }
-  int Close() {
-    if (handle_ == kNoHandle) return 0;
-    int rc = fs_.Close(handle_);
-    handle_ = kNoHandle;
-    return rc;
-  }
-
- private:
-  FileSystem& fs_;
-  DosHandle handle_;
-};
+// Names tried for a copy's temporary file before the move gives up.
+constexpr int kTemporaryNames = 100;
 
 // The bytes from the current position of in to its end; copied counts them.
 int CopyBytes(FileSystem& fs, DosHandle in, DosHandle out, int64_t& copied) {
@@ -60,7 +43,61 @@ int CopyBytes(FileSystem& fs, DosHandle in, DosHandle out, int64_t& copied) {
   }
 }
 
+// Fills the buffer as far as the file goes; got is short only at its end.
+int ReadFully(FileSystem& fs, DosHandle handle, std::vector<char>& buffer, size_t& got) {
+  got = 0;
+  while (got < buffer.size()) {
+    size_t step = 0;
+    const int rc = fs.Read(handle, buffer.data() + got, buffer.size() - got, step);
+    if (rc != 0) return rc;
+    if (step == 0) break;
+    got += step;
+  }
+  return 0;
+}
+
+// True when the open file holds the bytes of the named one, to the last; a file that
+// cannot be read is not the same.
+bool SameBytes(FileSystem& fs, DosHandle file, const std::string& name) {
+  DosHandle handle = kNoHandle;
+  if (fs.Open(name, 0 | kOpenNoLink, handle) != 0) return false;
+  OwnedHandle other(fs, handle);
+  std::vector<char> mine(kCopyBufferSize), theirs(kCopyBufferSize);
+  for (;;) {
+    size_t got = 0, otherGot = 0;
+    if (ReadFully(fs, file, mine, got) != 0 || ReadFully(fs, other.get(), theirs, otherGot) != 0 ||
+        got != otherGot || !std::equal(mine.begin(), mine.begin() + got, theirs.begin())) {
+      return false;
+    }
+    if (got < mine.size()) return true;
+  }
+}
+
+// The file at a name is still the one that was read: the same file, its size and its
+// time of the last write unchanged. A new upload under the name is another file; an
+// append changes the size, a write in place the time.
+bool Unchanged(const FileIdentity& now, const FileIdentity& read) {
+  return now.SameFile(read) && now.size == read.size && now.modifiedNs == read.modifiedNs;
+}
+
 }  // namespace
+
+OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fs_ = other.fs_;
+    handle_ = other.handle_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+int OwnedHandle::Close() {
+  if (handle_ == kNoHandle) return 0;
+  const int rc = fs_->Close(handle_);
+  handle_ = kNoHandle;
+  return rc;
+}
 
 std::string JoinPath(std::string_view directory, std::string_view name) {
   std::string path(directory);
@@ -92,139 +129,267 @@ bool IsSafeFileName(std::string_view name) {
   return name.find_first_of("\\/:*?") == std::string_view::npos;
 }
 
+namespace {
+
+// True when the regular file `offline` holds the listed file's bytes, to the last: the
+// copy of a run that stopped before it could delete the source. Sizes are compared first;
+// a file that cannot be opened or read is no such copy. read: what the source's open saw.
+bool CopiedBefore(Run& run, const std::string& source, const std::string& offline,
+                  const FileIdentity& offlineIdentity, FileIdentity& read) {
+  if (offlineIdentity.kind != FileKind::kRegular) return false;
+  FileSystem& fs = run.fs;
+  DosHandle handle = kNoHandle;
+  std::optional<FileIdentity> opened;
+  if (fs.OpenIdentified(source, 0 | kOpenNoLink, handle, opened) != 0) return false;
+  OwnedHandle file(fs, handle);
+  if (!opened || opened->size != offlineIdentity.size) return false;
+  read = *opened;
+  return SameBytes(fs, file.get(), offline);
+}
+
+// Deletes the file under /REMOVE. One that cannot be deleted ends the run, so that the
+// listing keeps its entry.
+void RemoveFile(Run& run, const std::string& source, int64_t size) {
+  const int rc = run.fs.Delete(source);
+  if (rc != 0) RaiseRuntimeError(rc);
+  ++run.tally.filesRemoved;
+  run.tally.bytesFreed += size;
+}
+
+// Creates the copy's temporary file beside the target, under a name no DOS listing can
+// hold: ".NAME.vnt", ".NAME.1.vnt" and so on; a taken name is left to whoever made it.
+DosHandle CreateTemporaryCopy(FileSystem& fs, const std::string& target, std::string& name) {
+  const size_t start = target.find_last_of("\\/:") + 1;  // 0 when there is none
+  const std::string stem = target.substr(0, start) + "." + target.substr(start);
+  DosHandle handle = kNoHandle;
+  int rc = kAccessDenied;
+  FileIdentity taken;
+  for (int attempt = 0; attempt < kTemporaryNames && rc == kAccessDenied; ++attempt) {
+    name = attempt == 0 ? stem + ".vnt" : stem + "." + std::to_string(attempt) + ".vnt";
+    rc = fs.CreateNew(name, handle);
+    if (rc == kAccessDenied && fs.Identify(name, taken) != 0) break;
+  }
+  if (rc != 0) RaiseRuntimeError(rc);
+  return handle;
+}
+
+}  // namespace
 
 FileLook LookAtListedFile(Run& run, const std::string& source) {
-  constexpr FileLook kKept{ListedFile::kKept};
+  FileLook look;
+  const auto kept = [&](KeptFile reason) {
+    run.progress.FileKept(reason, run.entry.Name);
+    look.state = ListedFile::kKept;
+    return std::move(look);
+  };
   const std::string_view name = run.entry.Name;
-  if (!IsSafeFileName(name)) return {ListedFile::kThere};  // the action skips the file itself
+  if (!IsSafeFileName(name)) return look;  // the action skips the file itself
   FileIdentity file;
   const int code = run.files.IdentifyShared(source, file);
-  if (IsNotFound(code)) return {ListedFile::kMissing};
+  if (IsNotFound(code)) {
+    look.state = ListedFile::kMissing;
+    return look;
+  }
   // The error line has said why; only a real "not found" counts as missing.
-  if (code != 0) {
-    run.progress.FileKept(KeptFile::kNotLookedAt, name);
-    return kKept;
-  }
-  if (file.kind != FileKind::kRegular) {
-    run.progress.FileKept(KeptFile::kNotRegular, name);
-    return kKept;
-  }
+  if (code != 0) return kept(KeptFile::kNotLookedAt);
+  if (file.kind != FileKind::kRegular) return kept(KeptFile::kNotRegular);
   // "FOO.ZIP" and "foo.zip" beside each other: the entry could stand for either.
-  if (file.spellings > 1) {
-    run.progress.FileKept(KeptFile::kAmbiguous, name);
-    return kKept;
-  }
+  if (file.spellings > 1) return kept(KeptFile::kAmbiguous);
+  look.size = file.size;
+  const std::string offline = JoinPath(run.settings.offlineDir, name);
+  FileIdentity target;
+  int targetCode = kFileNotFound;
   if (run.options.move) {
     // Another spelling of the download directory, a link or a second drive may put the
     // off-line copy on the file itself: the copy would empty it before the delete.
-    FileIdentity target;
-    const int targetCode =
-        run.files.IdentifyShared(JoinPath(run.settings.offlineDir, name), target);
-    if (targetCode == 0 && target.SameFile(file)) {
-      run.progress.FileKept(KeptFile::kSameFile, name);
-      return kKept;
-    }
-    if (targetCode != 0 && !IsNotFound(targetCode)) {
-      run.progress.FileKept(KeptFile::kNotLookedAt, name);
-      return kKept;
+    targetCode = run.files.IdentifyShared(offline, target);
+    if (targetCode == 0 && target.SameFile(file)) return kept(KeptFile::kSameFile);
+    if (targetCode != 0 && !IsNotFound(targetCode)) return kept(KeptFile::kNotLookedAt);
+  }
+  if (run.options.trunc) {
+    // The file is cut through the handle it is judged by, so that what is cut is what
+    // was looked at. Cut, a file with other names would be emptied under those too.
+    if (file.links > 1) return kept(KeptFile::kOtherNames);
+    DosHandle handle = kNoHandle;
+    std::optional<FileIdentity> opened;
+    look.openCode = run.fs.OpenIdentified(source, 2 | kOpenNoLink, handle, opened);
+    if (look.openCode == 0) {
+      look.file = OwnedHandle(run.fs, handle);
+      if (!opened) return kept(KeptFile::kNotLookedAt);
+      if (opened->links > 1) return kept(KeptFile::kOtherNames);
+      look.size = opened->size;
+    } else if (IsNotFound(look.openCode)) {
+      look.state = ListedFile::kMissing;
+      return look;
     }
   }
   // A file that another program holds a lock on is in use there (a node sending it, an
   // archiver testing it): it is not cut, moved or deleted.
-  if (run.fs.LockedByOthers(source) == kLockViolation) {
+  const int locked = look.file.get() != kNoHandle ? run.fs.HandleLockedByOthers(look.file.get())
+                                                  : run.fs.LockedByOthers(source);
+  if (locked == kLockViolation) {
     run.progress.FileInUse(source);
-    return kKept;
+    look.state = ListedFile::kKept;
+    return look;
   }
-  return {ListedFile::kThere, file.size};
+  // A file of that name off-line already is never replaced: the move goes on only when
+  // it is this file's copy, left by a run that stopped before the source was deleted.
+  if (targetCode == 0) {
+    if (!CopiedBefore(run, source, offline, target, look.read)) {
+      return kept(KeptFile::kOtherOffline);
+    }
+    look.copiedOffline = true;
+  }
+  return look;
 }
 
-void RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
-                int64_t size) {
+namespace {
+
+// Deletes the moved file's source once the copy off-line is its copy: the name must
+// still hold the file that was read, unchanged, or it is a new file (an upload under
+// the same name) that no copy holds. False when the entry must stay.
+bool DeleteMovedSource(Run& run, const std::string& source, const FileIdentity& read,
+                       int64_t size) {
+  FileIdentity now;
+  const int code = run.files.IdentifyShared(source, now);
+  if (code != 0 && !IsNotFound(code)) {
+    run.progress.FileKept(KeptFile::kNotLookedAt, run.entry.Name);
+    return false;
+  }
+  if (code != 0 || !Unchanged(now, read)) {
+    run.progress.FileKept(KeptFile::kChanged, run.entry.Name);
+    return false;
+  }
+  if (run.fs.Delete(source) != 0) {
+    run.progress.DeleteFailed(source);
+    return true;
+  }
+  ++run.tally.filesMoved;
+  run.tally.bytesFreed += size;
+  return true;
+}
+
+// A file took the target's name since the look: the move ends only on a copy of the
+// source, byte for byte.
+bool MoveOntoTakenName(Run& run, const std::string& source, const std::string& target,
+                       int64_t size) {
+  FileIdentity taken, read;
+  if (run.fs.Identify(target, taken) != 0 || !CopiedBefore(run, source, target, taken, read)) {
+    run.progress.FileKept(KeptFile::kOtherOffline, run.entry.Name);
+    return false;
+  }
+  return DeleteMovedSource(run, source, read, size);
+}
+
+}  // namespace
+
+bool RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
+                const FileLook& look) {
   const std::string target = JoinPath(offlineDir, run.entry.Name);
   if (run.options.move) {
+    if (look.copiedOffline) return DeleteMovedSource(run, source, look.read, look.size);
     // On the same file system the file is renamed into place; elsewhere it is copied.
-    if (!MoveByRename(run, source, target)) {
-      CopyFile(run, source, target);
-      if (run.fs.Delete(source) != 0) {
-        run.progress.DeleteFailed(source);
-        return;
-      }
+    if (MoveByRename(run, source, target)) {
+      ++run.tally.filesMoved;
+      run.tally.bytesFreed += look.size;
+      return true;
     }
-    ++run.tally.filesMoved;
-    run.tally.bytesFreed += size;
-    return;
+    FileIdentity read;
+    switch (CopyFile(run, source, target, read)) {
+      case CopyOutcome::kNamed: return DeleteMovedSource(run, source, read, look.size);
+      case CopyOutcome::kTaken: return MoveOntoTakenName(run, source, target, look.size);
+      case CopyOutcome::kChanged:
+        run.progress.FileKept(KeptFile::kChanged, run.entry.Name);
+        return false;
+    }
   }
-  if (run.options.remove) {
-    int rc = run.fs.Delete(source);
-    if (rc != 0) RaiseRuntimeError(rc);
-    ++run.tally.filesRemoved;
-    run.tally.bytesFreed += size;
-  }
+  if (run.options.remove) RemoveFile(run, source, look.size);
+  return true;
 }
 
-int64_t CopyFile(Run& run, const std::string& source, const std::string& target) {
+namespace {
+
+// Once its bytes are written, the copy gets the owner and group and the time of the last
+// write of its source, given through its own handle. Only root may give a file away: for
+// others the owner stays their own. A time that cannot be read or set is only reported.
+int KeepOwnerAndTime(Run& run, DosHandle in, DosHandle out, const std::string& source,
+                     const std::string& target, const FileIdentity& read) {
+  FileSystem& fs = run.fs;
+  int rc = fs.SetOwner(out, read.owner, read.group);
+  if (rc == kAccessDenied) rc = 0;
+  // A change of owner, and a write, take the set-user-ID and set-group-ID bits away.
+  if (rc == 0 && (read.mode & 06000) != 0) rc = fs.SetMode(out, read.mode);
+  DosFileTime stamp;
+  if (rc == 0 && run.files.FileTimesOf(source, in, 0, stamp)) {
+    run.files.FileTimesOf(target, out, 1, stamp);
+  }
+  return rc;
+}
+
+}  // namespace
+
+CopyOutcome CopyFile(Run& run, const std::string& source, const std::string& target,
+                     FileIdentity& read) {
   FileSystem& fs = run.fs;
   DosHandle handle = kNoHandle;
-  int rc = fs.Open(source, 0 | kOpenNoLink, handle);
+  std::optional<FileIdentity> opened;
+  int rc = fs.OpenIdentified(source, 0 | kOpenNoLink, handle, opened);
   if (rc != 0) RaiseRuntimeError(rc);
   OwnedHandle in(fs, handle);
-  // The copy is made where nothing stands, never through a link; a temporary copy left
-  // by an earlier run that stopped is removed first.
-  const std::string temporary = target + ".$$$";
-  FileIdentity stale;
-  if (fs.Identify(temporary, stale) == 0) fs.Delete(temporary);
-  rc = fs.CreateNew(temporary, handle);
-  if (rc != 0) RaiseRuntimeError(rc);
-  OwnedHandle out(fs, handle);
+  if (opened) {
+    read = *opened;
+  } else if (rc = fs.IdentifyHandle(in.get(), read); rc != 0) {
+    RaiseRuntimeError(rc);
+  }
+  // The copy is made where nothing stands, never through a link, under a name that only
+  // this run's copy has.
+  std::string temporary;
+  OwnedHandle out(fs, CreateTemporaryCopy(fs, target, temporary));
 
   // The source is deleted only after this copy is whole on the disk, so every
   // failure from here on takes the partial copy away and leaves the source.
-  int64_t copied = 0, targetSize = -1, sourceSize = -1;
-  rc = CopyBytes(fs, in.get(), out.get(), copied);
+  int64_t copied = 0, targetSize = -1;
+  FileIdentity after;
+  // The rights come first, so that the copy of a private file is private from its first byte.
+  rc = fs.SetMode(out.get(), read.mode);
+  if (rc == 0) rc = CopyBytes(fs, in.get(), out.get(), copied);
+  if (rc == 0) rc = KeepOwnerAndTime(run, in.get(), out.get(), source, target, read);
   if (rc == 0) rc = fs.Sync(out.get());
   if (rc == 0) rc = fs.Seek(out.get(), 0, 2, targetSize);
-  if (rc == 0) rc = fs.Seek(in.get(), 0, 2, sourceSize);
-  if (rc == 0 && (targetSize != copied || sourceSize != copied)) rc = kDiskFull;
+  if (rc == 0) rc = fs.IdentifyHandle(in.get(), after);
+  // A file written to while it was read has no whole copy: it is left as it is.
+  const bool changed = rc == 0 && (after.size != read.size || after.modifiedNs != read.modifiedNs);
+  if (rc == 0 && !changed && (targetSize != copied || copied != read.size)) rc = kDiskFull;
   if (rc == 0) rc = in.Close();
   if (rc == 0) rc = out.Close();
-  if (rc == 0) rc = fs.Replace(temporary, target);
-  if (rc != 0) {
+  // The copy takes its name only where no file has it: a file that got there since the
+  // look is never replaced.
+  const bool naming = rc == 0 && !changed;
+  if (naming) rc = fs.Rename(temporary, target);
+  if (rc != 0 || changed) {
     out.Close();
     fs.Delete(temporary);
+    if (changed) return CopyOutcome::kChanged;
+    FileIdentity taken;
+    if (naming && rc == kAccessDenied && fs.Identify(target, taken) == 0) {
+      return CopyOutcome::kTaken;
+    }
     RaiseRuntimeError(rc);
   }
-  // The copy's name must be as durable as its bytes before the source goes; the copy
-  // under that name is this run's own, so a failure takes it away again.
-  if (rc = fs.SyncDirectoryOf(target); rc != 0) {
-    fs.Delete(target);
-    RaiseRuntimeError(rc);
-  }
-  CopyFileTimes(run, source, target);
-  return copied;
+  // The copy's name must be as durable as its bytes before the source goes. Named, it
+  // may be the only copy of its source, so a failure here leaves it where it is.
+  if (rc = fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc);
+  return CopyOutcome::kNamed;
 }
 
-void CopyFileTimes(Run& run, const std::string& source, const std::string& target) {
-  SharedFile& files = run.files;
-  DosFileTime stamp;
-  DosHandle handle = files.OpenShared(source, 0);
-  bool got = files.FileTimes(handle, 0, stamp);
-  files.CloseShared(handle);
-  if (!got) return;
-  handle = files.OpenShared(target, 2);
-  files.FileTimes(handle, 1, stamp);
-  files.CloseShared(handle);
-}
-
-void TruncateFile(Run& run, const std::string& path, int64_t size) {
-  DosHandle handle = kNoHandle;
-  if (run.fs.Open(path, 2 | kOpenNoLink, handle) != 0) RaiseRuntimeError(kFileNotOpen);
-  OwnedHandle file(run.fs, handle);
-  int rc = run.fs.SetLengthHere(file.get());
-  int closed = file.Close();
+void TruncateFile(Run& run, FileLook& look) {
+  if (look.file.get() == kNoHandle) RaiseRuntimeError(kFileNotOpen);
+  int rc = run.fs.SetLengthHere(look.file.get());
+  int closed = look.file.Close();
   if (rc == 0) rc = closed;
   if (rc != 0) RaiseRuntimeError(rc);
   ++run.tally.filesTruncated;
-  run.tally.bytesFreed += size;
+  run.tally.bytesFreed += look.size;
 }
 
 bool MoveByRename(Run& run, const std::string& source, const std::string& target) {

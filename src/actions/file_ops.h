@@ -18,37 +18,75 @@ std::string SourcePath(const Run& run);
 /// False for a name that could reach outside its directory or match other files:
 /// one holding "\", "/", ":", "*", "?" or a control character, and "." and "..".
 bool IsSafeFileName(std::string_view name);
+
+/// A handle that is closed when it leaves its scope, also by a run-time error.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  OwnedHandle(FileSystem& fs, DosHandle handle) : fs_(&fs), handle_(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(OwnedHandle&& other) noexcept : fs_(other.fs_), handle_(other.handle_) {
+    other.handle_ = kNoHandle;
+  }
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept;
+  DosHandle get() const { return handle_; }
+  /// Closes the handle now: 0 or the DOS code of the close.
+  int Close();
+
+ private:
+  FileSystem* fs_ = nullptr;
+  DosHandle handle_ = kNoHandle;
+};
+
 /// What the look at a listed file found.
 enum class ListedFile { kThere, kMissing, kKept };
-/// The look's verdict, and the bytes that a file found there holds.
+/// The look's verdict, and what it saw of a file found there.
 struct FileLook {
   ListedFile state = ListedFile::kThere;
   int64_t size = 0;
+  /// Under /TRUNC: the file opened for reading and writing, the one the look judged;
+  /// no handle when that open failed (openCode).
+  OwnedHandle file;
+  int openCode = 0;
+  /// Under /MOVE: the off-line directory holds a copy of the file byte for byte already
+  /// (left by a run that stopped), and read is what the open that compared them saw.
+  bool copiedOffline = false;
+  FileIdentity read;
 };
 /// Looks at the current entry's file before its entry changes. kKept when the file must
 /// be left and its entry kept as it stands (a link, directory, pipe or device; under
-/// /MOVE the off-line copy's own source; a file that could not be looked at; a file that
+/// /MOVE the off-line copy's own source or another file of its name off-line; under
+/// /TRUNC a file with other names; a file that could not be looked at; a file that
 /// another program holds a lock on), after one line that says so; kMissing only for a
 /// real "not found"; kThere for a regular file and for an unsafe name, which the action
 /// skips itself.
 FileLook LookAtListedFile(Run& run, const std::string& source);
-/// For a file the look found there (size: its bytes, for the summary): under /MOVE
-/// copies it into offlineDir and deletes it; under /REMOVE deletes it.
-void RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
-                int64_t size);
+/// For a file the look found there: under /MOVE moves it into offlineDir; under
+/// /REMOVE deletes it. False when the move is given up and the entry must stay as it
+/// stands (a line has said why): the file changed while it was copied, or another file
+/// took its name off-line meanwhile.
+bool RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
+                const FileLook& look);
 /// Moves the file by renaming it, when the target is on the same file system and its
 /// name is free: the file is in its place at once and whole, and both directories are
 /// synced (a failure of those syncs is a run-time error). False when it cannot, so that
 /// the caller copies instead.
 bool MoveByRename(Run& run, const std::string& source, const std::string& target);
-/// Copies the bytes under a temporary name beside the target, then renames it over an
-/// existing target and gives it the date and time. Any failure before the rename removes
-/// the temporary copy, and only it, and is a run-time error. Gives the bytes copied.
-int64_t CopyFile(Run& run, const std::string& source, const std::string& target);
-/// Gives the target the source's date and time; failures are only reported.
-void CopyFileTimes(Run& run, const std::string& source, const std::string& target);
-/// Cuts a file the look found there (size: its bytes, for the summary) to zero bytes;
-/// one that cannot be opened is run-time error 103.
-void TruncateFile(Run& run, const std::string& path, int64_t size);
+/// How a copy into the off-line directory ended.
+enum class CopyOutcome {
+  kNamed,    ///< whole on the disk under the target's name, with its directory synced
+  kTaken,    ///< another file took the target's name meanwhile; nothing is left of the copy
+  kChanged,  ///< the source changed while it was read; nothing is left of the copy
+};
+/// Copies the bytes under a temporary name of the run's own beside the target, gives
+/// the copy the source's owner, rights and date and time, and gives it the target's
+/// name where no file has it. read: what the open of the source saw. A failure before
+/// the copy has its name removes the temporary copy, and only it, and is a run-time
+/// error; once named, the copy is never taken away.
+CopyOutcome CopyFile(Run& run, const std::string& source, const std::string& target,
+                     FileIdentity& read);
+/// Cuts the file the look found there and opened to zero bytes; one that could not be
+/// opened is run-time error 103.
+void TruncateFile(Run& run, FileLook& look);
 
 }  // namespace vnt

@@ -40,9 +40,12 @@ TEST(SafeFileName, RefusesNamesThatLeaveTheirDirectoryOrMatchOthers) {
 }
 
 const std::string kGame = "GAME.ZIP         1025  01-02-90  A game";
+const std::string kGameMoved = "GAME.ZIP         1025  OFF-LINE  A game";
 const char* kSource = "C:\\DL1\\GAME.ZIP";
 const char* kTarget = "C:\\OFFLINE\\GAME.ZIP";
-const char* kTemporaryCopy = "C:\\OFFLINE\\GAME.ZIP.$$$";
+const char* kTemporaryCopy = "C:\\OFFLINE\\.GAME.ZIP.vnt";
+const char* kOtherOffline = "Another file of that name is off-line, kept : GAME.ZIP";
+const char* kChanged = "Changed during its move, kept : GAME.ZIP";
 
 std::string Bytes(size_t n) {
   std::string bytes(n, '\0');
@@ -63,6 +66,10 @@ int ActOnGame(ListingFixture& f, Action action, const std::string& line = kGame)
   return f.Halts([&] { f.Act(action, line + "\r\n"); });
 }
 
+bool Logged(const FakeFileSystem& fs, const std::string& entry) {
+  return std::find(fs.log.begin(), fs.log.end(), entry) != fs.log.end();
+}
+
 class FileOpsTest : public ::testing::Test {
  protected:
   FileOpsTest() {
@@ -80,7 +87,9 @@ class FileOpsTest : public ::testing::Test {
   DosFileTime stamp;
 };
 
-TEST_F(FileOpsTest, MoveCopiesBytesAndStampThenDeletesTheSource) {
+// The copy keeps the source's bytes, stamp, rights, owner and group, all given through
+// its own handle: the target is never opened by its name.
+TEST_F(FileOpsTest, MoveCopiesBytesStampRightsAndOwnerThenDeletesTheSource) {
   for (bool kernelCopy : {true, false}) {
     for (size_t size : {size_t{0}, size_t{1024}, size_t{1025}, size_t{3} << 20}) {
       SCOPED_TRACE(testing::Message() << size << (kernelCopy ? " kernel copy" : " buffered"));
@@ -88,49 +97,53 @@ TEST_F(FileOpsTest, MoveCopiesBytesAndStampThenDeletesTheSource) {
       g.run.options.move = true;
       g.fs.copyRangeSupported = kernelCopy;
       g.fs.AddFile(kSource, Bytes(size), stamp);
-      g.fs.AddFile(kTarget, "an older copy");
-      EXPECT_EQ(ActOnGame(g, MoveEntry), -1);
+      g.fs.SetOwnership(kSource, 0600, 1234, 5678);
+      const ActionOutcome out = g.Act(MoveEntry, kGame + "\r\n");
+      EXPECT_EQ(out.temp, kGameMoved + "\r\n");
       EXPECT_FALSE(g.fs.Exists(kSource));
       EXPECT_EQ(g.fs.Contents(kTarget), Bytes(size));
       EXPECT_EQ(g.fs.TimeOf(kTarget).hostNs, stamp.hostNs);
       EXPECT_EQ(g.fs.TimeOf(kTarget).date, stamp.date);
+      const FileIdentity copy = g.fs.IdentityOfName(kTarget);
+      EXPECT_EQ(copy.mode, 0600u);
+      EXPECT_EQ(copy.owner, 1234u);
+      EXPECT_EQ(copy.group, 5678u);
+      EXPECT_FALSE(Logged(g.fs, std::string("open ") + kTarget));
+      EXPECT_EQ(g.run.tally.filesMoved, 1);
     }
   }
 }
 
+// Only root may give a file away: a refused owner leaves the copy the run's own.
+TEST_F(FileOpsTest, OwnerThatMayNotBeGivenIsLeftAndTheMoveGoesOn) {
+  f.run.options.move = true;
+  f.fs.AddFile(kSource, "data", stamp);
+  f.fs.SetOwnership(kSource, 0640, 1234, 5678);
+  f.fs.FailNth(FsOp::kOwner, f.fs.Calls(FsOp::kOwner) + 2, 5);  // the rights come first
+  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
+  EXPECT_FALSE(f.fs.Exists(kSource));
+  EXPECT_EQ(f.fs.Contents(kTarget), "data");
+  EXPECT_EQ(f.fs.IdentityOfName(kTarget).mode, 0640u);
+}
+
 // On one file system the file takes its new name, keeps its bytes and stamp, and both
-// directories are synced; a taken name, or another file system, has it copied.
+// directories are synced; on another file system it is copied.
 TEST_F(FileOpsTest, MoveOnOneFileSystemRenamesAndSyncsBothDirectories) {
-  const struct {
-    const char* what;
-    bool oneFileSystem;
-    bool targetTaken;
-    bool renamed;
-  } cases[] = {
-      {"one file system", true, false, true},
-      {"one file system, the name taken", true, true, false},
-      {"two file systems", false, false, false},
-  };
-  for (const auto& c : cases) {
+  for (bool oneFileSystem : {true, false}) {
+    SCOPED_TRACE(oneFileSystem ? "one file system" : "two file systems");
     ListingFixture g;
     g.run.options.move = true;
-    g.fs.oneFileSystem = c.oneFileSystem;
+    g.fs.oneFileSystem = oneFileSystem;
     g.fs.AddFile(kSource, "data", stamp);
-    if (c.targetTaken) g.fs.AddFile(kTarget, "an older copy");
     g.fs.log.clear();
-    EXPECT_EQ(ActOnGame(g, MoveEntry), -1) << c.what;
-    EXPECT_FALSE(g.fs.Exists(kSource)) << c.what;
-    EXPECT_EQ(g.fs.Contents(kTarget), "data") << c.what;
-    EXPECT_EQ(g.fs.TimeOf(kTarget).hostNs, stamp.hostNs) << c.what;
-    const auto logged = [&](const std::string& entry) {
-      return std::find(g.fs.log.begin(), g.fs.log.end(), entry) != g.fs.log.end();
-    };
-    // A copy is made under a temporary name beside its target.
-    EXPECT_EQ(logged(std::string("createnew ") + kTarget + ".$$$"), !c.renamed) << c.what;
-    if (c.renamed) {
-      EXPECT_TRUE(logged(std::string("syncdir ") + kTarget)) << c.what;
-      EXPECT_TRUE(logged(std::string("syncdir ") + kSource)) << c.what;
-    }
+    EXPECT_EQ(ActOnGame(g, MoveEntry), -1);
+    EXPECT_FALSE(g.fs.Exists(kSource));
+    EXPECT_EQ(g.fs.Contents(kTarget), "data");
+    EXPECT_EQ(g.fs.TimeOf(kTarget).hostNs, stamp.hostNs);
+    // A copy is made under a temporary name of the run's own beside its target.
+    EXPECT_EQ(Logged(g.fs, std::string("createnew ") + kTemporaryCopy), !oneFileSystem);
+    EXPECT_TRUE(Logged(g.fs, std::string("syncdir ") + kTarget));
+    EXPECT_EQ(Logged(g.fs, std::string("syncdir ") + kSource), oneFileSystem);
   }
   // A directory that cannot be synced after the rename ends the run.
   ListingFixture g;
@@ -179,9 +192,9 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
       {"disk full", FsOp::kWrite, kTemporaryCopy, 101, false},
       {"read error", FsOp::kRead, kSource, 162, false},
       {"sync", FsOp::kSync, kTemporaryCopy, 162, true},
-      {"copy cannot be created", FsOp::kCreateNew, kTemporaryCopy, 5, true},
-      {"copy cannot take its name", FsOp::kReplace, kTemporaryCopy, 5, true},
-      {"off-line directory cannot be synced", FsOp::kSyncDir, kTarget, 162, true},
+      {"copy cannot be created", FsOp::kCreateNew, kTemporaryCopy, 162, true},
+      {"rights cannot be given", FsOp::kOwner, kTemporaryCopy, 162, true},
+      {"copy cannot take its name", FsOp::kRename, kTemporaryCopy, 5, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -198,15 +211,130 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
   }
 }
 
-TEST_F(FileOpsTest, FailedCopyKeepsAnOlderCopyInTheOfflineDirectory) {
+// Once the copy has its name it may be the only copy there is: a failure after that
+// ends the run with both the copy and the source kept.
+TEST_F(FileOpsTest, FailureOnceTheCopyIsNamedKeepsTheCopyAndTheSource) {
   f.run.options.move = true;
   f.fs.AddFile(kSource, Bytes(1000));
-  f.fs.AddFile(kTarget, "an older copy");
-  f.fs.FailFile(FsOp::kCopy, kSource, 101);
-  EXPECT_EQ(ActOnGame(f, MoveEntry), 1101);
-  EXPECT_EQ(f.fs.Contents(kTarget), "an older copy");
+  f.fs.FailFile(FsOp::kSyncDir, kTarget, 162);
+  EXPECT_EQ(ActOnGame(f, MoveEntry), 1162);
+  EXPECT_EQ(f.fs.Contents(kTarget), Bytes(1000));
   EXPECT_EQ(f.fs.Contents(kSource), Bytes(1000));
   EXPECT_FALSE(f.fs.Exists(kTemporaryCopy));
+}
+
+// The copy's temporary name is one no listing holds, and a file found under it is not
+// the run's to delete: the next name is taken instead. A listed file whose name ends
+// in ".$$$" is moved as any other.
+TEST_F(FileOpsTest, TemporaryNameThatIsTakenIsLeftAndAnotherIsUsed) {
+  f.run.options.move = true;
+  f.fs.AddFile(kSource, "data");
+  f.fs.AddFile(kTemporaryCopy, "not the run's");
+  f.fs.AddFile("C:\\OFFLINE\\GAME.ZIP.$$$", "moved before");
+  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
+  EXPECT_EQ(f.fs.Contents(kTarget), "data");
+  EXPECT_FALSE(f.fs.Exists(kSource));
+  EXPECT_EQ(f.fs.Contents(kTemporaryCopy), "not the run's");
+  EXPECT_EQ(f.fs.Contents("C:\\OFFLINE\\GAME.ZIP.$$$"), "moved before");
+  EXPECT_TRUE(Logged(f.fs, "createnew C:\\OFFLINE\\.GAME.ZIP.1.vnt"));
+  EXPECT_FALSE(f.fs.Exists("C:\\OFFLINE\\.GAME.ZIP.1.vnt"));
+  EXPECT_EQ(f.fs.Calls(FsOp::kDelete), 1);  // the source
+}
+
+// A file of that name off-line already is never replaced. Only a copy of the source,
+// byte for byte (a run stopped before the source was deleted), lets the move end.
+TEST_F(FileOpsTest, FileOfThatNameOfflineIsNeverReplaced) {
+  const struct {
+    const char* what;
+    void (*make)(FakeFileSystem& fs);
+    bool moved;
+  } cases[] = {
+      {"an older file", [](FakeFileSystem& fs) { fs.AddFile(kTarget, "an older file"); }, false},
+      {"a file of the same size", [](FakeFileSystem& fs) { fs.AddFile(kTarget, "DATA"); }, false},
+      {"a copy of the source", [](FakeFileSystem& fs) { fs.AddFile(kTarget, "data"); }, true},
+      {"a directory", [](FakeFileSystem& fs) { fs.AddDirectory(kTarget); }, false},
+      {"a link", [](FakeFileSystem& fs) { fs.AddOtherKind(kTarget, FileKind::kLink); }, false},
+  };
+  for (const auto& c : cases) {
+    for (bool oneFileSystem : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (oneFileSystem ? ", one file system" : ""));
+      ListingFixture g;
+      g.run.options.move = true;
+      g.fs.oneFileSystem = oneFileSystem;
+      g.fs.AddFile(kSource, "data");
+      c.make(g.fs);
+      const std::string before = g.fs.Contents(kTarget);
+      const ActionOutcome out = g.Act(MoveEntry, kGame + "\r\n");
+      EXPECT_EQ(g.fs.Contents(kTarget), before);
+      EXPECT_EQ(g.fs.Calls(FsOp::kCreateNew), 0);
+      EXPECT_EQ(g.fs.Calls(FsOp::kRename), 0);
+      if (c.moved) {
+        EXPECT_EQ(out.temp, kGameMoved + "\r\n");
+        EXPECT_FALSE(g.fs.Exists(kSource));
+        EXPECT_EQ(g.run.tally.filesMoved, 1);
+      } else {
+        EXPECT_EQ(out.temp, kGame + "\r\n");
+        EXPECT_EQ(g.display.lines, std::vector<std::string>{kOtherOffline});
+        EXPECT_EQ(g.fs.Contents(kSource), "data");
+        EXPECT_EQ(g.fs.Calls(FsOp::kDelete), 0);
+        EXPECT_EQ(g.run.counters.pendingChanges, 0);
+      }
+    }
+  }
+}
+
+// What other programs do to the file or the off-line name while the move is under way:
+// a move that can no longer end well keeps the entry and loses no file.
+TEST_F(FileOpsTest, ChangesDuringTheMoveKeepTheEntryAndEveryFile) {
+  struct Case {
+    const char* what;
+    bool oneFileSystem;
+    const char* when;  // the call before which the change is made
+    void (*change)(FakeFileSystem& fs);
+    const char* line;  // the kept line; nullptr: the move ends as usual
+    const char* source;  // what the source holds after, nullptr: gone
+    const char* target;  // what the off-line name holds after, nullptr: nothing
+  };
+  const Case cases[] = {
+      {"a new upload under the name once the copy is named", false, "syncdir C:\\OFFLINE\\GAME.ZIP",
+       [](FakeFileSystem& fs) { fs.AddFile(kSource, "a new upload"); },
+       kChanged, "a new upload", "data"},
+      {"a write to the file while it is copied", false, "sync C:\\OFFLINE\\.GAME.ZIP.vnt",
+       [](FakeFileSystem& fs) { fs.Append(kSource, " and more"); },
+       kChanged, "data and more", nullptr},
+      {"another file takes the name during the copy", false,
+       "createnew C:\\OFFLINE\\.GAME.ZIP.vnt",
+       [](FakeFileSystem& fs) { fs.AddFile(kTarget, "someone else's"); },
+       kOtherOffline, "data", "someone else's"},
+      {"a copy of the file takes the name during the copy", false,
+       "createnew C:\\OFFLINE\\.GAME.ZIP.vnt",
+       [](FakeFileSystem& fs) { fs.AddFile(kTarget, "data"); }, nullptr, nullptr, "data"},
+      {"another file takes the name before the rename", true,
+       "rename C:\\DL1\\GAME.ZIP C:\\OFFLINE\\GAME.ZIP",
+       [](FakeFileSystem& fs) { fs.AddFile(kTarget, "someone else's"); },
+       kOtherOffline, "data", "someone else's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListingFixture g;
+    g.run.options.move = true;
+    g.fs.oneFileSystem = c.oneFileSystem;
+    g.fs.AddFile(kSource, "data");
+    g.fs.onCall = [&](const std::string& entry) {
+      if (entry == c.when) c.change(g.fs);
+    };
+    const ActionOutcome out = g.Act(MoveEntry, kGame + "\r\n");
+    g.fs.onCall = nullptr;
+    EXPECT_EQ(out.temp, (c.line != nullptr ? kGame : kGameMoved) + "\r\n");
+    EXPECT_EQ(g.display.lines.back(),
+              c.line != nullptr ? c.line : "Moving File -> GAME.ZIP *** 800 Days Old ***");
+    EXPECT_EQ(g.run.counters.pendingChanges, c.line != nullptr ? 0 : 1);
+    EXPECT_EQ(g.fs.Exists(kSource), c.source != nullptr);
+    EXPECT_EQ(g.fs.Contents(kSource), c.source != nullptr ? c.source : "");
+    EXPECT_EQ(g.fs.Exists(kTarget), c.target != nullptr);
+    EXPECT_EQ(g.fs.Contents(kTarget), c.target != nullptr ? c.target : "");
+    EXPECT_FALSE(g.fs.Exists(kTemporaryCopy));
+  }
 }
 
 TEST_F(FileOpsTest, ShortWriteOfTheCopyIsCaught) {
@@ -251,12 +379,23 @@ TEST_F(FileOpsTest, RemoveDeletesAndAFailedDeleteEndsTheRun) {
   EXPECT_EQ(g.fs.Contents(kSource), "data");
 }
 
+// The file is opened once, for reading and writing; its locks are asked through that
+// handle and it is cut through it.
 TEST_F(FileOpsTest, TruncateCutsToZeroAndAFailedOpenIs103) {
   f.run.options.trunc = true;
   f.fs.AddFile(kSource, Bytes(1000));
+  f.fs.log.clear();
   EXPECT_EQ(ActOnGame(f, TruncateEntry), -1);
   EXPECT_TRUE(f.fs.Exists(kSource));
   EXPECT_EQ(f.fs.Contents(kSource), "");
+  std::vector<std::string> onTheFile;
+  for (const std::string& entry : f.fs.log) {
+    if (entry.ends_with(kSource)) onTheFile.push_back(entry);
+  }
+  EXPECT_EQ(onTheFile, (std::vector<std::string>{
+                           std::string("identify ") + kSource, std::string("open ") + kSource,
+                           std::string("locked ") + kSource, std::string("setlength ") + kSource,
+                           std::string("close ") + kSource}));
 
   ListingFixture g;
   g.run.options.trunc = true;
@@ -264,6 +403,21 @@ TEST_F(FileOpsTest, TruncateCutsToZeroAndAFailedOpenIs103) {
   g.fs.FailFile(FsOp::kOpen, kSource, 5);
   EXPECT_EQ(ActOnGame(g, TruncateEntry), 1103);
   EXPECT_EQ(g.fs.Contents(kSource), Bytes(1000));
+}
+
+// Cut, a file with a second name would be emptied under that name too, wherever it is.
+TEST_F(FileOpsTest, TruncateLeavesAFileWithOtherNames) {
+  f.run.options.trunc = true;
+  f.fs.AddFile(kSource, Bytes(1000));
+  f.fs.AddDirectory("C:\\ELSEWHERE");
+  ASSERT_EQ(f.fs.Link(kSource, "C:\\ELSEWHERE\\KEEP.ZIP"), 0);
+  const ActionOutcome out = f.Act(TruncateEntry, kGame + "\r\n");
+  EXPECT_EQ(out.temp, kGame + "\r\n");
+  EXPECT_EQ(f.display.lines, std::vector<std::string>{"Has other names, kept : GAME.ZIP"});
+  EXPECT_EQ(f.fs.Contents(kSource), Bytes(1000));
+  EXPECT_EQ(f.fs.Calls(FsOp::kSetLength), 0);
+  EXPECT_EQ(f.run.counters.pendingChanges, 0);
+  EXPECT_EQ(f.fs.OpenHandles(), 0);
 }
 
 TEST_F(FileOpsTest, MissingFileIsLeftAloneWithoutAWord) {

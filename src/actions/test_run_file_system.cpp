@@ -113,7 +113,11 @@ int TestRunFileSystem::Passed(int rc, DosHandle handle) {
 int TestRunFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
   if (Allowed(name)) return Passed(inner_.Open(name, access, handle), handle);
   const auto it = changed_.find(Fold(name));
-  if (it == changed_.end() && (access & 3) == 0) return inner_.Open(name, access, handle);
+  if (it == changed_.end() && (access & ~kOpenNoLink) == 0) {
+    const int rc = inner_.Open(name, access, handle);
+    if (rc == 0) readNames_[handle] = name;
+    return rc;
+  }
   // A link refused by a real run's open is refused here too.
   const int noLink = access & kOpenNoLink;
   Stand stand;
@@ -222,6 +226,7 @@ int TestRunFileSystem::Close(DosHandle handle) {
   Stand* stand = StandOf(handle);
   if (stand == nullptr) {
     allowedHandles_.erase(handle);
+    readNames_.erase(handle);
     return inner_.Close(handle);
   }
   if (!stand->open) return kBadHandle;
@@ -300,8 +305,12 @@ int TestRunFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size
   } else if (int64_t at = 0; int rc = inner_.Seek(in, from + step, 0, at)) {
     return rc;
   }
-  // A copy's bytes are not kept: nothing reads a moved file's copy back.
+  // A whole copy of a disk file reads as that file does, so that a later look at the
+  // copy (another file of its name moved) reads what a real run would.
   if (step > 0) target->state.bytes.reset();
+  if (const auto name = readNames_.find(in); step > 0 && name != readNames_.end()) {
+    if (from == 0 && target->position == 0) target->state.realName = name->second;
+  }
   if (step > 0 && !target->written) ++refused_;
   target->written = target->written || step > 0;
   target->position += step;

@@ -113,6 +113,7 @@ class TestRunFileSystem : public FileSystem {
   std::vector<Stand> stands_;                 // handle = first stand handle + index
   std::vector<size_t> freeStands_;            // closed stands, given again
   std::set<DosHandle> allowedHandles_;        // open on names that may change
+  std::map<DosHandle, std::string> readNames_;  // disk files opened for reading, by handle
   int refused_ = 0;
   size_t keptBytes_ = 0;  // written bytes kept, over all names
 };

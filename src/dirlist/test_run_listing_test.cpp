@@ -38,6 +38,7 @@ struct Case {
   RunOptions options;
   std::string baks;
   bool copyRange;
+  std::string offline = {};  // C:\OFFLINE\OLD.ZIP before the run; none when empty
 };
 
 // An expired file listed twice: the second entry meets what the first did to it.
@@ -49,6 +50,7 @@ void OpenBoard(AreaFixture& f, const Case& c) {
   f.t.fs.AddFile("C:\\DL1\\OLD.ZIP", std::string(70000, 'o'), DosFileTime{0x1000, 0x1421, -1});
   f.t.fs.AddFile("C:\\DL1\\NEW.ZIP", "new");
   f.t.fs.AddFile("C:\\PCB\\DIR1.BAK", "older backup\r\n");
+  if (!c.offline.empty()) f.t.fs.AddFile("C:\\OFFLINE\\OLD.ZIP", c.offline);
   f.OpenListing(CrLf({" Heading", EntryText("OLD.ZIP", f.DaysAgo(900)),
                       "                               | its description",
                       EntryText("NEW.ZIP", f.DaysAgo(3)), EntryText("OLD.ZIP", f.DaysAgo(800)),
@@ -74,6 +76,8 @@ TEST(TestRunListing, GoesTheRealRunsWayAndChangesNoFile) {
       {"move, copied by reads and writes", {.move = true}, "NO", false},
       {"remove", {.remove = true}, "YES", true},
       {"truncate", {.trunc = true}, "NO", true},
+      {"move beside another file of its name", {.move = true}, "NO", true, "another file"},
+      {"move onto its own copy", {.move = true}, "NO", true, std::string(70000, 'o')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -234,6 +234,12 @@ bool SharedFile::FileTimes(DosHandle handle, int action, DosFileTime& stamp) {
   return code == 0;
 }
 
+bool SharedFile::FileTimesOf(std::string_view name, DosHandle handle, int action,
+                             DosFileTime& stamp) {
+  PrepareName(name);
+  return FileTimes(handle, action, stamp);
+}
+
 bool SharedFile::FileExists(std::string_view name) {
   if (!PrepareName(name)) return false;
   std::vector<std::string> names;

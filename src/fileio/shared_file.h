@@ -57,6 +57,8 @@ class SharedFile {
   bool FileTimes(DosHandle handle, int action, uint16_t& time, uint16_t& date);
   /// As above with the full stamp, so that a copy keeps its source's precision.
   bool FileTimes(DosHandle handle, int action, DosFileTime& stamp);
+  /// The same for a handle the caller opened on name: a failure's line names it.
+  bool FileTimesOf(std::string_view name, DosHandle handle, int action, DosFileTime& stamp);
   /// True when a directory entry matches the name (wildcards allowed).
   bool FileExists(std::string_view name);
   /// The kind and identity of the named entry itself: 0, or 2 or 3 when nothing has the

@@ -19,7 +19,7 @@ struct BoardRun {
   BoardRun();
 
   /// Writes the board (unless write is false) and runs vnt with RETRY_COUNT 1 on a clock
-  /// a hundred times faster, so that retry pauses pass quickly.
+  /// a hundred times faster, so that retry pauses pass quickly; file times are the disk's.
   ProgramResult Run(const std::vector<std::string>& switches, bool write = true);
 
   std::string Text(const std::string& dosName) const { return ReadFile(board.HostPath(dosName)); }

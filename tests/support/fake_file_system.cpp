@@ -20,9 +20,13 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-FileIdentity FakeFileSystem::IdentityOf(const File& file) {
+FileIdentity FakeFileSystem::IdentityOf(const File& file) const {
   FileIdentity identity{file.kind, 1, reinterpret_cast<uintptr_t>(&file),
                         static_cast<int64_t>(file.data.size())};
+  identity.links = static_cast<uint64_t>(std::count_if(files_.begin(), files_.end(),
+                                                       [&](const auto& named) {
+                                                         return named.second.get() == &file;
+                                                       }));
   identity.modifiedNs = file.stamp.hostNs;
   identity.mode = file.mode;
   identity.owner = file.owner;
@@ -97,6 +101,22 @@ std::vector<std::string> FakeFileSystem::FileNames() const {
   return names;
 }
 
+void FakeFileSystem::Append(const std::string& name, const std::string& bytes) {
+  files_.at(Key(name))->data += bytes;
+}
+
+void FakeFileSystem::SetOwnership(const std::string& name, uint32_t mode, uint32_t owner,
+                                  uint32_t group) {
+  File& file = *files_.at(Key(name));
+  file.mode = mode;
+  file.owner = owner;
+  file.group = group;
+}
+
+FileIdentity FakeFileSystem::IdentityOfName(const std::string& name) const {
+  return IdentityOf(*files_.at(Key(name)));
+}
+
 void FakeFileSystem::FailNth(FsOp op, int nth, int code, int times) {
   Fault f;
   f.op = op;
@@ -128,6 +148,7 @@ int FakeFileSystem::Enter(FsOp op, const std::string& entry, const std::string& 
                           const Fault** fired) {
   const int n = ++calls_[static_cast<int>(op)];
   log.push_back(entry);
+  if (onCall) onCall(entry);
   for (Fault& f : faults_) {
     if (f.op != op) continue;
     if (f.key.empty()) {

@@ -11,6 +11,7 @@
 //   ... fs.Contents("c:\\pcb\\dir1"), fs.log, fs.Calls(FsOp::kRead)
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,12 @@ class FakeFileSystem : public FileSystem {
   DosFileTime TimeOf(const std::string& name) const;
   /// The names of all files, as first spelled, in order of their upper-cased names.
   std::vector<std::string> FileNames() const;
+  /// Appends bytes to a file in place, as another program's write does (not logged).
+  void Append(const std::string& name, const std::string& bytes);
+  /// Gives a file permission bits, an owner and a group.
+  void SetOwnership(const std::string& name, uint32_t mode, uint32_t owner, uint32_t group);
+  /// The permission bits, owner and group of a file, as Identify tells them (not logged).
+  FileIdentity IdentityOfName(const std::string& name) const;
 
   /// Calls nth .. nth+times-1 of the kind (counted from 1 since construction) fail
   /// with code; times -1 fails every call from nth on.
@@ -70,6 +77,9 @@ class FakeFileSystem : public FileSystem {
   /// to another gives 17 (not the same device); true: one file system.
   bool oneFileSystem = false;
   bool copyRangeSupported = true;  ///< false: CopyRange gives 1
+  /// Called at the start of every call with its log entry, before it is made: a test
+  /// changes the files there as another program would in the middle of a run.
+  std::function<void(const std::string& entry)> onCall;
   /// Every call, in order: "open NAME", "create NAME", "read NAME", "write NAME",
   /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
   /// "sync NAME", "copy IN OUT", "delete NAME", "rename FROM TO", "replace FROM TO",
@@ -132,7 +142,8 @@ class FakeFileSystem : public FileSystem {
     size_t keep = 0;
   };
 
-  static FileIdentity IdentityOf(const File& file);
+  // A file's identity; its names are counted (a link made by Link shares the file).
+  FileIdentity IdentityOf(const File& file) const;
   static std::string Key(const std::string& name);
   static std::string ParentKey(const std::string& key);
   bool DirectoryExists(const std::string& key) const;

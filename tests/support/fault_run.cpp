@@ -50,8 +50,11 @@ std::string FaultResult::FaultLine(const std::string& call) const {
 
 bool FaultResult::Killed() const { return signal == SIGKILL; }
 
-FaultResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                       const EnvVars& env, const std::filesystem::path& outputFile) {
+namespace {
+
+// Starts argv as RunCommand runs it; gives the process id.
+pid_t StartCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                   const EnvVars& env, const std::filesystem::path& outputFile) {
   std::vector<std::string> argStore = argv;
   std::vector<std::string> envStore = ChildEnvironment(env);
   std::vector<char*> args = Pointers(argStore);
@@ -68,14 +71,51 @@ FaultResult RunCommand(const std::vector<std::string>& argv, const std::filesyst
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
+  return child;
+}
+
+// How a process that ended did, and what it wrote.
+FaultResult Ended(int status, const std::filesystem::path& outputFile) {
   FaultResult result;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.output = ReadFile(outputFile);
   return result;
+}
+
+// The command line of VNT_BINARY under strace, its log written to `log`.
+std::vector<std::string> TracedArgv(const std::vector<std::string>& expressions,
+                                    const std::vector<std::string>& args,
+                                    const std::filesystem::path& log,
+                                    const std::vector<std::filesystem::path>& onlyPaths) {
+  std::vector<std::string> argv = {"strace", "-f", "-q", "-y", "-o", log.string()};
+  for (const std::string& expression : expressions) {
+    argv.push_back("-e");
+    argv.push_back(expression);
+  }
+  // A call on a name in a directory handle names the file by its last component alone.
+  for (const std::filesystem::path& path : onlyPaths) {
+    for (const std::string& spelled : {path.string(), path.filename().string()}) {
+      argv.push_back("-P");
+      argv.push_back(spelled);
+    }
+  }
+  argv.push_back(VNT_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+const std::regex kStopped(R"(^(\d+) +--- stopped by SIGSTOP ---$)");
+
+}  // namespace
+
+FaultResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                       const EnvVars& env, const std::filesystem::path& outputFile) {
+  const pid_t child = StartCommand(argv, cwd, env, outputFile);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  return Ended(status, outputFile);
 }
 
 const std::string& StraceUnavailable() {
@@ -97,23 +137,48 @@ FaultResult RunVntTraced(const std::vector<std::string>& expressions,
                          const EnvVars& env, const std::filesystem::path& scratch,
                          const std::vector<std::filesystem::path>& onlyPaths) {
   const std::filesystem::path log = scratch / "strace.log";
-  std::vector<std::string> argv = {"strace", "-f", "-q", "-y", "-o", log.string()};
-  for (const std::string& expression : expressions) {
-    argv.push_back("-e");
-    argv.push_back(expression);
-  }
-  // A call on a name in a directory handle names the file by its last component alone.
-  for (const std::filesystem::path& path : onlyPaths) {
-    for (const std::string& spelled : {path.string(), path.filename().string()}) {
-      argv.push_back("-P");
-      argv.push_back(spelled);
-    }
-  }
-  argv.push_back(VNT_BINARY);
-  argv.insert(argv.end(), args.begin(), args.end());
-  FaultResult result = RunCommand(argv, cwd, env, scratch / "output.txt");
+  FaultResult result =
+      RunCommand(TracedArgv(expressions, args, log, onlyPaths), cwd, env, scratch / "output.txt");
   result.trace = ReadFile(log);
   return result;
+}
+
+FaultResult RunVntStopped(const std::vector<std::string>& expressions,
+                          const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                          const EnvVars& env, const std::filesystem::path& scratch,
+                          const std::function<void()>& meanwhile,
+                          const std::vector<std::filesystem::path>& onlyPaths) {
+  const std::filesystem::path log = scratch / "strace.log";
+  const std::filesystem::path output = scratch / "output.txt";
+  const pid_t child = StartCommand(TracedArgv(expressions, args, log, onlyPaths), cwd, env, output);
+  // strace writes the stop to its log once the run stands still (each of its threads
+  // says so); it stands until it is woken.
+  bool woken = false;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) != child) {
+    if (!woken) {
+      std::smatch match;
+      for (const std::string& line : SplitLines(ReadFile(log))) {
+        if (!std::regex_match(line, match, kStopped)) continue;
+        if (!woken) meanwhile();
+        woken = true;
+        kill(std::stoi(match[1]), SIGCONT);
+      }
+    }
+    usleep(1000);
+  }
+  FaultResult result = Ended(status, output);
+  result.trace = ReadFile(log);
+  return result;
+}
+
+std::string StoppedAfter(const FaultResult& result) {
+  std::string last;
+  for (const std::string& line : SplitLines(result.trace)) {
+    if (std::regex_match(line, kStopped)) return last;
+    if (line.find(" --- ") == std::string::npos) last = line;
+  }
+  return "";
 }
 
 FaultResult RunVntOnTmpfs(const std::filesystem::path& mountPoint, int sizeKiB,
@@ -188,6 +253,9 @@ void FaultBoard::Write(const std::filesystem::path& driveC) const {
     board.config.reportFile = "C:\\REPORT.TXT";
   }
   if (baks == "YES") board.extraFiles["C:\\PCB\\DIR1.BAK"] = "An older backup\r\n";
+  if (olderOffline) {
+    board.extraFiles["C:\\OFFLINE\\OLD.ZIP"] = "An older OLD.ZIP, off-line since 2019\r\n";
+  }
   board.Write();
   // Rights that a new file does not have of itself: the rewrite gives them to it.
   std::filesystem::permissions(driveC / "PCB" / "SUPPORT" / "DIR1",
@@ -206,20 +274,48 @@ EnvVars FaultBoard::Env(const std::filesystem::path& driveC) const {
   return {{"VNT_DRIVE_C", driveC.string()}, {"RETRY_COUNT", "1"}};
 }
 
+FaultResult FaultBoard::RunTracedOn(const std::filesystem::path& driveC,
+                                    const std::vector<std::string>& expressions,
+                                    const std::filesystem::path& scratch,
+                                    const EnvVars& env) const {
+  EnvVars all = Env(driveC);
+  for (const auto& [name, value] : env) all[name] = value;
+  std::vector<std::string> traced;
+  // First, so that a fault the caller asks of renameat2 itself takes its place.
+  if (copies) traced.push_back("inject=renameat2:error=EXDEV:when=1+2");
+  for (std::string expression : expressions) {
+    // Only a traced call can be failed.
+    if (copies && expression.starts_with("trace=") &&
+        expression.find("renameat2") == std::string::npos) {
+      expression += ",renameat2";
+    }
+    traced.push_back(expression);
+  }
+  return RunVntTraced(traced, Args(), driveC, all, scratch);
+}
+
 FaultResult FaultBoard::RunTraced(const std::filesystem::path& work,
                                   const std::vector<std::string>& expressions,
                                   const EnvVars& env) const {
   const std::filesystem::path driveC = work / "c";
   Write(driveC);
-  EnvVars all = Env(driveC);
-  for (const auto& [name, value] : env) all[name] = value;
-  return RunVntTraced(expressions, Args(), driveC, all, work);
+  return RunTracedOn(driveC, expressions, work, env);
 }
 
 FaultResult FaultBoard::RunWithFault(const std::filesystem::path& work, const std::string& call,
                                      const std::string& how, int n, const EnvVars& env) const {
   return RunTraced(
       work, {"trace=" + call, "inject=" + call + ":" + how + ":when=" + std::to_string(n)}, env);
+}
+
+bool IsCopyTemporary(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name.starts_with(".") && name.ends_with(".vnt");
+}
+
+FileTree WithoutCopyTemporaries(FileTree tree) {
+  std::erase_if(tree, [](const auto& file) { return IsCopyTemporary(file.first); });
+  return tree;
 }
 
 std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,
@@ -265,6 +361,8 @@ std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& 
     if (before.contains(path) || sourceOf.contains(path) || path == kFaultReport) continue;
     if (after.contains(path)) {
       if (after.at(path) != bytes) problems.push_back(path + " differs from its undisturbed text");
+    } else if (IsCopyTemporary(path)) {
+      if (!partialCopies) problems.push_back(path + ", a copy's temporary file, is left");
     } else if (!path.ends_with(".$$$")) {
       problems.push_back(path + " should not be there");
     }

@@ -5,6 +5,7 @@
 // compare what a run leaves with what it started from.
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -44,6 +45,18 @@ FaultResult RunVntTraced(const std::vector<std::string>& expressions,
                          const EnvVars& env, const std::filesystem::path& scratch,
                          const std::vector<std::filesystem::path>& onlyPaths = {});
 
+/// Runs VNT_BINARY as RunVntTraced does, where one of the expressions stops it once
+/// ("inject=fsync:signal=STOP:when=1"): when strace has seen it stop, `meanwhile` does
+/// what another program does in that moment, and the run goes on. Without the stop,
+/// meanwhile is never called; the trace tells which call stopped the run.
+FaultResult RunVntStopped(const std::vector<std::string>& expressions,
+                          const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                          const EnvVars& env, const std::filesystem::path& scratch,
+                          const std::function<void()>& meanwhile,
+                          const std::vector<std::filesystem::path>& onlyPaths = {});
+/// The traced call after which a run of RunVntStopped stopped; empty when it did not.
+std::string StoppedAfter(const FaultResult& result);
+
 /// Runs VNT_BINARY with args in a private mount namespace where `mountPoint` (an empty
 /// directory) is a tmpfs of sizeKiB that starts with the files of `seed`. With fill the
 /// tmpfs is filled up before the run. Afterwards the tmpfs's files are copied to `saved`.
@@ -70,9 +83,21 @@ struct FaultBoard {
   std::string name;                   ///< for test names: letters and digits
   std::vector<std::string> switches;  ///< "/MOVE", "/REMOVE", "/REPORT", ...
   std::string baks;                   ///< "YES" or "NO"
+  /// An older, different file of an expired file's name (OLD.ZIP) is off-line already:
+  /// no move may replace it, and OLD.ZIP stays where it is.
+  bool olderOffline = false;
+  /// Under strace the moves copy, as onto another file system: the rename of each listed
+  /// file fails with EXDEV (every other renameat2; the copy's own rename that names it
+  /// goes through). A run without strace renames.
+  bool copies = false;
 
   /// Writes the board with driveC standing for drive C:.
   void Write(const std::filesystem::path& driveC) const;
+  /// Runs vnt on the board written under driveC, under strace with the expressions given
+  /// (and those that make the moves copy); scratch holds the log.
+  FaultResult RunTracedOn(const std::filesystem::path& driveC,
+                          const std::vector<std::string>& expressions,
+                          const std::filesystem::path& scratch, const EnvVars& env = {}) const;
   /// The command line of a run on it, made in the directory that stands for drive C:.
   std::vector<std::string> Args() const;
   /// The environment of a run on it.
@@ -94,13 +119,20 @@ void PrintTo(const FaultBoard& board, std::ostream* out);
 /// Report file of a FaultBoard, relative to drive C:; its text is never judged.
 inline constexpr const char* kFaultReport = "REPORT.TXT";
 
+/// True for the name of a copy's temporary file in the off-line directory (".NAME.vnt",
+/// ".NAME.1.vnt", ...). One that a killed run left stays: no later run takes it for its own.
+bool IsCopyTemporary(const std::string& path);
+/// The tree without such files.
+FileTree WithoutCopyTemporaries(FileTree tree);
+
 /// What is wrong with `now`, the tree of drive C: after a run that was stopped early,
 /// given the trees before and after an undisturbed run. A file the run rewrites
 /// (listing, backup) holds its old text or its new one, and only a backup may be
 /// missing; a file the run moves is whole in at least one of its places, and a
-/// partial copy may stand beside a whole source only when partialCopies allows it; a
-/// removed file is whole or gone; the other files are untouched; new files are the
-/// run's own or temporary ".$$$" files. Empty when all holds.
+/// partial copy (under its own name or a copy's temporary name) may stand beside a whole
+/// source only when partialCopies allows it; a removed file is whole or gone; the other
+/// files are untouched; new files are the run's own or temporary ".$$$" files. Empty when
+/// all holds.
 std::vector<std::string> BrokenPromises(const FileTree& before, const FileTree& after,
                                         const FileTree& now, bool partialCopies);
 

@@ -1,6 +1,8 @@
 #include "support/temp_dir.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -11,10 +13,23 @@
 
 namespace vnt::test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vnt-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "vnt-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+}
+
+std::optional<std::filesystem::path> OtherFileSystem() {
+  const std::filesystem::path shm = "/dev/shm";
+  struct stat here {}, there {};
+  if (stat(std::filesystem::temp_directory_path().c_str(), &here) != 0 ||
+      stat(shm.c_str(), &there) != 0 || !S_ISDIR(there.st_mode) || here.st_dev == there.st_dev ||
+      access(shm.c_str(), W_OK) != 0) {
+    return std::nullopt;
+  }
+  return shm;
 }
 
 TempDir::~TempDir() {

@@ -2,6 +2,7 @@
 // A temporary directory for a test, removed with everything in it at the end.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vnt::test {
@@ -9,6 +10,8 @@ namespace vnt::test {
 class TempDir {
  public:
   TempDir();
+  /// Made in parent instead of the system's temporary directory.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -20,6 +23,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+/// A directory on another file system than the system's temporary directory, where a
+/// move must copy (tmpfs /dev/shm); nullopt when there is none.
+std::optional<std::filesystem::path> OtherFileSystem();
 
 /// Writes bytes to a file, making its directories; throws when it cannot.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -1,0 +1,42 @@
+#include "actions/test_run_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_file_system.h"
+
+namespace vnt::test {
+namespace {
+
+// A copy made in a test run reads back as its source does, as a real copy would: a
+// later move of another file of that name compares against these bytes.
+TEST(TestRunFileSystem, CopyOfADiskFileReadsAsItsSource) {
+  FakeFileSystem disk;
+  disk.AddFile("C:\\DL1\\GAME.ZIP", "the bytes of the game");
+  disk.AddDirectory("C:\\OFFLINE");
+  TestRunFileSystem fs(disk);
+
+  DosHandle in = kNoHandle, out = kNoHandle;
+  ASSERT_EQ(fs.Open("C:\\DL1\\GAME.ZIP", 0 | kOpenNoLink, in), 0);
+  ASSERT_EQ(fs.CreateNew("C:\\OFFLINE\\.GAME.ZIP.vnt", out), 0);
+  size_t copied = 0;
+  ASSERT_EQ(fs.CopyRange(in, out, 1 << 20, copied), 0);
+  EXPECT_EQ(copied, 21u);
+  EXPECT_EQ(fs.Close(in), 0);
+  EXPECT_EQ(fs.Close(out), 0);
+  ASSERT_EQ(fs.Rename("C:\\OFFLINE\\.GAME.ZIP.vnt", "C:\\OFFLINE\\GAME.ZIP"), 0);
+
+  DosHandle copy = kNoHandle;
+  ASSERT_EQ(fs.Open("C:\\OFFLINE\\GAME.ZIP", 0 | kOpenNoLink, copy), 0);
+  std::string bytes(64, '\0');
+  size_t got = 0;
+  ASSERT_EQ(fs.Read(copy, bytes.data(), bytes.size(), got), 0);
+  EXPECT_EQ(bytes.substr(0, got), "the bytes of the game");
+  EXPECT_EQ(fs.Close(copy), 0);
+  EXPECT_FALSE(disk.Exists("C:\\OFFLINE\\GAME.ZIP"));
+  EXPECT_EQ(disk.OpenHandles(), 0);
+}
+
+}  // namespace
+}  // namespace vnt::test
