@@ -146,7 +146,14 @@ void WriteLargeBoard(const std::filesystem::path& driveC, const LargeBoardOption
   board.config.numDays = 730;
   board.config.confs = {"BENCH"};
   board.config.reportFile = "C:\\BENCH.RPT";
+  // The download directories are made first and the listings named from their directory's
+  // host path: a name that is not there yet would have its whole directory read to match
+  // its letter case, once for every area of a board of many thousands.
+  const std::filesystem::path filesRoot = board.HostPath("C:\\FILES\\BENCH");
+  for (int i = 1; i <= options.areas; ++i)
+    std::filesystem::create_directories(filesRoot / ("A" + std::to_string(i)));
   board.Write();
+  const std::filesystem::path listingRoot = board.HostPath("C:\\PCB\\BENCH");
 
   // Date fields for every age, so that the loop below makes no calendar calls.
   std::vector<std::string> dates;
@@ -163,7 +170,9 @@ void WriteLargeBoard(const std::filesystem::path& driveC, const LargeBoardOption
   for (const Area* area : areas) {
     std::ofstream out;
     out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    out.open(board.HostPath(area->dirFile), std::ios::binary | std::ios::trunc);
+    const std::string& dosName = area->dirFile;
+    out.open(listingRoot / dosName.substr(dosName.rfind('\\') + 1),
+             std::ios::binary | std::ios::trunc);
     out << "=====[ " << area->description << " ]=====\r\n";
     for (const std::string& line : kHeadings) out << line << "\r\n";
     const std::filesystem::path files = board.HostPath(area->downloadPath);
