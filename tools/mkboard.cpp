@@ -2,7 +2,12 @@
 //
 //   mkboard DIR                      the demo board, configuration in DIR/vnt.cfg
 //   mkboard --large DIR [--areas N] [--entries N] [--continuation PERCENT] [--days N]
-//           [--files]                a benchmark board, written one line at a time
+//           [--min-days N] [--files] [--file-bytes N] [--deleted-entry]
+//                                    a benchmark board, written one line at a time: entry
+//                                    ages spread over --min-days (0) to --days (800), the
+//                                    listed files created with --files (empty, or of
+//                                    --file-bytes bytes), and with --deleted-entry one
+//                                    entry marked DELETED in each listing, its file absent
 //
 // DIR stands for drive C:; the line printed on stdout is the environment a run needs.
 
@@ -20,7 +25,8 @@ int Usage() {
   std::fputs(
       "usage: mkboard DIR\n"
       "       mkboard --large DIR [--areas N] [--entries N] [--continuation PERCENT]"
-      " [--days N] [--files]\n",
+      " [--days N]\n"
+      "               [--min-days N] [--files] [--file-bytes N] [--deleted-entry]\n",
       stderr);
   return 2;
 }
@@ -45,6 +51,8 @@ int main(int argc, char** argv) {
                   : arg == "--entries"      ? &options.entries
                   : arg == "--continuation" ? &options.continuationPercent
                   : arg == "--days"         ? &options.days
+                  : arg == "--min-days"     ? &options.minDays
+                  : arg == "--file-bytes"   ? &options.fileBytes
                                             : nullptr;
     if (number != nullptr) {
       if (++i == argc || !Number(argv[i], *number)) return Usage();
@@ -52,6 +60,8 @@ int main(int argc, char** argv) {
       large = true;
     } else if (arg == "--files") {
       options.files = true;
+    } else if (arg == "--deleted-entry") {
+      options.deletedEntry = true;
     } else if (arg.starts_with("-") || !dir.empty()) {
       return Usage();
     } else {

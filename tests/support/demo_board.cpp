@@ -125,8 +125,10 @@ Board DemoBoard(const std::filesystem::path& driveC) {
 }
 
 void WriteLargeBoard(const std::filesystem::path& driveC, const LargeBoardOptions& options) {
-  if (options.areas < 1 || options.entries < 0 || options.days < 0)
-    throw std::invalid_argument("areas must be 1 or more, entries and days 0 or more");
+  if (options.areas < 1 || options.entries < 0 || options.minDays < 0 ||
+      options.days < options.minDays || options.fileBytes < 0)
+    throw std::invalid_argument(
+        "areas must be 1 or more, entries and file bytes 0 or more, days at least minDays");
   Board board(driveC);
   board.title = "vnt Benchmark Board";
   Conference& bench = board.AddConference("BENCH", "C:\\PCB\\BENCH\\DIR.LST");
@@ -144,11 +146,18 @@ void WriteLargeBoard(const std::filesystem::path& driveC, const LargeBoardOption
   board.config.numDays = 730;
   board.config.confs = {"BENCH"};
   board.config.reportFile = "C:\\BENCH.RPT";
+  // The download directories are made first and the listings named from their directory's
+  // host path: a name that is not there yet would have its whole directory read to match
+  // its letter case, once for every area of a board of many thousands.
+  const std::filesystem::path filesRoot = board.HostPath("C:\\FILES\\BENCH");
+  for (int i = 1; i <= options.areas; ++i)
+    std::filesystem::create_directories(filesRoot / ("A" + std::to_string(i)));
   board.Write();
+  const std::filesystem::path listingRoot = board.HostPath("C:\\PCB\\BENCH");
 
   // Date fields for every age, so that the loop below makes no calendar calls.
   std::vector<std::string> dates;
-  for (int age = 0; age <= options.days; ++age)
+  for (int age = options.minDays; age <= options.days; ++age)
     dates.push_back(DateFieldText(DaysBefore(board.today, age)));
 
   static const std::array<const char*, 5> kExtensions = {"ZIP", "ARJ", "LZH", "TXT", "EXE"};
@@ -157,13 +166,24 @@ void WriteLargeBoard(const std::filesystem::path& driveC, const LargeBoardOption
   std::mt19937 random(12345);
   long serial = 0;
   std::vector<char> buffer(1 << 20);  // so that a listing goes out in large writes
+  const std::string content(static_cast<size_t>(options.fileBytes), 'x');
   for (const Area* area : areas) {
     std::ofstream out;
     out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    out.open(board.HostPath(area->dirFile), std::ios::binary | std::ios::trunc);
+    const std::string& dosName = area->dirFile;
+    out.open(listingRoot / dosName.substr(dosName.rfind('\\') + 1),
+             std::ios::binary | std::ios::trunc);
     out << "=====[ " << area->description << " ]=====\r\n";
     for (const std::string& line : kHeadings) out << line << "\r\n";
     const std::filesystem::path files = board.HostPath(area->downloadPath);
+    if (options.deletedEntry) {
+      char name[16];
+      snprintf(name, sizeof name, "G%07ld.ZIP", ++serial % 10000000);
+      out << EntryLine({.name = name, .size = 1000, .description = "Removed by the sysop",
+                        .mark = "DELETED "},
+                       board.today)
+          << "\r\n";
+    }
     for (int e = 0; e < options.entries; ++e) {
       char name[16];
       snprintf(name, sizeof name, "F%07ld.%s", ++serial % 10000000, kExtensions[random() % 5]);
@@ -176,7 +196,10 @@ void WriteLargeBoard(const std::filesystem::path& driveC, const LargeBoardOption
       if (static_cast<int>(random() % 100) < options.continuationPercent)
         out << ContinuationLine("Uploaded by: Bench User " + std::to_string(random() % 1000))
             << "\r\n";
-      if (options.files) std::ofstream(files / name, std::ios::binary | std::ios::trunc);
+      if (options.files) {
+        std::ofstream file(files / name, std::ios::binary | std::ios::trunc);
+        file.write(content.data(), static_cast<std::streamsize>(content.size()));
+      }
     }
     out.close();
     if (!out) throw std::runtime_error("cannot write " + area->dirFile);

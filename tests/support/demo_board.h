@@ -27,8 +27,13 @@ struct LargeBoardOptions {
   int areas = 200;               ///< half on the main board, half in conference BENCH
   int entries = 5000;            ///< entries per area
   int continuationPercent = 30;  ///< share of entries with a continuation line
-  int days = 800;                ///< ages are spread over 0 to this many days
-  bool files = false;            ///< also create the listed files, empty
+  int days = 800;                ///< ages are spread over minDays to this many days
+  bool files = false;            ///< also create the listed files, empty unless fileBytes
+  int minDays = 0;               ///< the youngest age
+  int fileBytes = 0;             ///< bytes in each listed file that files creates
+  /// Each listing also has, before its other entries, an entry marked "DELETED " whose
+  /// file is not there.
+  bool deletedEntry = false;
 };
 
 /// Writes the benchmark board at driveC, one listing line at a time.
