@@ -184,31 +184,32 @@ int PathResolver::ReadNames(Directory& dir) {
     close(fd);
     return DosCodeFromErrno(err);
   }
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    const int err = errno;
-    close(fd);
-    return DosCodeFromErrno(err);
-  }
   Directory::Names names;
   names.modifiedNs = Nanoseconds(st.st_mtim);
-  // A directory that cannot be read to its end must not pass for one without the name.
+  // Read straight into a buffer of the resolver's own: a directory stream would cost
+  // three more calls for each read. A directory that cannot be read to its end must not
+  // pass for one without the name.
+  dirents_.resize(kDirentBuffer);
   for (;;) {
-    errno = 0;
-    const dirent* e = readdir(d);
-    if (e == nullptr) {
+    const ssize_t got = Retried([&] { return getdents64(fd, dirents_.data(), dirents_.size()); });
+    if (got < 0) {
       const int err = errno;
-      closedir(d);
-      if (err != 0) return DosCodeFromErrno(err);
-      break;
+      close(fd);
+      return DosCodeFromErrno(err);
     }
-    const std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    // Of several spellings that differ only in case, the smallest wins, so that the
-    // choice does not depend on the order of the directory.
-    Directory::Spellings& spellings = names.byUpper[UpperAscii(entry)];
-    if (spellings.count++ == 0 || entry < spellings.first) spellings.first = entry;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(dirents_.data() + at);
+      at += e->d_reclen;
+      const std::string_view entry = e->d_name;
+      if (entry == "." || entry == "..") continue;
+      // Of several spellings that differ only in case, the smallest wins, so that the
+      // choice does not depend on the order of the directory.
+      Directory::Spellings& spellings = names.byUpper[UpperAscii(entry)];
+      if (spellings.count++ == 0 || entry < spellings.first) spellings.first = entry;
+    }
   }
+  close(fd);
   dir.names_ = std::move(names);
   return 0;
 }
@@ -255,9 +256,14 @@ int PathResolver::FindLeaf(Directory& dir, const std::string& name, int flags, F
     found.spellings = spellings.count;
     return true;
   };
+  // A spelling kept from an earlier read is looked at before it serves, so it needs no
+  // look at the directory's time, unless its spellings are to be counted.
   const std::string key = UpperAscii(name);
-  if (Directory::Names* names = CurrentNames(dir); names != nullptr) {
-    if (auto hit = names->byUpper.find(key); hit != names->byUpper.end() && spelledThere(hit->second)) {
+  Directory::Names* kept = (flags & kCountSpellings) ? CurrentNames(dir)
+                           : dir.names_                ? &*dir.names_
+                                                       : nullptr;
+  if (kept != nullptr) {
+    if (auto hit = kept->byUpper.find(key); hit != kept->byUpper.end() && spelledThere(hit->second)) {
       return 0;
     }
   }
@@ -477,9 +483,9 @@ int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
     return found.exists ? 0 : kPathNotFound;
   }
   int code = FindLeaf(*dir, leaf, flags, found);
-  if (code == 0 && !found.exists && kept) {
-    // Missing from a directory kept from before: the name's directory as it stands now
-    // may be another one.
+  if ((code != 0 || !found.exists) && kept) {
+    // Missing from a directory kept from before, or a failed look there: the name's
+    // directory as it stands now may be another one, or none.
     std::shared_ptr<Directory> now;
     if (int walked = walkDirectory(now); walked != 0) {
       directories_.erase(key);

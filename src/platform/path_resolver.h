@@ -149,6 +149,9 @@ class PathResolver {
   // missing from a kept directory is looked for again by a fresh walk, which finds a
   // directory put in its place.
   static constexpr size_t kMostDirectories = 256;
+  // The buffer directories are read into.
+  static constexpr size_t kDirentBuffer = 32 * 1024;
+  std::vector<char> dirents_;
   std::unordered_map<std::string, std::shared_ptr<Directory>> directories_;
 };
 
