@@ -154,6 +154,16 @@ int PathResolver::OpenRoot(const std::string& path, bool beneath, Root& root) {
   return 0;
 }
 
+int PathResolver::OpenedRoot(std::optional<Root>& slot, const char* path, bool beneath, Root*& root) {
+  if (!slot) {
+    Root opened;
+    if (OpenRoot(path, beneath, opened) != 0) return kPathNotFound;
+    slot = std::move(opened);
+  }
+  root = &*slot;
+  return 0;
+}
+
 int PathResolver::RootOf(char drive, Root*& root) {
   // The environment of a run does not change: each drive's is read once.
   const size_t at = static_cast<size_t>(drive - 'A');
@@ -377,35 +387,19 @@ int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
     key = {drive, ':'};
   } else if (dosName.starts_with('/')) {
     // A host path is the sysop's own: it is walked from the host's root as it stands.
-    if (!host_) {
-      host_.emplace();
-      if (OpenRoot("/", false, *host_) != 0) {
-        host_.reset();
-        return kPathNotFound;
-      }
-    }
-    root = &*host_;
+    if (int code = OpenedRoot(host_, "/", false, root); code != 0) return code;
     key = "/";
   } else if (name.starts_with('/')) {
     // "\NAME" is on the current drive, taken as C:; the host's root when that is unset.
-    if (RootOf('C', root) != 0) {
-      if (env_("VNT_DRIVE_C").value_or("").empty()) return Resolve("/" + name.substr(1), found, flags);
-      return kPathNotFound;
-    }
+    if (env_("VNT_DRIVE_C").value_or("").empty()) return Resolve("/" + name.substr(1), found, flags);
+    if (int code = RootOf('C', root); code != 0) return code;
     key = "C:";
   } else {
-    if (!working_) {
-      working_.emplace();
-      if (OpenRoot(".", true, *working_) != 0) {
-        working_.reset();
-        return kPathNotFound;
-      }
-    }
-    root = &*working_;
+    if (int code = OpenedRoot(working_, ".", true, root); code != 0) return code;
     key = ".";
   }
 
-  // As on DOS, ".." takes the last component back off; above the root it leads out.
+  // As on DOS, ".." takes the last component back off, and stays at a drive's root.
   std::vector<std::string> components;
   {
     std::vector<std::string> given;

@@ -127,6 +127,8 @@ class PathResolver {
   // opened.
   int RootOf(char drive, Root*& root);
   int OpenRoot(const std::string& path, bool beneath, Root& root);
+  // The root kept in slot, opened at its first use.
+  int OpenedRoot(std::optional<Root>& slot, const char* path, bool beneath, Root*& root);
 
   // The directory named by components beneath root (each one walked), and the leaf;
   // with kDirectory, the last component is walked into as well.

@@ -179,10 +179,14 @@ TEST(PathResolverTest, EachUnmappedDriveIsNoticedAtItsFirstName) {
 
 TEST(PathResolverTest, WithoutDriveCTheRootIsTheHostRoot) {
   PathResolver resolver(FixedEnvironment({}));
+  std::string noticed;
+  resolver.OnUnmappedDrive([&](char drive) { noticed += drive; });
   PathResolver::Found found;
   EXPECT_EQ(HostPathOf(resolver, "\\TMP"), "/tmp");
+  EXPECT_EQ(noticed, "") << "a name without a drive needs none";
   EXPECT_EQ(resolver.Resolve("C:\\TMP", found), 3);
   EXPECT_EQ(HostPathOf(resolver, "/TMP"), "/tmp");
+  EXPECT_EQ(noticed, "C");
 }
 
 TEST(PathResolverTest, NamesWithoutADriveAreRelativeToTheWorkingDirectory) {
