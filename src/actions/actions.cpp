@@ -53,10 +53,8 @@ void FinishReportedEntry(Run& run) {
 }
 
 // A name that could reach outside the download directory is never handed to a
-// file operation; the listing is changed all the same. No file of a listing is
-// touched before the rename of the listing rewritten before it is on stable storage.
+// file operation; the listing is changed all the same.
 bool FileNameUsable(Run& run) {
-  run.commit.Finish();
   if (IsSafeFileName(run.entry.Name)) return true;
   run.progress.FileKept(KeptFile::kUnsafeName, run.entry.Name);
   return false;

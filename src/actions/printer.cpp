@@ -182,14 +182,6 @@ int PrinterFileSystem::Close(DosHandle handle) {
   return Finish(*job);
 }
 
-void PrinterFileSystem::CloseInBackground(DosHandle handle) {
-  if (JobOf(handle) == nullptr) {
-    inner_.CloseInBackground(handle);
-  } else {
-    Close(handle);
-  }
-}
-
 int PrinterFileSystem::GetFileTime(DosHandle handle, DosFileTime& stamp) {
   if (JobOf(handle) == nullptr) return inner_.GetFileTime(handle, stamp);
   return kInvalidFunction;
@@ -245,11 +237,6 @@ int PrinterFileSystem::SyncDirectoryOf(const std::string& name) {
   return inner_.SyncDirectoryOf(name);
 }
 
-int PrinterFileSystem::SyncDirectoryInBackground(const std::string& name) {
-  return inner_.SyncDirectoryInBackground(name);
-}
-
-int PrinterFileSystem::FinishDirectorySyncs() { return inner_.FinishDirectorySyncs(); }
 
 int PrinterFileSystem::Find(const std::string& pattern, int attributes,
                             std::vector<std::string>& names) {

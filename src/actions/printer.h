@@ -39,7 +39,6 @@ class PrinterFileSystem : public FileSystem {
   int SetLengthHere(DosHandle handle) override;
   /// Closes the pipe and waits for the print command; 160 when it did not end well.
   int Close(DosHandle handle) override;
-  void CloseInBackground(DosHandle handle) override;
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
   /// For the printer: all bytes handed over and the print command ended well
@@ -53,8 +52,6 @@ class PrinterFileSystem : public FileSystem {
   int Replace(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
-  int SyncDirectoryInBackground(const std::string& name) override;
-  int FinishDirectorySyncs() override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;

@@ -41,10 +41,9 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
   Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
   TakeLateLines(run, live);
-  // The old text's last close gives its blocks back: that need not hold the run up.
-  listing.Input.CloseInBackground();
+  listing.Input.Close();
   listing.Output.Close();
-  // The rename reaches stable storage in the background while the next listing is read.
+  // The rename reaches stable storage with those of its group.
   run.commit.Renamed(run.fs, listing.DirFileName);
   ++run.tally.listingsRewritten;
 }

@@ -110,8 +110,6 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       continue;
     }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened, seen);
-    // The last listing's directory sync, now that this listing's temporary file is made.
-    run.commit.StartNoted();
     run.progress.ListingStarted(variant.kind);
     ProcessListing(run, variant.writeEmptyFirstLine, [&] {
       run.progress.EntryStarting(variant.kind);

@@ -223,9 +223,8 @@ TEST(Scan, EscapeEndsTheRunWithoutATemporaryFile) {
 }
 
 // A listing takes its new text before the next is read: appended lines are looked for
-// up to its rename. Only its directory's sync may follow in the background, started
-// once the next listing's temporary file is made, and made before a file of the next
-// listing is touched and before the run ends.
+// up to its rename. Only its directory's sync may follow: the renames of a group share
+// one sync of each directory, made before the scan ends, also when it is stopped.
 TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
   const struct {
     const char* what;
@@ -233,7 +232,7 @@ TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
   } cases[] = {{"a whole scan", {}}, {"ESC in the second listing", {'a', 'b', 'c', 'd', 27}}};
   for (const auto& c : cases) {
     Board b;
-    b.run.commit.Defer(true);
+    b.run.commit.Group(true);
     b.run.options.remove = true;
     b.t.fs.AddFile("C:\\PCB\\DIR1", CrLf({" Area one", EntryText("A.ZIP", b.DaysAgo(900))}));
     b.t.fs.AddFile("C:\\PCB\\DIR2", CrLf({EntryText("B.ZIP", b.DaysAgo(5)),
@@ -250,12 +249,16 @@ TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
     EXPECT_LT(replaced, at("open C:\\PCB\\DIR2")) << c.what;
     const auto synced = at("syncdir C:\\PCB\\DIR1");
     ASSERT_LT(synced, std::ssize(b.t.fs.log)) << c.what;
-    EXPECT_LT(at("createnew C:\\PCB\\DIR2.$$$"), synced) << c.what;
+    EXPECT_LT(replaced, synced) << c.what;
+    EXPECT_EQ(std::count_if(b.t.fs.log.begin(), b.t.fs.log.end(),
+                            [](const std::string& e) { return e.starts_with("syncdir "); }),
+              1)
+        << c.what << ": one sync for the directory of both listings";
     EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), CrLf({" Area one"})) << c.what;
     EXPECT_FALSE(b.t.fs.Exists("C:\\DL1\\A.ZIP")) << c.what;
     if (c.keys.empty()) {
       EXPECT_EQ(b.t.fs.OpenHandles(), 0) << c.what;
-      EXPECT_LT(synced, at("delete C:\\DL2\\C.ZIP")) << c.what;
+      EXPECT_LT(at("replace C:\\PCB\\DIR2.$$$ C:\\PCB\\DIR2"), synced) << c.what;
       EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR2"), CrLf({EntryText("B.ZIP", b.DaysAgo(5))}));
     } else {
       EXPECT_EQ(b.t.display.lines.back(), kAbortLine) << c.what;

@@ -97,9 +97,6 @@ int ProgramMain(int argc, char** argv) {
     return 0;
   }
   HostFileSystem hostFs;
-  // Every sync on a thread of its own, so that a listing's directory goes to stable
-  // storage while the next listing is read.
-  hostFs.SyncOnOwnThread();
   // A test run reads the disk and changes nothing on it but the report, which may
   // still go to the printer.
   TestRunFileSystem testFs(hostFs);
@@ -139,7 +136,7 @@ int ProgramMain(int argc, char** argv) {
   {
     Run run(Services{fs, clock, console, windows, files, errorBox, progress});
     run.args = args;
-    run.commit.Defer(true);
+    run.commit.Group(true);
     testFs.AllowChanges([&run](const std::string& name) {
       return run.options.report && IsReportName(run, name);
     });

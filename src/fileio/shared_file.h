@@ -51,8 +51,6 @@ class SharedFile {
   bool SeekShared(DosHandle handle, int32_t offset, int origin);
   int32_t LastPosition() const { return lastPosition_; }
   void CloseShared(DosHandle handle);
-  /// For a handle opened for reading: closed where it does not hold the run up.
-  void CloseSharedInBackground(DosHandle handle) { fs_.CloseInBackground(handle); }
   /// action 0 gets, 1 sets the packed time and date. False on failure.
   bool FileTimes(DosHandle handle, int action, uint16_t& time, uint16_t& date);
   /// As above with the full stamp, so that a copy keeps its source's precision.

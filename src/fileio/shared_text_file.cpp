@@ -299,15 +299,6 @@ void SharedTextFile::Close() {
   Forget();
 }
 
-void SharedTextFile::CloseInBackground() {
-  if (mode_ != Mode::kReading) {
-    Close();
-    return;
-  }
-  layer_.CloseSharedInBackground(handle_);
-  Forget();
-}
-
 void SharedTextFile::Forget() {
   handle_ = kNoHandle;
   mode_ = Mode::kClosed;

@@ -93,9 +93,6 @@ class SharedTextFile {
   /// Puts written data on stable storage (after a Flush).
   void Sync();
   void Close();
-  /// For a file open for reading: Close, with the handle closed where that does not
-  /// hold the run up.
-  void CloseInBackground();
   const std::string& Name() const;
 
  private:

@@ -124,15 +124,6 @@ class FileSystem {
   virtual int Link(const std::string& from, const std::string& to) = 0;
   /// Puts the directory that holds `name` on stable storage (its entries).
   virtual int SyncDirectoryOf(const std::string& name) = 0;
-  /// The same, started in the background where that can be (otherwise made now); a
-  /// failure to start it is returned, the sync's own result by FinishDirectorySyncs.
-  virtual int SyncDirectoryInBackground(const std::string& name) { return SyncDirectoryOf(name); }
-  /// Waits for the directory syncs started in the background: 0, or the first failure.
-  virtual int FinishDirectorySyncs() { return 0; }
-  /// Closes a handle opened for reading where the closing does not hold the caller up
-  /// (the last close of a replaced file gives its blocks back, which can take a while);
-  /// otherwise at once. Nothing is reported: such a close has nothing to lose.
-  virtual void CloseInBackground(DosHandle handle) { Close(handle); }
 
   /// Directory search: names (upper-cased, as DOS shows them) of the entries that
   /// match the pattern's last component ("*" and "?", DOS rules) and the attribute

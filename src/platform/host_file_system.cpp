@@ -163,7 +163,6 @@ int HostFileSystem::Look(const std::string& name, PathResolver::Found& found, in
 }
 
 HostFileSystem::~HostFileSystem() {
-  FinishDirectorySyncs();
   if (runLock_ >= 0) close(runLock_);
 }
 
@@ -355,15 +354,6 @@ int HostFileSystem::SetMode(DosHandle handle, uint32_t mode) {
   return DosCodeFromErrno(errno);
 }
 
-void HostFileSystem::SyncOnOwnThread() {
-  if (!syncThread_) syncThread_ = std::make_unique<SyncThread>();
-}
-
-int HostFileSystem::SyncFd(int fd) {
-  if (syncThread_) return syncThread_->Finish(fd);
-  return Retried([&] { return fsync(fd); }) == 0 ? 0 : errno;
-}
-
 int HostFileSystem::Sync(DosHandle handle) {
   // A file's data and size, made here: the caller waits for the sync in any case, and a
   // hand-over to the sync thread would only add a thread's wake-up to the wait.
@@ -504,79 +494,13 @@ int DirectorySyncCode(int err) { return err == 0 || err == EINVAL ? 0 : DosCodeF
 
 }  // namespace
 
-int HostFileSystem::OpenDirectoryOf(const std::string& name, int& fd, dev_t& device, ino_t& inode) {
-  PathResolver::Found found;
-  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
-  fd = Retried([&] { return openat(found.DirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return DosCodeFromErrno(errno);
-  device = found.dir->device();
-  inode = found.dir->inode();
-  return 0;
-}
-
 int HostFileSystem::SyncDirectoryOf(const std::string& name) {
-  int fd = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (int code = OpenDirectoryOf(name, fd, device, inode); code != 0) return code;
-  const int rc = DirectorySyncCode(SyncFd(fd));
-  close(fd);
-  return rc;
-}
-
-int HostFileSystem::SyncDirectoryInBackground(const std::string& name) {
-  if (!syncThread_) return SyncDirectoryOf(name);
   PathResolver::Found found;
   if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
-  const dev_t device = found.dir->device();
-  const ino_t inode = found.dir->inode();
-  // The newest sync's descriptor serves again once its sync is made, when it is open on
-  // the same directory: a sync started now comes after it.
-  if (!directorySyncs_.empty() && newestSync_.device == device && newestSync_.inode == inode &&
-      syncThread_->Done(directorySyncs_.back())) {
-    const int fd = directorySyncs_.back();
-    NoteSyncFailure(DirectorySyncCode(syncThread_->Finish(fd)));
-    syncThread_->Start(fd);
-    return 0;
-  }
-  // Each sync keeps a descriptor open until it is finished: the oldest is finished
-  // first when too many are, so that a board of thousands of listings does not use up
-  // the process's descriptors. Its failure waits for FinishDirectorySyncs.
-  if (directorySyncs_.size() >= kMostDirectorySyncs) {
-    NoteSyncFailure(FinishDirectorySync(directorySyncs_.front()));
-    directorySyncs_.pop_front();
-  }
-  // A descriptor of its own for each sync, so that a later one is made after it.
   const int fd = Retried([&] { return openat(found.DirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return DosCodeFromErrno(errno);
-  syncThread_->Start(fd);
-  directorySyncs_.push_back(fd);
-  newestSync_ = SyncedDirectory{device, inode};
-  return 0;
-}
-
-void HostFileSystem::CloseInBackground(DosHandle handle) {
-  if (syncThread_) {
-    syncThread_->Release(handle);
-  } else {
-    Close(handle);
-  }
-}
-
-int HostFileSystem::FinishDirectorySync(int fd) {
-  const int code = DirectorySyncCode(syncThread_->Finish(fd));
+  const int rc = DirectorySyncCode(Retried([&] { return fsync(fd); }) == 0 ? 0 : errno);
   close(fd);
-  return code;
-}
-
-int HostFileSystem::FinishDirectorySyncs() {
-  int rc = directorySyncFailure_;
-  directorySyncFailure_ = 0;
-  for (const int fd : directorySyncs_) {
-    const int code = FinishDirectorySync(fd);
-    if (rc == 0) rc = code;
-  }
-  directorySyncs_.clear();
   return rc;
 }
 

@@ -2,14 +2,12 @@
 // The DOS file services over POSIX: names through the path resolver, handles are
 // file descriptors, errno becomes a DOS error code.
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "platform/path_resolver.h"
-#include "platform/sync_thread.h"
 
 namespace vnt {
 
@@ -21,9 +19,6 @@ class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(EnvLookup env = ProcessEnvironment());
   ~HostFileSystem() override;
-  /// From now on every directory sync is made on one thread of its own, and one can be
-  /// started in the background. A file's own sync is always made on the calling thread.
-  void SyncOnOwnThread();
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
@@ -50,9 +45,6 @@ class HostFileSystem : public FileSystem {
   int Replace(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
-  int SyncDirectoryInBackground(const std::string& name) override;
-  int FinishDirectorySyncs() override;
-  void CloseInBackground(DosHandle handle) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
@@ -72,32 +64,11 @@ class HostFileSystem : public FileSystem {
   int Look(const std::string& name, PathResolver::Found& found, int flags = 0);
   // Create and CreateNew: open flags, and how the name is looked up.
   int CreateWith(const std::string& name, int flags, int look, DosHandle& handle);
-  // A descriptor of the directory that holds name, for its sync.
-  int OpenDirectoryOf(const std::string& name, int& fd, dev_t& device, ino_t& inode);
   // The file a name stands for, opened to look at its locks (a link is followed only
   // beneath its drive, the open itself follows none).
   int OpenToLook(const std::string& name, int& fd);
 
-  // 0 or the errno value of fsync of a directory's fd, made on the sync thread when
-  // there is one.
-  int SyncFd(int fd);
-
   PathResolver resolver_;
-  std::unique_ptr<SyncThread> syncThread_;
-  // Directories opened for a sync in the background, oldest first, at most this many.
-  static constexpr size_t kMostDirectorySyncs = 64;
-  std::deque<int> directorySyncs_;
-  int directorySyncFailure_ = 0;  // of a sync finished early, for FinishDirectorySyncs
-  void NoteSyncFailure(int code) {
-    if (directorySyncFailure_ == 0) directorySyncFailure_ = code;
-  }
-  // The directory the newest of them is open on.
-  struct SyncedDirectory {
-    dev_t device = 0;
-    ino_t inode = 0;
-  } newestSync_;
-  // The sync of fd, waited for; fd is closed.
-  int FinishDirectorySync(int fd);
   int runLock_ = -1;  // the open file that holds the run's lock
 };
 

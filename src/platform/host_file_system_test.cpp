@@ -394,93 +394,18 @@ size_t OpenDescriptors() {
   return n;
 }
 
-// With its own sync thread the file system starts directory syncs and finishes them
-// later; a failure that shows at the start is given at once, as a direct sync gives it.
-TEST(HostFileSystemTest, DirectorySyncsStartedInTheBackgroundAreFinishedLater) {
-  for (const bool ownThread : {false, true}) {
-    Board b;
-    if (ownThread) b.fs.SyncOnOwnThread();
-    WriteFile(b.dir / "PCB/DIR1", "text");
-    DosHandle h = kNoHandle;
-    ASSERT_EQ(b.fs.Open("C:\\PCB\\DIR1", 2, h), 0);
-    EXPECT_EQ(b.fs.Sync(h), 0) << ownThread;
-    EXPECT_EQ(b.fs.Close(h), 0) << ownThread;
-    EXPECT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0) << ownThread;
-    EXPECT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0) << ownThread;
-    const int missing = b.fs.SyncDirectoryOf("C:\\NONE\\DIR1");
-    EXPECT_NE(missing, 0);
-    EXPECT_EQ(b.fs.SyncDirectoryInBackground("C:\\NONE\\DIR1"), missing) << ownThread;
-    EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0) << ownThread;
-    EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0) << "nothing left: " << ownThread;
-
-    // A board of thousands of listings keeps only some descriptors open for the syncs.
-    const size_t openBefore = OpenDescriptors();
-    for (int k = 0; k < 2000; ++k) {
-      ASSERT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0) << ownThread << " " << k;
-    }
-    EXPECT_LE(OpenDescriptors(), openBefore + 100) << ownThread;
-    EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0) << ownThread;
-    EXPECT_EQ(OpenDescriptors(), openBefore) << ownThread;
-  }
-}
-
-// A handle closed in the background is closed by the time the syncs asked after it
-// are finished, with or without a thread of its own for them.
-TEST(HostFileSystemTest, AHandleClosedInTheBackgroundIsClosed) {
-  for (const bool ownThread : {false, true}) {
-    Board b;
-    if (ownThread) b.fs.SyncOnOwnThread();
-    WriteFile(b.dir / "PCB/DIR1", "text");
-    // The directories that the name is found through are held from its first look on.
-    FileIdentity seen;
-    ASSERT_EQ(b.fs.Identify("C:\\PCB\\DIR1", seen), 0);
-    const size_t openBefore = OpenDescriptors();
-    DosHandle h = kNoHandle;
-    ASSERT_EQ(b.fs.Open("C:\\PCB\\DIR1", 0, h), 0);
-    b.fs.CloseInBackground(h);
-    ASSERT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0);
-    ASSERT_EQ(b.fs.FinishDirectorySyncs(), 0);
-    EXPECT_EQ(OpenDescriptors(), openBefore) << ownThread;
-  }
-}
-
-// The directories that the descriptors open for syncs are on.
-std::vector<std::filesystem::path> SyncedDirectories() {
-  std::vector<std::filesystem::path> dirs;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
-    if (!error && std::filesystem::is_directory(target, error)) dirs.push_back(target);
-  }
-  return dirs;
-}
-
-// The descriptor of one directory's sync may serve the next rename made there, but only
-// while the name still leads to that directory: after the board's directory is put
-// aside for another, the new one is synced.
-TEST(HostFileSystemTest, ARenameIsSyncedInTheDirectoryItWasMadeIn) {
+// A directory's sync is made through a descriptor of its own, closed at once: a board
+// of thousands of listings uses no descriptors up. A missing directory is told.
+TEST(HostFileSystemTest, DirectorySyncsLeaveNoDescriptorOpen) {
   Board b;
-  b.fs.SyncOnOwnThread();
-  const std::filesystem::path pcb = b.dir / "PCB";
-  auto rewrite = [&] {
-    WriteFile(pcb / "DIR1", "old");
-    WriteFile(pcb / "DIR1.$$$", "new");
-    FileIdentity none;
-    // A look for a missing name reads the directory, as the scan's look for a stale
-    // temporary file does.
-    EXPECT_NE(b.fs.Identify("C:\\PCB\\NONE", none), 0);
-    ASSERT_EQ(b.fs.Replace("C:\\PCB\\DIR1.$$$", "C:\\PCB\\DIR1"), 0);
-    ASSERT_EQ(b.fs.SyncDirectoryInBackground("C:\\PCB\\DIR1"), 0);
-    // Time for the background sync to be made, so that its descriptor could serve again.
-    usleep(20000);
-  };
-  rewrite();
-  std::filesystem::rename(pcb, b.dir / "PCB.OLD");
-  std::filesystem::create_directory(pcb);
-  rewrite();
-  const std::vector<std::filesystem::path> synced = SyncedDirectories();
-  EXPECT_NE(std::find(synced.begin(), synced.end(), pcb), synced.end());
-  EXPECT_EQ(b.fs.FinishDirectorySyncs(), 0);
+  WriteFile(b.dir / "PCB/DIR1", "text");
+  // The directories that the name is found through are held from its first look on.
+  FileIdentity seen;
+  ASSERT_EQ(b.fs.Identify("C:\\PCB\\DIR1", seen), 0);
+  const size_t openBefore = OpenDescriptors();
+  for (int k = 0; k < 2000; ++k) ASSERT_EQ(b.fs.SyncDirectoryOf("C:\\PCB\\DIR1"), 0) << k;
+  EXPECT_EQ(OpenDescriptors(), openBefore);
+  EXPECT_EQ(b.fs.SyncDirectoryOf("C:\\NONE\\DIR1"), 3);
 }
 
 // The run's lock belongs to the open file: a second file system in the same process

@@ -1,5 +1,6 @@
 #include "run/listing_commit.h"
 
+#include <algorithm>
 #include <string>
 
 #include "fileio/run_error.h"
@@ -12,33 +13,44 @@ void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
 }
 
+// The directory part of a DOS name, upper-cased, for telling directories apart.
+std::string DirectoryKey(std::string_view name) {
+  const size_t split = name.find_last_of("\\/:");
+  std::string key(name.substr(0, split == std::string_view::npos ? 0 : split));
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c == '/') c = '\\';
+  }
+  return key;
+}
+
 }  // namespace
 
 void ListingCommit::Renamed(FileSystem& fs, std::string_view listing) {
   fs_ = &fs;
-  if (!defer_) {
+  if (!group_) {
     Check(fs.SyncDirectoryOf(std::string(listing)));
     return;
   }
-  StartNoted();
-  noted_ = listing;
+  const std::string key = DirectoryKey(listing);
+  if (std::none_of(noted_.begin(), noted_.end(),
+                   [&](const std::string& noted) { return DirectoryKey(noted) == key; })) {
+    noted_.emplace_back(listing);
+  }
+  if (++renamed_ >= kGroup) Finish();
 }
-
-int ListingCommit::StartNotedSync() {
-  if (noted_.empty()) return 0;
-  const std::string name = std::move(noted_);
-  noted_.clear();
-  return fs_->SyncDirectoryInBackground(name);
-}
-
-void ListingCommit::StartNoted() { Check(StartNotedSync()); }
 
 void ListingCommit::Finish() {
-  if (fs_ == nullptr) return;
-  // The syncs started are waited for also when the last one cannot start.
-  const int started = StartNotedSync();
-  const int finished = fs_->FinishDirectorySyncs();
-  Check(started != 0 ? started : finished);
+  // Every directory is synced also when one fails; the first failure is the one told.
+  int failed = 0;
+  std::vector<std::string> noted = std::move(noted_);
+  noted_.clear();
+  renamed_ = 0;
+  for (const std::string& listing : noted) {
+    const int code = fs_->SyncDirectoryOf(listing);
+    if (failed == 0) failed = code;
+  }
+  Check(failed);
 }
 
 }  // namespace vnt

@@ -1,14 +1,16 @@
 #pragma once
-// The last step of a rewritten listing: the directory that holds it put on stable
-// storage after the new text took its name. Deferred, that sync runs in the background
-// while the next listing is read; it is waited for before a listed file is touched and
-// before the scan ends, so that every rename is durable before the run reports success.
-// It starts once the next listing's temporary file is made: a journaling file system
-// holds a creation until a commit under way is done, so that a sync started at once
-// would be waited for there after all.
+// The last step of rewritten listings: the directories that hold them put on stable
+// storage after their new texts took their names. Each listing's new text is on stable
+// storage before its rename; the renames of a group of listings then share one sync of
+// each directory they were made in, made on the run's own thread once the group is
+// full and before the scan ends, so that every rename is durable before the run reports
+// success. A crash (a power loss) can take back the renames of the last group only:
+// those listings keep their old text, which the next run judges again.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -16,25 +18,25 @@ namespace vnt {
 
 class ListingCommit {
  public:
-  /// Lets the directory syncs run in the background until Finish.
-  void Defer(bool on) { defer_ = on; }
+  /// The renames of this many listings share their directories' syncs.
+  static constexpr size_t kGroup = 64;
+
+  /// Lets the renames of a group share their directories' syncs until Finish; otherwise
+  /// each rename's directory is synced at once.
+  void Group(bool on) { group_ = on; }
 
   /// The listing has taken its new text's name: its directory's sync is made, or noted
-  /// when deferred. A failure is a run-time error.
+  /// for the group's. A failure is a run-time error.
   void Renamed(FileSystem& fs, std::string_view listing);
-  /// The sync noted is started in the background. A failure to start it is a run-time
-  /// error.
-  void StartNoted();
-  /// Waits for the directory syncs started: once it returns, every listing renamed is
-  /// the listing's on stable storage. A failure is a run-time error.
+  /// Makes the directory syncs noted: once it returns, every listing renamed is the
+  /// listing's on stable storage. A failure is a run-time error.
   void Finish();
 
  private:
-  int StartNotedSync();  // 0 or the DOS code of the failed start
-
-  bool defer_ = false;
+  bool group_ = false;
   FileSystem* fs_ = nullptr;
-  std::string noted_;  // the listing whose directory's sync waits to be started
+  size_t renamed_ = 0;              // renames noted since the last syncs
+  std::vector<std::string> noted_;  // a listing in each directory to sync
 };
 
 }  // namespace vnt

@@ -150,7 +150,7 @@ struct Run : Services {
   OpenListing listing;
   DirEntry entry;
   TodayDayNumber today;  // the day every entry's age is counted to
-  ListingCommit commit;  // the last listing rewritten, until it is in place
+  ListingCommit commit;  // the listings renamed whose directories wait for their sync
 };
 
 /// The failure line of a file that will not open, the normal cursor, and the end of the run.
