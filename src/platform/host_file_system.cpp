@@ -355,8 +355,7 @@ int HostFileSystem::SetMode(DosHandle handle, uint32_t mode) {
 }
 
 int HostFileSystem::Sync(DosHandle handle) {
-  // A file's data and size, made here: the caller waits for the sync in any case, and a
-  // hand-over to the sync thread would only add a thread's wake-up to the wait.
+  // A file's data and size.
   const int err = Retried([&] { return fdatasync(handle); }) == 0 ? 0 : errno;
   if (err == 0) return 0;
   if (err == EINVAL || err == EROFS) return 0;  // a pipe or device has nothing to sync
