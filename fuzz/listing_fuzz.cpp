@@ -197,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (listing.Input.OpenRead() != 0) HaltRun(3);
     ProcessListing(run, conference, [] {});
     CloseListing(run, conference ? ScanKind::kConferences : ScanKind::kMainBoard);
+    CommitSetAside(run);
   });
   const bool faulty = data[1] != 0;
   Check(faulty || ending.kind == Ending::kReturned,

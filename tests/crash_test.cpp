@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // The calls by which a run changes files or looks at them on the way; the sweep kills it
 // at each of them in turn.
 const char* const kCrashCalls[] = {
-    "openat",  "write",      "close",      "fsync",    "fdatasync", "copy_file_range",
+    "openat",  "write",      "close",      "fsync",    "fdatasync", "syncfs",   "copy_file_range",
     "link",    "linkat",     "unlink",     "unlinkat", "rename",    "renameat",
     "renameat2", "lseek",    "newfstatat", "getdents64", "chmod",   "chown",
     "fchmod",  "fchown",     "openat2",    "readlinkat", "fstat",

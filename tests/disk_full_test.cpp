@@ -51,6 +51,7 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
     std::string call;    // fails with ENOSPC at its N-th use
     std::string traced;  // the calls strace watches; a call must be watched to be failed
     std::vector<std::string> more;  // further faults
+    bool harmless = false;  // the run makes up for the failed call and ends as it would
   };
   // A move within one file system renames; the off-line directory taken for another
   // file system (the rename failing with EXDEV) has the move copy the file. Each such
@@ -61,6 +62,10 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
       {"kernel copies", "copy_file_range", "copy_file_range,renameat2", {elsewhere}},
       {"syncs of directories", "fsync", "fsync", {}},
       {"syncs of files", "fdatasync", "fdatasync", {}},
+      // The listings' new texts are synced together; where that fails, one by one.
+      {"syncs of listings together", "syncfs", "syncfs", {}, true},
+      {"syncs of listings together and alone", "fdatasync", "fdatasync,syncfs",
+       {"inject=syncfs:error=EIO"}},
       {"syncs of copies", "fdatasync", "fdatasync,renameat2", {elsewhere}},
       // Without the kernel's copy the move writes its copy in blocks, so a full disk
       // leaves a partial copy for the run to take away.
@@ -88,6 +93,12 @@ TEST(DiskFullTest, EveryFailedWriteOrSyncLeavesTheBoardWhole) {
         break;
       }
       ++fired;
+      if (plan.harmless) {
+        EXPECT_EQ(result.exitCode, 0) << where << "\n" << result.output;
+        EXPECT_EQ(Differences(trees.after, now), std::vector<std::string>{}) << where;
+        fs::remove_all(work);
+        continue;
+      }
       const std::vector<std::string> problems =
           BrokenPromises(trees.before, trees.after, now, /*partialCopies=*/false);
       EXPECT_TRUE(problems.empty()) << where << "\n" << Bulleted(problems);

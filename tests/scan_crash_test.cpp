@@ -96,7 +96,7 @@ TEST(ScanCrash, EveryListingIsItsOldOrItsNewText) {
     }
     // Each family of calls a rewrite is made of, by its names on the different machines.
     const std::vector<std::vector<std::string>> families = {{"write"},
-                                                            {"fsync", "fdatasync"},
+                                                            {"fsync", "fdatasync", "syncfs"},
                                                             {"rename", "renameat", "renameat2"},
                                                             {"link", "linkat"},
                                                             {"unlink", "unlinkat"}};

@@ -202,6 +202,11 @@ int PrinterFileSystem::SetMode(DosHandle handle, uint32_t mode) {
   return kInvalidFunction;
 }
 
+int PrinterFileSystem::SyncFileSystemOf(DosHandle handle) {
+  if (JobOf(handle) == nullptr) return inner_.SyncFileSystemOf(handle);
+  return 0;
+}
+
 int PrinterFileSystem::Sync(DosHandle handle) {
   Job* job = JobOf(handle);
   if (job == nullptr) return inner_.Sync(handle);

@@ -276,6 +276,12 @@ int TestRunFileSystem::SetMode(DosHandle handle, uint32_t mode) {
   return stand == nullptr || stand->open ? 0 : kBadHandle;
 }
 
+int TestRunFileSystem::SyncFileSystemOf(DosHandle handle) {
+  Stand* stand = StandOf(handle);
+  if (stand == nullptr) return inner_.SyncFileSystemOf(handle);
+  return stand->open ? 0 : kBadHandle;
+}
+
 int TestRunFileSystem::Sync(DosHandle handle) {
   Stand* stand = StandOf(handle);
   if (stand == nullptr) return inner_.Sync(handle);

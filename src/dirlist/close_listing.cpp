@@ -1,7 +1,9 @@
 #include "dirlist/close_listing.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dirlist/live_listing.h"
 #include "fileio/run_error.h"
@@ -16,29 +18,47 @@ void Check(int code) {
   if (code != 0) RaiseRuntimeError(code);
 }
 
-void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
+// The steps are shown as the listing closes, so that the log reads as each listing's
+// own; they are made when its group is committed.
+void SetAside(Run& run) {
   OpenListing& listing = run.listing;
   const bool backup = run.settings.baks == "YES";
   // What the board's tools keep after the Ctrl-Z that ends the text stays there.
   listing.Input.CopyTailTo(listing.Output);
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
-  listing.Output.Sync();  // flushed first
-  // The temporary file's own directory entry need not reach stable storage first: the
-  // rename is the change that counts, and the directory is synced after it.
   run.progress.ListingStepMade(ListingStep::kClosingTemporary, listing.TempFileName);
+  // BAKS is YES or NO here: the configuration stops the run on any other value.
+  if (backup) run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");
+  run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
+  listing.Output.Flush();
   // Both files stay open: the last look comes after every flush, so that only names
   // change (the backup's and the listing's) before the rename, and lines a node puts
   // into the old text meanwhile are taken from it after the rename.
+  auto aside = std::make_unique<OpenListing>(run.files);
+  aside->SwapWith(listing);
+  aside->Input.Park();
+  aside->Output.Park();
+  // The run's listing still names what it was, its files closed.
+  listing.IsMainBoard = aside->IsMainBoard;
+  listing.Slot = aside->Slot;
+  listing.DirFileName = aside->DirFileName;
+  listing.TempFileName = aside->TempFileName;
+  listing.Input.AssignShared(aside->Input.Name());
+  listing.Output.AssignShared(aside->Output.Name());
+  run.parked.push_back(std::move(aside));
+}
+
+// run.listing, set aside and its new text on stable storage: the last looks, the backup
+// and the rename.
+void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
+  OpenListing& listing = run.listing;
   bool live = false;
   if (!TakeAppendedLines(run, beforeEntry, live)) return;
-  // BAKS is YES or NO here: the configuration stops the run on any other value.
-  if (backup) {
-    run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");
+  if (run.settings.baks == "YES") {
     // The old text keeps its name until the new text takes it in one step, so that a
     // crash leaves the old listing or the new one, never neither.
     MakeBackup(run.fs, listing.DirFileName);
   }
-  run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
   Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
   TakeLateLines(run, live);
   listing.Input.Close();
@@ -57,6 +77,15 @@ void DiscardTemporaryFile(Run& run) {
   Check(run.fs.Delete(listing.TempFileName));
 }
 
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c == '/') c = '\\';
+  }
+  return folded;
+}
+
 }  // namespace
 
 void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry) {
@@ -64,10 +93,69 @@ void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEn
   if (run.counters.pendingChanges == 0) {
     DiscardTemporaryFile(run);
   } else {
-    RewriteListing(run, beforeEntry);
+    SetAside(run);
   }
   run.counters.pendingChanges = 0;
   run.progress.ListingClosed(scan);
+  if (run.parked.size() >= ListingCommit::kGroup) CommitSetAside(run, beforeEntry);
+}
+
+bool ListingSetAside(const Run& run, const std::string& name, const FileIdentity* opened) {
+  const std::string folded = Folded(name);
+  for (const auto& aside : run.parked) {
+    if (Folded(aside->DirFileName) == folded) return true;
+    if (opened != nullptr && (aside->Opened.device != 0 || aside->Opened.inode != 0) &&
+        aside->Opened.SameFile(*opened)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void CommitSetAside(Run& run, const std::function<void()>& beforeEntry) {
+  if (run.parked.empty()) return;
+  // A group whose commit fails is given up whole: its listings keep their old texts,
+  // and the stop is what the run reports.
+  struct GiveUp {
+    Run& run;
+    bool done = false;
+    ~GiveUp() {
+      if (!done) run.parked.clear();
+    }
+  } giveUp{run};
+  // The new texts reach stable storage in one step; where that fails, one by one, so
+  // that the failure is told of the listing it hit.
+  if (run.fs.SyncFileSystemOf(run.parked.front()->Output.Handle()) != 0) {
+    for (const auto& aside : run.parked) {
+      aside->Output.Resume();
+      aside->Output.Sync();
+    }
+  }
+  // The listing in progress, if any (a run stopped in one), waits meanwhile.
+  OpenListing current(run.files);
+  current.SwapWith(run.listing);
+  const int pending = run.counters.pendingChanges;
+  struct Restore {
+    Run& run;
+    OpenListing& current;
+    int pending;
+    ~Restore() {
+      run.listing.SwapWith(current);
+      run.counters.pendingChanges = pending;
+    }
+  } restore{run, current, pending};
+  while (!run.parked.empty()) {
+    // Taken off first: a stop while it is committed leaves it as it is.
+    std::unique_ptr<OpenListing> aside = std::move(run.parked.front());
+    run.parked.erase(run.parked.begin());
+    run.listing.SwapWith(*aside);
+    run.listing.Input.Resume();
+    run.listing.Output.Resume();
+    run.counters.pendingChanges = 0;
+    RewriteListing(run, beforeEntry);
+    run.listing.SwapWith(*aside);
+  }
+  giveUp.done = true;
 }
 
 }  // namespace vnt

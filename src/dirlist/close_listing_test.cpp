@@ -33,7 +33,7 @@ void Prepare(AreaFixture& f, const std::string& name = AreaFixture::kListing,
 std::vector<std::string> NameChanges(const test::FakeFileSystem& fs) {
   std::vector<std::string> out;
   for (const std::string& entry : fs.log) {
-    for (const char* op : {"delete ", "rename ", "replace ", "link ", "sync ", "syncdir "}) {
+    for (const char* op : {"delete ", "rename ", "replace ", "link ", "sync ", "syncfs ", "syncdir "}) {
       if (entry.rfind(op, 0) == 0) out.push_back(entry);
     }
   }
@@ -44,6 +44,7 @@ TEST(CloseListing, NothingActedOnLeavesTheListingAndDropsTheCopy) {
   AreaFixture f;
   Prepare(f, AreaFixture::kListing, 0);
   CloseListing(f.run, ScanKind::kMainBoard);
+  CommitSetAside(f.run);
   EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld);
   EXPECT_EQ(f.t.fs.TimeOf(AreaFixture::kListing).date, 0x1821);
   EXPECT_FALSE(f.t.fs.Exists(AreaFixture::kTemp));
@@ -65,25 +66,25 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
     std::vector<std::string> lines;
   } cases[] = {
       {"BAKS NO", "NO", true, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", false,
-       {"sync C:\\PCB\\DIR1.$$$",
+       {"syncfs C:\\PCB\\DIR1.$$$",
         "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1", "syncdir C:\\PCB\\DIR1"},
        {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
         "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
       {"BAKS YES", "YES", true, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", true,
-       {"sync C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
+       {"syncfs C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
         "link C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK", "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1",
         "syncdir C:\\PCB\\DIR1"},
        {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
         "Backing up: C:\\PCB\\DIR1.BAK", "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
       {"BAKS YES without links", "YES", false, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", false,
-       {"sync C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
+       {"syncfs C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
         "link C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK", "rename C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK",
         "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1", "syncdir C:\\PCB\\DIR1"},
        {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
         "Backing up: C:\\PCB\\DIR1.BAK", "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
       {"an extension: the message adds .BAK, the backup replaces it", "YES", true,
        "C:\\PCB\\DIR1.TXT", "C:\\PCB\\DIR1.BAK", false,
-       {"sync C:\\PCB\\DIR1.TXT.$$$", "delete C:\\PCB\\DIR1.BAK",
+       {"syncfs C:\\PCB\\DIR1.TXT.$$$", "delete C:\\PCB\\DIR1.BAK",
         "link C:\\PCB\\DIR1.TXT C:\\PCB\\DIR1.BAK",
         "replace C:\\PCB\\DIR1.TXT.$$$ C:\\PCB\\DIR1.TXT", "syncdir C:\\PCB\\DIR1.TXT"},
        {"", "Closing : C:\\PCB\\DIR1.TXT", "Closing : C:\\PCB\\DIR1.TXT.$$$",
@@ -97,6 +98,7 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
     Prepare(f, c.listing);
     f.t.fs.log.clear();
     CloseListing(f.run, ScanKind::kMainBoard);
+    CommitSetAside(f.run);
     EXPECT_EQ(f.t.fs.Contents(c.listing), kNew) << c.what;
     EXPECT_FALSE(f.t.fs.Exists(c.listing + ".$$$")) << c.what;
     EXPECT_EQ(f.t.fs.Contents(c.backup), c.baks == "YES" ? kOld : "") << c.what;
@@ -111,6 +113,7 @@ TEST(CloseListing, ConferenceVariantHasNoEmptyLines) {
   AreaFixture f;
   Prepare(f, AreaFixture::kListing, 0);
   CloseListing(f.run, ScanKind::kConferences);
+  CommitSetAside(f.run);
   EXPECT_EQ(f.t.display.lines, (std::vector<std::string>{"Closing : C:\\PCB\\DIR1",
                                                          "Deleting : C:\\PCB\\DIR1.$$$"}));
 }
@@ -126,7 +129,10 @@ TEST(CloseListing, TitleColoursTellTheVariantsApart) {
     AreaFixture f;
     Prepare(f, AreaFixture::kListing, 0);
     f.t.fs.FailFile(FsOp::kDelete, AreaFixture::kTemp, 5);
-    ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, c.scan); }), 1005);
+    ASSERT_EQ(f.t.Halts([&] {
+      CloseListing(f.run, c.scan);
+      CommitSetAside(f.run);
+    }), 1005);
     const size_t at = f.t.ScreenText(13, 12, 54).find(title);
     ASSERT_NE(at, std::string::npos) << "attribute " << int(c.attr);
     for (size_t k = 0; k < title.size(); ++k) {
@@ -147,14 +153,17 @@ TEST(CloseListing, FailuresKeepTheListingUnderItsName) {
       {"replace fails, BAKS NO", FsOp::kReplace, "NO", ""},
       {"replace fails, BAKS YES", FsOp::kReplace, "YES", kOld},
       {"link fails", FsOp::kLink, "YES", ""},
-      {"sync fails", FsOp::kSync, "NO", ""},
+      {"sync fails", FsOp::kSync, "NO", ""},  // the group's and the listing's own
   };
   for (const auto& c : cases) {
     AreaFixture f;
     f.run.settings.baks = c.baks;
     Prepare(f);
-    f.t.fs.FailNth(c.op, 1, 5);
-    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005) << c.what;
+    f.t.fs.FailNth(c.op, 1, 5, c.op == FsOp::kSync ? 2 : 1);
+    EXPECT_EQ(f.t.Halts([&] {
+      CloseListing(f.run, ScanKind::kMainBoard);
+      CommitSetAside(f.run);
+    }), 1005) << c.what;
     EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld) << c.what;
     EXPECT_EQ(f.t.fs.Contents("C:\\PCB\\DIR1.BAK"), c.backup) << c.what;
   }
@@ -165,7 +174,10 @@ TEST(CloseListing, FailuresKeepTheListingUnderItsName) {
   f.t.fs.AddFile("C:\\PCB\\DIR1.BAK", "older backup\r\n");
   Prepare(f);
   f.t.fs.FailFile(FsOp::kDelete, "C:\\PCB\\DIR1.BAK", 5);
-  EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005);
+  EXPECT_EQ(f.t.Halts([&] {
+      CloseListing(f.run, ScanKind::kMainBoard);
+      CommitSetAside(f.run);
+    }), 1005);
   EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kOld);
   EXPECT_EQ(f.t.fs.Contents("C:\\PCB\\DIR1.BAK"), "older backup\r\n");
 }
@@ -177,7 +189,10 @@ TEST(CloseListing, ListingNamedAsItsOwnBackupIsNeverDeleted) {
     AreaFixture f;
     f.run.settings.baks = "YES";
     Prepare(f, name);
-    EXPECT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005) << name;
+    EXPECT_EQ(f.t.Halts([&] {
+      CloseListing(f.run, ScanKind::kMainBoard);
+      CommitSetAside(f.run);
+    }), 1005) << name;
     EXPECT_EQ(f.t.fs.Contents(name), kOld) << name;
     EXPECT_EQ(f.t.fs.Contents(std::string(name) + ".$$$"), kNew) << name;
   }
@@ -187,8 +202,8 @@ TEST(CloseListing, WindowShowsEachLabelInItsColourAndNamesInWhite) {
   AreaFixture f;
   f.run.settings.baks = "YES";
   Prepare(f);
-  f.t.fs.FailNth(FsOp::kReplace, 1, 5);  // the window stays up
-  ASSERT_EQ(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), 1005);
+  f.t.fs.FailNth(FsOp::kWrite, 1, 5);  // the new text's flush: the window stays up
+  ASSERT_NE(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), -1);
   const ScreenBuffer& screen = f.t.console.Screen();
   const struct {
     int row;
@@ -256,14 +271,15 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
     Prepare(f);
     c.node(f.t.fs);
     CloseListing(f.run, ScanKind::kMainBoard);
+    CommitSetAside(f.run);
     EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), c.listing);
     EXPECT_FALSE(f.t.fs.Exists(AreaFixture::kTemp));
     EXPECT_EQ(f.t.fs.OpenHandles(), 0);
     EXPECT_EQ(f.run.counters.entriesRead, c.entriesRead);
     EXPECT_EQ(f.run.counters.pendingChanges, 0);
     const std::vector<std::string>& lines = f.t.display.lines;
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], c.lastLine);
+    // A listing left is told when its group is committed, after its closing window.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.lastLine), lines.end());
   }
 }
 

@@ -82,6 +82,7 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
     HaltOnFailedOpen(run, kAccessDenied, listing.TempFileName, kExitFailure);
   }
   listing.SizeWhenOpened = known ? input.size : -1;
+  listing.Opened = known ? input : FileIdentity{FileKind::kRegular, 0, 0};
 }
 
 void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
@@ -95,14 +96,30 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       continue;
     }
     CheckEscape(run, false);
+    const auto beforeEntry = [&] {
+      run.progress.EntryStarting(variant.kind);
+      CheckEscape(run, true);
+    };
+    // A listing set aside for its group's commit is read again only as it is renamed:
+    // two areas that share one listing see each other's changes.
+    if (ListingSetAside(run, area.dirFile)) CommitSetAside(run, beforeEntry);
     // A listing that another program holds a lock on is left as it is, and its files too.
     // The look is made through the handle the listing is then read by; a listing that
     // does not open quietly is looked at by its name, and opened later as before.
     DosHandle opened = kNoHandle;
     std::optional<FileIdentity> seen;
     const std::string readName = SharedFile::PreparedName(area.dirFile);
-    if (readName.empty() || run.fs.OpenIdentified(readName, 0, opened, seen) != 0) {
-      opened = kNoHandle;
+    auto openQuietly = [&] {
+      if (readName.empty() || run.fs.OpenIdentified(readName, 0, opened, seen) != 0) {
+        opened = kNoHandle;
+      }
+    };
+    openQuietly();
+    if (opened != kNoHandle && seen && ListingSetAside(run, area.dirFile, &*seen)) {
+      // The same file by another name: opened again once it has its new text.
+      run.fs.Close(opened);
+      CommitSetAside(run, beforeEntry);
+      openQuietly();
     }
     if (LockedByOthers(run.fs, opened, area.dirFile) == kLockViolation) {
       if (opened != kNoHandle) run.fs.Close(opened);
@@ -111,10 +128,7 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
     }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened, seen);
     run.progress.ListingStarted(variant.kind);
-    ProcessListing(run, variant.writeEmptyFirstLine, [&] {
-      run.progress.EntryStarting(variant.kind);
-      CheckEscape(run, true);
-    });
+    ProcessListing(run, variant.writeEmptyFirstLine, beforeEntry);
     // Lines appended meanwhile are taken while the closing window is up: ESC only.
     CloseListing(run, variant.kind, [&] { CheckEscape(run, true); });
   }
@@ -123,9 +137,14 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
 void WalkAreas(Run& run, const ScanVariant& variant) {
   try {
     WalkAreasInOrder(run, variant);
+    CommitSetAside(run, [&] {
+      run.progress.EntryStarting(variant.kind);
+      CheckEscape(run, true);
+    });
   } catch (...) {
-    // A listing rewritten before the stop is put in place as it would have been had
-    // its steps been taken at once; a failure of them is the one reported.
+    // A listing finished before the stop is put in place as it would have been had its
+    // steps been taken at once; a failure of them is the one reported.
+    CommitSetAside(run);
     run.commit.Finish();
     throw;
   }

@@ -222,10 +222,11 @@ TEST(Scan, EscapeEndsTheRunWithoutATemporaryFile) {
   }
 }
 
-// A listing takes its new text before the next is read: appended lines are looked for
-// up to its rename. Only its directory's sync may follow: the renames of a group share
-// one sync of each directory, made before the scan ends, also when it is stopped.
-TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
+// Listings are renamed a group at a time: their new texts are put on stable storage in
+// one step, then each is renamed after its last looks, and their directory is synced
+// once. A run stopped in a listing renames those finished before it, and leaves the one
+// it was in with its old text.
+TEST(Scan, ListingsAreRenamedAGroupAtATime) {
   const struct {
     const char* what;
     std::vector<int> keys;
@@ -241,23 +242,23 @@ TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
     b.t.fs.AddFile("C:\\DL2\\C.ZIP", "c");
     b.t.display.keys.assign(c.keys.begin(), c.keys.end());
     b.t.Halts([&] { ScanMainBoard(b.run); });
-    auto at = [&](const std::string& entry) {
-      return std::find(b.t.fs.log.begin(), b.t.fs.log.end(), entry) - b.t.fs.log.begin();
+    const std::vector<std::string>& log = b.t.fs.log;
+    auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+    auto count = [&](const std::string& prefix) {
+      return std::count_if(log.begin(), log.end(), [&](const std::string& e) { return e.starts_with(prefix); });
     };
     const auto replaced = at("replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1");
-    ASSERT_LT(replaced, std::ssize(b.t.fs.log)) << c.what;
-    EXPECT_LT(replaced, at("open C:\\PCB\\DIR2")) << c.what;
+    ASSERT_LT(replaced, std::ssize(log)) << c.what;
     const auto synced = at("syncdir C:\\PCB\\DIR1");
-    ASSERT_LT(synced, std::ssize(b.t.fs.log)) << c.what;
+    ASSERT_LT(synced, std::ssize(log)) << c.what;
+    EXPECT_LT(at("syncfs C:\\PCB\\DIR1.$$$"), replaced) << c.what;
     EXPECT_LT(replaced, synced) << c.what;
-    EXPECT_EQ(std::count_if(b.t.fs.log.begin(), b.t.fs.log.end(),
-                            [](const std::string& e) { return e.starts_with("syncdir "); }),
-              1)
-        << c.what << ": one sync for the directory of both listings";
+    EXPECT_EQ(count("syncdir "), 1) << c.what << ": one sync for the directory of both listings";
     EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), CrLf({" Area one"})) << c.what;
     EXPECT_FALSE(b.t.fs.Exists("C:\\DL1\\A.ZIP")) << c.what;
     if (c.keys.empty()) {
       EXPECT_EQ(b.t.fs.OpenHandles(), 0) << c.what;
+      EXPECT_EQ(count("syncfs "), 1) << c.what << ": one sync for the texts of both listings";
       EXPECT_LT(at("replace C:\\PCB\\DIR2.$$$ C:\\PCB\\DIR2"), synced) << c.what;
       EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR2"), CrLf({EntryText("B.ZIP", b.DaysAgo(5))}));
     } else {
@@ -265,6 +266,24 @@ TEST(Scan, ARewrittenListingIsInPlaceBeforeTheNextIsRead) {
       EXPECT_FALSE(b.t.fs.Exists("C:\\PCB\\DIR2.$$$")) << c.what;
     }
   }
+}
+
+// Two areas that share one listing: the second reads what the first wrote, so its group
+// is committed before the listing is opened again.
+TEST(Scan, AListingTwoAreasShareIsReadAgainWithItsNewText) {
+  Board b;
+  b.run.commit.Group(true);
+  b.run.options.remove = true;
+  b.run.table.mainAreas.push_back(b.run.table.mainAreas.front());
+  b.t.fs.AddFile("C:\\PCB\\DIR1", CrLf({" Area one", EntryText("A.ZIP", b.DaysAgo(900)),
+                                        EntryText("K.ZIP", b.DaysAgo(5))}));
+  b.t.fs.AddFile("C:\\DL1\\A.ZIP", "a");
+  ScanMainBoard(b.run);
+  EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), CrLf({" Area one", EntryText("K.ZIP", b.DaysAgo(5))}));
+  const std::vector<std::string>& log = b.t.fs.log;
+  const auto replaced = std::find(log.begin(), log.end(), "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1");
+  ASSERT_NE(replaced, log.end());
+  EXPECT_NE(std::find(replaced, log.end(), "open C:\\PCB\\DIR1"), log.end());
 }
 
 }  // namespace

@@ -62,12 +62,14 @@ void OpenBoard(AreaFixture& f, const Case& c) {
 void HandleListing(AreaFixture& f) {
   ProcessListing(f.run, false, [] {});
   CloseListing(f.run, ScanKind::kMainBoard);
+  CommitSetAside(f.run);
   OpenListing& listing = f.run.listing;
   listing.Cursor.Reset();
   listing.Output.OpenWrite();
   listing.Input.OpenRead();
   ProcessListing(f.run, true, [] {});
   CloseListing(f.run, ScanKind::kConferences);
+  CommitSetAside(f.run);
 }
 
 TEST(TestRunListing, GoesTheRealRunsWayAndChangesNoFile) {

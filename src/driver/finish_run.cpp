@@ -25,6 +25,8 @@ void FinishRun(Run& run) {
   Console& console = run.console;
   if (run.counters.pendingChanges > 0 && run.table.confAreaCount() != 0) {
     CloseListing(run, ScanKind::kConferences);
+    CommitSetAside(run);
+    run.commit.Finish();
   }
   // The report and the caller log are finished first, so that the completion message
   // is shown only when the run really completed (a full disk fails them here).

@@ -310,4 +310,31 @@ uint16_t SharedTextFile::OpenWriteBeside(std::string_view temporary) {
   return Opened(layer_.CreateSharedBeside(name_, temporary), Mode::kWriting, true);
 }
 
+void SharedTextFile::SwapWith(SharedTextFile& other) {
+  std::swap(name_, other.name_);
+  std::swap(handle_, other.handle_);
+  std::swap(mode_, other.mode_);
+  buffer_.swap(other.buffer_);
+  std::swap(bufferSize_, other.bufferSize_);
+  std::swap(position_, other.position_);
+  std::swap(end_, other.end_);
+  std::swap(offset_, other.offset_);
+  std::swap(endReached_, other.endReached_);
+  std::swap(lineInBuffer_, other.lineInBuffer_);
+  std::swap(lineStart_, other.lineStart_);
+  std::swap(lineLength_, other.lineLength_);
+  spill_.swap(other.spill_);
+}
+
+void SharedTextFile::Park() {
+  if (position_ < end_ || lineInBuffer_) return;
+  if (mode_ == Mode::kWriting && position_ > 0) return;
+  position_ = end_ = 0;
+  std::vector<char>().swap(buffer_);
+}
+
+void SharedTextFile::Resume() {
+  if (mode_ != Mode::kClosed && buffer_.size() != bufferSize_) buffer_.assign(bufferSize_, '\0');
+}
+
 }  // namespace vnt

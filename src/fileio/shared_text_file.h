@@ -94,6 +94,13 @@ class SharedTextFile {
   void Sync();
   void Close();
   const std::string& Name() const;
+  /// Trades everything but the file layer with another text file of the same layer: a
+  /// listing set aside for its group's commit takes its files with it.
+  void SwapWith(SharedTextFile& other);
+  /// While the file waits (a listing set aside): its buffer is given back when it holds
+  /// nothing still to be read or written, and made again by Resume.
+  void Park();
+  void Resume();
 
  private:
   enum class Mode { kClosed, kReading, kWriting };

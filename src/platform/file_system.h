@@ -110,6 +110,9 @@ class FileSystem {
   virtual int SetMode(DosHandle handle, uint32_t mode) = 0;
   /// Puts the file's data on stable storage.
   virtual int Sync(DosHandle handle) = 0;
+  /// Puts everything written to the file system that holds the open file on stable
+  /// storage, in one step: the data of many files at once.
+  virtual int SyncFileSystemOf(DosHandle handle) = 0;
   /// Copies up to count bytes from the current positions of in to out with the
   /// kernel's help; 1 (invalid function) when the platform cannot, so callers fall back.
   virtual int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) = 0;

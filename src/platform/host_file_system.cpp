@@ -354,6 +354,11 @@ int HostFileSystem::SetMode(DosHandle handle, uint32_t mode) {
   return DosCodeFromErrno(errno);
 }
 
+int HostFileSystem::SyncFileSystemOf(DosHandle handle) {
+  const int err = Retried([&] { return syncfs(handle); }) == 0 ? 0 : errno;
+  return err == 0 || err == EINVAL || err == EROFS ? 0 : DosCodeFromErrno(err);
+}
+
 int HostFileSystem::Sync(DosHandle handle) {
   // A file's data and size.
   const int err = Retried([&] { return fdatasync(handle); }) == 0 ? 0 : errno;

@@ -39,6 +39,7 @@ class HostFileSystem : public FileSystem {
   int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
   int SetMode(DosHandle handle, uint32_t mode) override;
   int Sync(DosHandle handle) override;
+  int SyncFileSystemOf(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;

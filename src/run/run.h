@@ -3,6 +3,7 @@
 // counters, the table of areas, the lists, the open files and the services.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -112,9 +113,21 @@ struct OpenListing {
   std::string DirFileName;    // 30
   std::string TempFileName;   // 100
   int64_t SizeWhenOpened = -1;  // the listing's size when it was opened; -1 unknown
+  FileIdentity Opened;          // the file it was when opened (device 0, inode 0: unknown)
   SharedTextFile Input;
   SharedTextFile Output;
   ListingCursor Cursor;       // the current line of Input
+  /// Trades everything with another listing of the same file layer.
+  void SwapWith(OpenListing& other) {
+    std::swap(IsMainBoard, other.IsMainBoard);
+    std::swap(Slot, other.Slot);
+    DirFileName.swap(other.DirFileName);
+    TempFileName.swap(other.TempFileName);
+    std::swap(SizeWhenOpened, other.SizeWhenOpened);
+    std::swap(Opened, other.Opened);
+    Input.SwapWith(other.Input);
+    Output.SwapWith(other.Output);
+  }
 };
 
 /// The services a run reaches the world through.
@@ -148,6 +161,9 @@ struct Run : Services {
                                      // name; empty when written under its name
   SharedTextFile callerLogFileText;  // open from StartCallerLog to EndCallerLog
   OpenListing listing;
+  // Listings whose new text is written, set aside until their group is committed: put
+  // on stable storage together, then each looked at last and renamed.
+  std::vector<std::unique_ptr<OpenListing>> parked;
   DirEntry entry;
   TodayDayNumber today;  // the day every entry's age is counted to
   ListingCommit commit;  // the listings renamed whose directories wait for their sync

@@ -331,6 +331,12 @@ int FakeFileSystem::SetMode(DosHandle handle, uint32_t mode) {
   return 0;
 }
 
+int FakeFileSystem::SyncFileSystemOf(DosHandle handle) {
+  Handle* h = HandleOf(handle);
+  if (int code = Enter(FsOp::kSync, "syncfs " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  return h == nullptr ? kBadHandle : 0;
+}
+
 int FakeFileSystem::Sync(DosHandle handle) {
   Handle* h = HandleOf(handle);
   if (int code = Enter(FsOp::kSync, "sync " + (h ? h->name : "?"), h ? h->key : "")) return code;

@@ -83,7 +83,7 @@ class FakeFileSystem : public FileSystem {
   /// Every call, in order: "open NAME", "create NAME", "read NAME", "write NAME",
   /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
   /// "sync NAME", "copy IN OUT", "delete NAME", "rename FROM TO", "replace FROM TO",
-  /// "link FROM TO", "syncdir NAME", "find PATTERN", "createnew NAME", "identify NAME",
+  /// "link FROM TO", "syncdir NAME", "syncfs NAME", "find PATTERN", "createnew NAME", "identify NAME",
   /// "locked NAME", "runlock NAME", "setowner NAME", "setmode NAME". Handle calls name the file as opened.
   std::vector<std::string> log;
 
@@ -102,6 +102,7 @@ class FakeFileSystem : public FileSystem {
   int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
   int SetMode(DosHandle handle, uint32_t mode) override;
   int Sync(DosHandle handle) override;
+  int SyncFileSystemOf(DosHandle handle) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
