@@ -209,7 +209,6 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
   if (run.options.trunc) {
     // The file is cut through the handle it is judged by, so that what is cut is what
     // was looked at. Cut, a file with other names would be emptied under those too.
-    if (file.links > 1) return kept(KeptFile::kOtherNames);
     DosHandle handle = kNoHandle;
     std::optional<FileIdentity> opened;
     look.openCode = run.fs.OpenIdentified(source, 2 | kOpenNoLink, handle, opened);

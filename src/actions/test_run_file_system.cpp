@@ -1,5 +1,7 @@
 #include "actions/test_run_file_system.h"
 
+#include "util/general.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -17,15 +19,7 @@ constexpr int kAllAttributes = 63;
 // Rewritten listings are kept up to this many bytes in all; beyond it they read empty.
 constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
-// DOS names spelled alike name one file: letter case and the kind of slash do not count.
-std::string Fold(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
-  }
-  return key;
-}
+std::string Fold(std::string_view name) { return FoldDosName(name); }
 
 size_t NameStart(std::string_view name) {
   const size_t split = name.find_last_of("\\/:");

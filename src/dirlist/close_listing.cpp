@@ -77,15 +77,6 @@ void DiscardTemporaryFile(Run& run) {
   Check(run.fs.Delete(listing.TempFileName));
 }
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c == '/') c = '\\';
-  }
-  return folded;
-}
-
 }  // namespace
 
 void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry) {
@@ -101,9 +92,9 @@ void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEn
 }
 
 bool ListingSetAside(const Run& run, const std::string& name, const FileIdentity* opened) {
-  const std::string folded = Folded(name);
+  const std::string folded = FoldDosName(name);
   for (const auto& aside : run.parked) {
-    if (Folded(aside->DirFileName) == folded) return true;
+    if (FoldDosName(aside->DirFileName) == folded) return true;
     if (opened != nullptr && (aside->Opened.device != 0 || aside->Opened.inode != 0) &&
         aside->Opened.SameFile(*opened)) {
       return true;

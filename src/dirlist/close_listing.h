@@ -16,7 +16,7 @@ namespace vnt {
 /// only on the screen.
 void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry = [] {});
 
-/// True when a listing set aside is the named one, or (known is true) the file opened.
+/// True when a listing set aside is the named one, or (opened given) the file opened.
 bool ListingSetAside(const Run& run, const std::string& name, const FileIdentity* opened = nullptr);
 
 /// Commits the listings set aside: their texts on stable storage in one step, then for

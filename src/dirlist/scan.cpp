@@ -100,9 +100,6 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       run.progress.EntryStarting(variant.kind);
       CheckEscape(run, true);
     };
-    // A listing set aside for its group's commit is read again only as it is renamed:
-    // two areas that share one listing see each other's changes.
-    if (ListingSetAside(run, area.dirFile)) CommitSetAside(run, beforeEntry);
     // A listing that another program holds a lock on is left as it is, and its files too.
     // The look is made through the handle the listing is then read by; a listing that
     // does not open quietly is looked at by its name, and opened later as before.
@@ -115,9 +112,10 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       }
     };
     openQuietly();
-    if (opened != kNoHandle && seen && ListingSetAside(run, area.dirFile, &*seen)) {
-      // The same file by another name: opened again once it has its new text.
-      run.fs.Close(opened);
+    // A listing set aside for its group's commit (by this name or another) is read again
+    // only once it is renamed: two areas that share one listing see each other's changes.
+    if (ListingSetAside(run, area.dirFile, seen ? &*seen : nullptr)) {
+      if (opened != kNoHandle) run.fs.Close(opened);
       CommitSetAside(run, beforeEntry);
       openQuietly();
     }

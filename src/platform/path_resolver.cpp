@@ -164,19 +164,29 @@ int PathResolver::OpenedRoot(std::optional<Root>& slot, const char* path, bool b
   return 0;
 }
 
-int PathResolver::RootOf(char drive, Root*& root) {
+bool PathResolver::DriveMapped(char drive) {
   // The environment of a run does not change: each drive's is read once.
-  const size_t at = static_cast<size_t>(drive - 'A');
-  if ((drivesRead_ & (1u << at)) == 0) {
-    drivesRead_ |= 1u << at;
+  const uint32_t bit = 1u << (drive - 'A');
+  if ((drivesRead_ & bit) == 0) {
+    drivesRead_ |= bit;
     const std::optional<std::string> path = env_(std::string("VNT_DRIVE_") + drive);
     if (path && !path->empty()) {
+      drivesMapped_ |= bit;
       Root opened;
-      if (OpenRoot(*path, true, opened) == 0) drives_[at] = std::move(opened);
-    } else if (unmappedNotice_ && drivesNoticed_.find(drive) == std::string::npos) {
+      if (OpenRoot(*path, true, opened) == 0) drives_[drive - 'A'] = std::move(opened);
+    }
+  }
+  return (drivesMapped_ & bit) != 0;
+}
+
+int PathResolver::RootOf(char drive, Root*& root) {
+  const size_t at = static_cast<size_t>(drive - 'A');
+  if (!DriveMapped(drive)) {
+    if (unmappedNotice_ && drivesNoticed_.find(drive) == std::string::npos) {
       drivesNoticed_ += drive;
       unmappedNotice_(drive);
     }
+    return kPathNotFound;
   }
   if (!drives_[at]) return kPathNotFound;
   root = &*drives_[at];
@@ -391,7 +401,7 @@ int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
     key = "/";
   } else if (name.starts_with('/')) {
     // "\NAME" is on the current drive, taken as C:; the host's root when that is unset.
-    if (env_("VNT_DRIVE_C").value_or("").empty()) return Resolve("/" + name.substr(1), found, flags);
+    if (!DriveMapped('C')) return Resolve("/" + name.substr(1), found, flags);
     if (int code = RootOf('C', root); code != 0) return code;
     key = "C:";
   } else {

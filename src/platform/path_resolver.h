@@ -126,6 +126,8 @@ class PathResolver {
   // 0 and the root, or 3 for a drive that is not mapped (noticed once) or cannot be
   // opened.
   int RootOf(char drive, Root*& root);
+  // True when VNT_DRIVE_X maps the drive; its root is opened at the first look.
+  bool DriveMapped(char drive);
   int OpenRoot(const std::string& path, bool beneath, Root& root);
   // The root kept in slot, opened at its first use.
   int OpenedRoot(std::optional<Root>& slot, const char* path, bool beneath, Root*& root);
@@ -143,6 +145,7 @@ class PathResolver {
   EnvLookup env_;
   std::array<std::optional<Root>, 26> drives_;
   uint32_t drivesRead_ = 0;
+  uint32_t drivesMapped_ = 0;
   std::optional<Root> working_, host_;
   std::function<void(char)> unmappedNotice_;
   std::string drivesNoticed_;

@@ -36,7 +36,11 @@ class ListingCommit {
   bool group_ = false;
   FileSystem* fs_ = nullptr;
   size_t renamed_ = 0;              // renames noted since the last syncs
-  std::vector<std::string> noted_;  // a listing in each directory to sync
+  struct Noted {
+    std::string listing;  // a listing renamed there
+    std::string key;      // its directory, folded
+  };
+  std::vector<Noted> noted_;  // one for each directory to sync
 };
 
 }  // namespace vnt

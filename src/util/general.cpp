@@ -72,6 +72,15 @@ void UpperCaseInPlace(std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+std::string FoldDosName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+  }
+  return key;
+}
+
 std::string PadTo(std::string_view text, int16_t n) {
   const int width = std::min<int>(n, 80);
   if (width <= 0) return {};

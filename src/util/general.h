@@ -31,6 +31,9 @@ std::string TwoDigitText(int n);
 std::string WordText(uint16_t n);
 /// "a" to "z" become capitals; nothing else changes.
 void UpperCaseInPlace(std::string& text);
+/// A DOS name as a key: DOS names spelled alike name one file, so letter case and the
+/// kind of slash do not count.
+std::string FoldDosName(std::string_view name);
 /// Text of exactly n characters (at most 80): padded with blanks or cut.
 std::string PadTo(std::string_view text, int16_t n);
 /// Milliseconds since midnight from the clock.
