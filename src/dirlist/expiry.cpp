@@ -1,11 +1,9 @@
 #include "dirlist/expiry.h"
 
-#include <string>
+#include <string_view>
 
 #include "actions/actions.h"
-#include "dirlist/exclude_list.h"
 #include "util/dates.h"
-#include "util/general.h"
 
 namespace vnt {
 
@@ -15,33 +13,28 @@ constexpr int kMonthDayYear = 1;
 
 }  // namespace
 
-void ExpiryTest(Run& run) {
-  DirEntry& entry = run.entry;
-  entry.AgeDays = 0;
+ExpiryPolicy PolicyOf(const Run& run) {
+  ExpiryPolicy policy;
+  policy.numDays = run.settings.numDays;
+  policy.offLineExpires = run.options.remove;
+  // An exclude file that could not be read leaves its name empty: no lookups are made.
+  if (!run.settings.excludeFile.empty()) policy.exclude = &run.excludeList;
+  return policy;
+}
 
-  if (!run.downloadFiles.empty() && run.downloadFiles.contains(entry.Name.str())) {
-    run.progress.DownloadListHit(entry);
-  }
-
+Verdict Judge(const DirEntry& entry, const ExpiryPolicy& policy, uint16_t today) {
   // A date begins with a digit: the marks are compared only with a field that does not.
   const std::string_view field = entry.DateField;
-  const bool mark = !field.empty() && (field[0] < '0' || field[0] > '9');
-  if (mark && (field == "DELETED" || (field == "OFF-LINE" && run.options.remove))) {
-    entry.Keep = false;
-    return;
+  if (!field.empty() && (field[0] < '0' || field[0] > '9')) {
+    if (field == "DELETED") return {true, VerdictReason::kDeleted, 0};
+    if (field == "OFF-LINE" && policy.offLineExpires) return {true, VerdictReason::kOffLine, 0};
   }
-
-  if (ExcludeLookup(run, entry.Name)) {
-    run.progress.ExcludeHit(ExcludeHitKind::kEntry, entry.Name);
-    entry.Keep = true;
-    return;
+  if (policy.exclude != nullptr && policy.exclude->Contains(entry.Name)) {
+    return {false, VerdictReason::kExcluded, 0};
   }
-
-  const uint16_t entryDay = DayNumber(entry.DateField, kMonthDayYear);
-  const uint16_t todayDay = run.today.Get(run.clock);
-  run.progress.EntryDated(entry);
-  entry.AgeDays = static_cast<int16_t>(static_cast<uint16_t>(todayDay - entryDay));
-  entry.Keep = entry.AgeDays <= run.settings.numDays;
+  const uint16_t entryDay = DayNumber(field, kMonthDayYear);
+  const auto age = static_cast<int16_t>(static_cast<uint16_t>(today - entryDay));
+  return {age > policy.numDays, VerdictReason::kAge, age};
 }
 
 EntryAction ChooseAction(const RunOptions& options, bool keep) {

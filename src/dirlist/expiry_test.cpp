@@ -5,132 +5,105 @@
 #include <string>
 
 #include "actions/actions.h"
-#include "platform/screen.h"
-#include "support/area_fixture.h"
+#include "dirlist/process_listing.h"
+#include "util/dates.h"
 
 namespace vnt {
 namespace {
 
-using test::AreaFixture;
-
-constexpr const char* kExcludeLine = " <- Skipping, Found In Exclude List";
-
-struct Verdict {
-  bool keep;
-  int16_t age;
-  std::string row14;  // the progress log line, read before it scrolls away: after it
-  std::string row21;
-};
-
-Verdict Judge(AreaFixture& f, const std::string& name, const std::string& date) {
-  f.run.entry = DirEntry{name, date, true, 99};
-  f.run.console.FastWrite(4, 21, std::string(60, ' '), 7, 0);
-  ExpiryTest(f.run);
-  return Verdict{f.run.entry.Keep, f.run.entry.AgeDays, f.t.ScreenText(12, 13, 50),
-                 f.t.ScreenText(4, 21, 40)};
+const char* ReasonName(VerdictReason reason) {
+  switch (reason) {
+    case VerdictReason::kAge: return "age";
+    case VerdictReason::kDeleted: return "DELETED";
+    case VerdictReason::kOffLine: return "OFF-LINE";
+    case VerdictReason::kExcluded: return "excluded";
+  }
+  return "?";
 }
 
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-TEST(ExpiryTest, AgesAgainstNumDaysAndMarks) {
-  AreaFixture f;  // today 12-22-26
+// Entry lines as boards wrote them (the first five from real listings), judged on
+// 12-22-26 with NUMDAYS 730 unless a case says otherwise.
+TEST(Judge, VerdictFromTheLineThePolicyAndToday) {
+  ExcludeList excluded;
+  excluded.Add("KEEP.ZIP");
+  excluded.Add("MTEST.LB\xD2");
+  const uint16_t today = DayNumber("12-22-26", 1);
+  using enum VerdictReason;
   const struct {
     const char* what;
-    std::string date;
-    bool remove;
-    bool keep;
+    std::string line;
+    bool remove;    // /REMOVE: OFF-LINE expires
+    bool exclude;   // the exclude list is in use
+    int16_t numDays;
+    bool expired;
+    VerdictReason reason;
     int16_t age;
-    bool dated;  // the "Current File Date" line is shown
   } cases[] = {
-      {"730 days old", f.DaysAgo(730), false, true, 730, true},
-      {"731 days old", f.DaysAgo(731), false, false, 731, true},
-      {"tomorrow", f.DaysAgo(-1), false, true, -1, true},
-      {"today", f.DaysAgo(0), false, true, 0, true},
-      {"DELETED", "DELETED", false, false, 0, false},
-      {"DELETED under /REMOVE", "DELETED", true, false, 0, false},
-      {"OFF-LINE under /REMOVE", "OFF-LINE", true, false, 0, false},
-      {"12-31-77 lies in 2077", "12-31-77", false, true, -18637, true},
-      {"01-01-78 lies in 1978", "01-01-78", false, false, 17887, true},
+      {"an old entry", "BTN040.ZIP      28152  10-02-91  40th issue of BTN, Volume 4  Issue 9",
+       false, false, 730, true, kAge, 12865},
+      {"an empty description", "README.TXT     123183  01-27-94  ", false, false, 730, true, kAge,
+       12017},
+      {"a name without an extension, NUMDAYS above its age",
+       "INSULTS          8448  05-23-92  A collection of (witty?) insults", false, false, 20000,
+       false, kAge, 12631},
+      {"a name with a high-bit byte, excluded",
+       "MTEST.LB\xD2        4736  06-07-93  No description available.", false, true, 730, false,
+       kExcluded, 0},
+      {"the same, no exclude list in use",
+       "MTEST.LB\xD2        4736  06-07-93  No description available.", false, false, 730, true,
+       kAge, 12251},
+      {"730 days old is kept", "FILE.ZIP      1000  12-22-24  x", false, false, 730, false, kAge,
+       730},
+      {"731 days old", "FILE.ZIP      1000  12-21-24  x", false, false, 730, true, kAge, 731},
+      {"tomorrow", "FILE.ZIP      1000  12-23-26  x", false, false, 730, false, kAge, -1},
+      {"NUMDAYS 0 keeps today's", "FILE.ZIP      1000  12-22-26  x", false, false, 0, false, kAge,
+       0},
+      {"12-31-77 lies in 2077", "FILE.ZIP      1000  12-31-77  x", false, false, 730, false, kAge,
+       -18637},
+      {"01-01-78 lies in 1978", "FILE.ZIP      1000  01-01-78  x", false, false, 730, true, kAge,
+       17887},
+      {"DELETED", "FILE.ZIP      1000  DELETED  x", false, false, 730, true, kDeleted, 0},
+      {"DELETED wins over the exclude list", "KEEP.ZIP      1000  DELETED  x", false, true, 730,
+       true, kDeleted, 0},
+      {"OFF-LINE under /REMOVE", "FILE.ZIP      1000  OFF-LINE  x", true, false, 730, true,
+       kOffLine, 0},
+      {"OFF-LINE under /REMOVE wins over the exclude list", "KEEP.ZIP      1000  OFF-LINE  x", true,
+       true, 730, true, kOffLine, 0},
+      {"OFF-LINE without /REMOVE, excluded", "KEEP.ZIP      1000  OFF-LINE  x", false, true, 730,
+       false, kExcluded, 0},
+      {"an excluded name, however old", "KEEP.ZIP      1000  01-01-80  x", false, true, 730, false,
+       kExcluded, 0},
+      {"the list holds upper-case names", "keep.zip      1000  01-01-80  x", false, true, 730, true,
+       kAge, 17157},
   };
   for (const auto& c : cases) {
-    f.run.options.remove = c.remove;
-    const Verdict v = Judge(f, "FILE.ZIP", c.date);
-    EXPECT_EQ(v.keep, c.keep) << c.what;
-    EXPECT_EQ(v.age, c.age) << c.what;
-    EXPECT_EQ(Trimmed(v.row21), c.dated ? "Current File Date    : " + c.date : "") << c.what;
+    DirEntry entry;
+    TakeEntryFields(c.line, entry);
+    ExpiryPolicy policy;
+    policy.numDays = c.numDays;
+    policy.offLineExpires = c.remove;
+    policy.exclude = c.exclude ? &excluded : nullptr;
+    const Verdict v = Judge(entry, policy, today);
+    EXPECT_EQ(v.expired, c.expired) << c.what;
+    EXPECT_STREQ(ReasonName(v.reason), ReasonName(c.reason)) << c.what;
+    EXPECT_EQ(v.ageDays, c.age) << c.what;
   }
 }
 
-TEST(ExpiryTest, MarksAreExactAndOffLineNeedsRemove) {
-  AreaFixture f;
-  f.run.settings.numDays = 730;
-  // Not marks: they are dated like any other text (and no date gives a huge age).
-  for (const char* date : {"deleted", "Off-Line", "OFF-LINE", "DELETED!"}) {
-    const Verdict v = Judge(f, "FILE.ZIP", date);
-    EXPECT_EQ(Trimmed(v.row21), std::string("Current File Date    : ") + date) << date;
+// Only the exact marks are marks, and OFF-LINE only under /REMOVE: any other field is
+// counted as a date, whatever it holds.
+TEST(Judge, OtherFieldsAreDatesWhateverTheyHold) {
+  const ExpiryPolicy policy;
+  for (const char* field : {"OFF-LINE", "deleted", "Off-Line", "DELETED!", "DELETE", "x"}) {
+    DirEntry entry;
+    entry.Name.assign("FILE.ZIP");
+    entry.DateField.assign(field);
+    EXPECT_EQ(Judge(entry, policy, DayNumber("12-22-26", 1)).reason, VerdictReason::kAge)
+        << field;
   }
 }
 
-TEST(ExpiryTest, ExcludedNamesAreKeptWithoutADate) {
-  AreaFixture f;
-  f.run.settings.excludeFile = "C:\\PCB\\EXCLUDE.TXT";
-  f.run.excludeList.Add("KEEP.ZIP");
-
-  Verdict v = Judge(f, "KEEP.ZIP", f.DaysAgo(5000));
-  EXPECT_TRUE(v.keep);
-  EXPECT_EQ(v.age, 0);
-  EXPECT_EQ(Trimmed(v.row14), std::string("KEEP.ZIP") + kExcludeLine);
-  EXPECT_EQ(Trimmed(v.row21), "");
-  EXPECT_EQ(f.t.display.lines.back(), std::string("KEEP.ZIP") + kExcludeLine);
-
-  // The list holds upper-case names: a lower-case name is judged by its date.
-  v = Judge(f, "keep.zip", f.DaysAgo(5000));
-  EXPECT_FALSE(v.keep);
-
-  // A mark wins over the exclude list; OFF-LINE without /REMOVE does not.
-  v = Judge(f, "KEEP.ZIP", "DELETED");
-  EXPECT_FALSE(v.keep);
-  v = Judge(f, "KEEP.ZIP", "OFF-LINE");
-  EXPECT_TRUE(v.keep);
-  EXPECT_EQ(Trimmed(v.row14), std::string("KEEP.ZIP") + kExcludeLine);
-
-  // Without an exclude file in use no lookup is made.
-  f.run.settings.excludeFile.clear();
-  EXPECT_FALSE(Judge(f, "KEEP.ZIP", f.DaysAgo(5000)).keep);
-}
-
-TEST(ExpiryTest, TodayIsReadForEveryEntry) {
-  AreaFixture f;
-  const std::string date = f.DaysAgo(730);
-  EXPECT_TRUE(Judge(f, "FILE.ZIP", date).keep);
-  f.t.clock.Advance(24LL * 3600 * 1000);
-  const Verdict v = Judge(f, "FILE.ZIP", date);
-  EXPECT_FALSE(v.keep);
-  EXPECT_EQ(v.age, 731);
-}
-
-TEST(ExpiryTest, DownloadListMovesTheCursorButNotTheVerdict) {
-  AreaFixture f;
-  f.run.downloadFiles = {"LISTED.ZIP"};
-  Console& console = f.run.console;
-  console.MoveCursor(5, 7);
-  console.SetTextColor(14);
-  const std::string date = f.DaysAgo(800);
-
-  EXPECT_FALSE(Judge(f, "OTHER.ZIP", date).keep);
-  EXPECT_EQ(console.CursorX(), 5);
-  EXPECT_EQ(console.CursorY(), 7);
-
-  EXPECT_FALSE(Judge(f, "LISTED.ZIP", date).keep);
-  EXPECT_EQ(console.CursorX(), 1);
-  EXPECT_EQ(console.CursorY(), 3);
-  EXPECT_EQ(console.TextAttr() & 0x0F, 10);
-}
-
-TEST(ExpiryTest, ChoosesOneActionPerVerdictAndSwitches) {
+TEST(ChooseAction, OneActionPerVerdictAndSwitches) {
   struct Flags {
     bool move, remove, trunc, report;
   };

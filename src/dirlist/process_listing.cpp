@@ -31,10 +31,28 @@ void TakeEntryFields(std::string_view line, DirEntry& entry) {
 
 namespace {
 
+// Judges the entry just taken and tells what was found on the way: a name the download
+// list holds, an excluded name, the date that was counted.
+void JudgeEntry(Run& run, const ExpiryPolicy& policy) {
+  DirEntry& entry = run.entry;
+  if (!run.downloadFiles.empty() && run.downloadFiles.contains(entry.Name.str())) {
+    run.progress.DownloadListHit(entry);
+  }
+  const Verdict verdict = Judge(entry, policy, run.today.Get(run.clock));
+  entry.Keep = !verdict.expired;
+  entry.AgeDays = verdict.ageDays;
+  if (verdict.reason == VerdictReason::kExcluded) {
+    run.progress.ExcludeHit(ExcludeHitKind::kEntry, entry.Name);
+  } else if (verdict.reason == VerdictReason::kAge) {
+    run.progress.EntryDated(entry);
+  }
+}
+
 // The lines from the current one to the end; handled: the current line is written.
 void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEntry) {
   OpenListing& listing = run.listing;
   ListingCursor& cursor = listing.Cursor;
+  const ExpiryPolicy policy = PolicyOf(run);
   for (;;) {
     beforeEntry();
     while (!IsEntryLine(cursor.Line())) {
@@ -44,7 +62,7 @@ void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEnt
       handled = false;
     }
     TakeEntryFields(cursor.Line(), run.entry);
-    ExpiryTest(run);
+    JudgeEntry(run, policy);
     ++run.counters.entriesRead;
     run.progress.EntryCounted(run.counters);
     ChooseAction(run.options, run.entry.Keep)(run);

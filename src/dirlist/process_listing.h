@@ -1,7 +1,7 @@
 #pragma once
 // The line loop over one DIR listing: every line that is not part of an entry is
 // copied once, in its place, to the temporary file; every entry line goes to the
-// expiry test and then to exactly one action.
+// judgement and then to exactly one action.
 
 #include <functional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,56 @@ TEST(ProcessListing, RealListingKeptWholeExceptBarOnlyLines) {
   // "Name" and the upper-case title lines begin like entries and are kept as such.
   EXPECT_EQ(out.temp, want);
   EXPECT_EQ(out.entries, 6);
+}
+
+// Each entry is judged as it is reached, against the day of that moment, and what the
+// judging met is told: an excluded name on the log, the date that was counted on its line.
+TEST(ProcessListing, EachEntryIsJudgedAndToldAsItIsReached) {
+  AreaFixture f;
+  f.run.settings.excludeFile = "C:\\PCB\\EXCLUDE.TXT";
+  f.run.excludeList.Add("KEEP.ZIP");
+  const std::string date = f.DaysAgo(730);
+  const std::string first = EntryText("FIRST.ZIP", date);
+  const std::string second = EntryText("SECOND.ZIP", date);
+  const std::string keep = EntryText("KEEP.ZIP", f.DaysAgo(5000));
+  const std::string gone = EntryText("GONE.ZIP", "DELETED");
+  f.run.options.remove = true;
+  f.OpenListing(CrLf({first, keep, gone, second}));
+  std::vector<std::string> dateRows;
+  ProcessListing(f.run, false, [&] {
+    dateRows.push_back(f.t.ScreenText(4, 21, 40));
+    // Midnight passes after the first entry: the last one is a day older.
+    if (f.run.counters.entriesRead == 1) f.t.clock.Advance(24LL * 3600 * 1000);
+  });
+  f.run.listing.Input.Close();
+  f.run.listing.Output.Close();
+  EXPECT_EQ(f.t.fs.Contents(AreaFixture::kTemp), CrLf({first, keep}));
+  EXPECT_EQ(f.run.counters.entriesRead, 4);
+
+  const std::string dated = "Current File Date    : " + date;
+  ASSERT_EQ(dateRows.size(), 4u);
+  EXPECT_EQ(dateRows[1].substr(0, dated.size()), dated);
+  EXPECT_EQ(dateRows[1], dateRows[2]) << "an excluded entry shows no date";
+  EXPECT_EQ(dateRows[2], dateRows[3]) << "a marked entry shows no date";
+  EXPECT_EQ(std::count(f.t.display.lines.begin(), f.t.display.lines.end(),
+                       "KEEP.ZIP <- Skipping, Found In Exclude List"),
+            1);
+}
+
+// A name the download list holds is told, and judged like any other.
+TEST(ProcessListing, ANameOnTheDownloadListIsToldAndJudgedAsEver) {
+  AreaFixture f;
+  f.run.downloadFiles = {"LISTED.ZIP"};
+  f.run.options.remove = true;
+  const std::string listed = EntryText("LISTED.ZIP", f.DaysAgo(800));
+  const std::string kept = EntryText("KEPT.ZIP", f.DaysAgo(10));
+  f.OpenListing(CrLf({kept, listed}));
+  Console& console = f.run.console;
+  ProcessListing(f.run, false, [&] { console.MoveCursor(5, 7); });
+  f.run.listing.Input.Close();
+  f.run.listing.Output.Close();
+  EXPECT_EQ(f.t.fs.Contents(AreaFixture::kTemp), CrLf({kept}));
+  EXPECT_EQ(console.CursorY(), 3) << "the hit leaves the cursor on its row";
 }
 
 }  // namespace
