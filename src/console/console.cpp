@@ -412,10 +412,6 @@ void Console::StartConsoleWindow(std::string_view pcbEnv, std::string_view ovcrt
   SetWindow(1, 1, kScreenColumns, rows);
 }
 
-void Console::StartScreenServices(std::string_view pcbEnv) {
-  directVideo_ = pcbEnv.find("/BIO") == std::string_view::npos;
-}
-
 // ---- Screen services -------------------------------------------------------------
 
 void Console::MoveCursor(int x, int y) {

@@ -81,13 +81,9 @@ class Console : public ConsoleOutput {
   // Start-up steps, in the order the program runs them (environment values as given,
   // empty when unset).
   /// The console window becomes the whole screen: 80 columns by the rows the display
-  /// reports, or by 25 rows when direct video is to be off.
+  /// reports, or by 25 rows when PCB holds "/BIO" or OVCRT is set.
   void StartConsoleWindow(std::string_view pcbEnv, std::string_view ovcrtEnv,
                           int displayRows = kScreenRows);
-  /// Direct video on, or off when PCB holds "/BIO".
-  void StartScreenServices(std::string_view pcbEnv);
-  /// Off when text at the cursor goes the BIOS way (it still lands in screen memory here).
-  bool DirectVideo() const { return directVideo_; }
 
   // Screen services.
   void MoveCursor(int x, int y);  ///< relative to the window
@@ -176,7 +172,6 @@ class Console : public ConsoleOutput {
   uint8_t attr_ = 7;
   uint16_t videoMode_ = 3;
   bool cursorVisible_ = true;
-  bool directVideo_ = true;
   std::string pendingLine_;  // headless transcript of text at the cursor
   size_t pendingColumn_ = 0;
 };

@@ -223,25 +223,22 @@ TEST_F(ConsoleTest, StartUpFollowsPcbAndOvcrt) {
     const char* ovcrt;
     int displayRows;
     int rows;
-    bool directVideo;
   } cases[] = {
-      {"", "", 25, 25, true},
-      {"", "", 0, 25, true},
-      {"", "", 12, 12, true},
-      {"/BIO", "", 12, 25, false},
-      {"X /BIO:Y", "", 25, 25, false},
-      {"/bio", "", 12, 12, true},  // only the upper-case text counts
-      {"", "1", 12, 25, true},
+      {"", "", 25, 25},
+      {"", "", 0, 25},
+      {"", "", 12, 12},
+      {"/BIO", "", 12, 25},
+      {"X /BIO:Y", "", 25, 25},
+      {"/bio", "", 12, 12},  // only the upper-case text counts
+      {"", "1", 12, 25},
   };
   for (const auto& c : cases) {
     test::RecordingDisplay d;
     Console con(d, clock);
     con.StartConsoleWindow(c.pcb, c.ovcrt, c.displayRows);
-    con.StartScreenServices(c.pcb);
     const std::string label = std::string("PCB=") + c.pcb + " OVCRT=" + c.ovcrt;
     EXPECT_EQ(con.WindowBottom(), c.rows) << label;
     EXPECT_EQ(con.WindowRight(), 80) << label;
-    EXPECT_EQ(con.DirectVideo(), c.directVideo) << label;
     con.Write("bios");  // either way the text lands in screen memory
     EXPECT_EQ(RowText(con.Screen(), 1, 1, 4), "bios") << label;
   }

@@ -108,8 +108,6 @@ void Windows::InitWindows() {
   stack_.push_back(std::move(bottom));
 }
 
-size_t Windows::Depth() const { return stack_.empty() ? 0 : stack_.size() - 1; }
-
 Windows::Level& Windows::Top() {
   if (stack_.empty()) InitWindows();
   return stack_.back();

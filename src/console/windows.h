@@ -58,8 +58,6 @@ class Windows {
   void LogLine(int col, int row, std::string_view text, int fg, int bg);
   /// The attribute of every cell of the rectangle; characters stay.
   void SetAreaAttr(int row, int col, int rows, int cols, uint8_t attr);
-  /// The number of open windows above the bottom level.
-  size_t Depth() const;
 
  private:
   struct Level;

@@ -53,7 +53,6 @@ TEST_F(WindowsTest, OpenWindowDrawsFrameInteriorAndShadowExactly) {
   EXPECT_EQ(console.TextAttr(), 10);
   EXPECT_EQ(console.CursorX(), 1);
   EXPECT_EQ(console.CursorY(), 1);
-  EXPECT_EQ(windows.Depth(), 1u);
   EXPECT_EQ(clock.sleepCalls, 0) << "no animation when nobody watches";
 }
 
@@ -66,7 +65,8 @@ TEST_F(WindowsTest, ClosingStackedWindowsRestoresCellsAndStateInTurn) {
   windows.OpenWindow(10, 20, 6, 40, 0x4F, 0x1E, 5, 7, 0, false);
   windows.OpenWindow(20, 70, 6, 11, 0x2F, 0x1E, 5, 7, 6, false);  // shadow off the screen
   console.Write("deep");
-  EXPECT_EQ(windows.Depth(), 3u);
+  EXPECT_EQ(console.WindowLeft(), 71);
+  EXPECT_EQ(console.WindowTop(), 21);
 
   windows.CloseWindow();
   windows.CloseWindow();
@@ -84,7 +84,9 @@ TEST_F(WindowsTest, ClosingStackedWindowsRestoresCellsAndStateInTurn) {
   EXPECT_EQ(console.CursorX(), 5);
   EXPECT_EQ(console.CursorY(), 7);
   windows.CloseWindow();  // the bottom level stays
-  EXPECT_EQ(windows.Depth(), 0u);
+  EXPECT_EQ(console.Screen(), before);
+  EXPECT_EQ(console.WindowLeft(), 1);
+  EXPECT_EQ(console.CursorX(), 5);
 }
 
 TEST_F(WindowsTest, CloseKeepsWhatWasWrittenOutsideTheWindow) {
@@ -149,8 +151,8 @@ TEST_F(WindowsTest, DrawFrameStyle2DrawsWithoutPushing) {
   EXPECT_EQ(RowText(console.Screen(), 23, 2, 40), "." + std::string(37, '.') + ".") << "no shadow";
   EXPECT_EQ(At(3, 18).attr, 9);
   EXPECT_EQ(At(4, 19).attr, 14);
-  EXPECT_EQ(windows.Depth(), 0u);
   EXPECT_EQ(console.WindowLeft(), 1);
+  EXPECT_EQ(console.WindowBottom(), 25);
 }
 
 // A frame that runs off the screen is drawn where it is on it, and nowhere else.

@@ -100,7 +100,8 @@ TEST_F(LoadConfigurationTest, EveryKeywordSetsItsField) {
   EXPECT_EQ(t.run.table.confNames, (std::vector<std::string>{"Games", "Ham Radio", "Utilities"}));
   EXPECT_FALSE(t.run.options.print);
   // The progress window stays open with its first line.
-  EXPECT_EQ(t.windows.Depth(), 1u);
+  EXPECT_EQ(t.console.WindowLeft(), 11);
+  EXPECT_EQ(t.console.WindowTop(), 4);
   EXPECT_EQ(WindowLine(1), " Loading Config File Commands......");
 }
 
@@ -227,7 +228,7 @@ TEST_F(LoadConfigurationTest, FailuresEndTheRunWithCodeOne) {
   EXPECT_EQ(t.run.settings.numDays, 30);
   EXPECT_TRUE(t.run.settings.pcbFile.empty());  // nothing after the bad line is read
   EXPECT_TRUE(t.console.CursorVisible());
-  EXPECT_EQ(t.windows.Depth(), 1u);  // the window stays on the screen
+  EXPECT_EQ(t.console.WindowTop(), 4);  // the window stays on the screen
   EXPECT_EQ(t.ScreenText(22, 3, 36), Utf8ToCp437("[ φ  Loading Configuration File  φ ]"));
   EXPECT_EQ(t.console.Screen().At(22, 3).attr, 0x5B);  // light cyan on magenta
 }

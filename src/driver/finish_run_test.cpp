@@ -116,12 +116,10 @@ TEST(CallerLog, NothingIsWrittenWithoutCallerLog) {
 /// A run at its end: the progress window up and the caller log started.
 struct Finishing : Ending {
   Finishing() {
-    baseDepth = t.windows.Depth();
     t.windows.OpenWindow(3, 10, 13, 60, 10, 14, 5, 7, 6, false);
     t.console.HideCursor();
     EXPECT_EQ(t.Halts([&] { StartCallerLog(run); }), kReturned);
   }
-  size_t baseDepth = 0;
 };
 
 TEST(FinishRun, CompletionMessageAndClosingEntries) {
@@ -140,7 +138,10 @@ TEST(FinishRun, CompletionMessageAndClosingEntries) {
     EXPECT_EQ(f.t.ScreenText(1, row, 80), std::string(80, ' ')) << "row " << row;
   }
   EXPECT_EQ(f.t.display.lines.back(), "[ φ Program Completed Normally φ ]");
-  EXPECT_EQ(f.t.windows.Depth(), f.baseDepth);
+  // The progress window is closed: text goes to the whole screen again.
+  EXPECT_EQ(f.t.console.WindowLeft(), 1);
+  EXPECT_EQ(f.t.console.WindowTop(), 1);
+  EXPECT_EQ(f.t.console.WindowRight(), 80);
   EXPECT_TRUE(f.t.console.CursorVisible());
   EXPECT_EQ(f.t.console.CursorY(), 24);
   const std::string log = f.t.fs.Contents(kCallerLog);

@@ -119,7 +119,6 @@ int ProgramMain(int argc, char** argv) {
   errorBox.Init();
   ScreenProgress progress(console, windows, &log);
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
-  console.StartScreenServices(Env("PCB"));
   // Nothing else names the variable behind a drive that is not mapped.
   hostFs.OnUnmappedDrive([&console, &log](char drive) {
     if (console.CursorX() != 1) console.WriteLine("");

@@ -10,6 +10,12 @@ namespace {
 
 using test::TestRun;
 
+// No window is open: text goes to the whole screen.
+bool WholeScreenWindow(const Console& console) {
+  return console.WindowLeft() == 1 && console.WindowTop() == 1 && console.WindowRight() == 80 &&
+         console.WindowBottom() == 25;
+}
+
 TEST(ShowHelp, WritesItsLinesInOrderAndEndsWithCodeOne) {
   const std::vector<std::string> common = {
       "Valid command line switches are as follows and are placed in any",
@@ -62,7 +68,7 @@ TEST(ShowTitleScreen, LeavesItsBackgroundAndClosesItsWindow) {
   TestRun t;
   ShowTitleScreen(t.run);
   const ScreenBuffer& s = t.console.Screen();
-  EXPECT_EQ(t.windows.Depth(), 0u);
+  EXPECT_TRUE(WholeScreenWindow(t.console)) << "the window is closed";
   EXPECT_TRUE(t.console.CursorVisible());
   EXPECT_EQ(s.At(1, 1).ch, 0xDB);   // "█"
   EXPECT_EQ(s.At(79, 12).ch, 0xDB);
@@ -98,7 +104,7 @@ TEST(ShowTitleScreen, KeysEndTheAnimationEarlyAndEscAborts) {
     EXPECT_EQ(t.Halts([&] { ShowTitleScreen(t.run); }), c.exitCode);
     EXPECT_EQ(t.display.keyChecks, c.keyChecks);
     EXPECT_TRUE(t.display.keys.empty());
-    EXPECT_EQ(t.windows.Depth(), 0u);
+    EXPECT_TRUE(WholeScreenWindow(t.console)) << "the window is closed";
     if (c.exitCode == 1) {
       // Centred between columns 2 and 78: 40 - 19 = 21; the blank Centre adds comes last.
       EXPECT_EQ(Cp437ToUtf8(t.ScreenText(21, 24, 39)), "[φ <ESC> Pressed...Program Aborted! φ] ");

@@ -281,7 +281,6 @@ void SharedFile::SeekToEndMarker(DosHandle handle) {
 }
 
 void SharedFile::ReportDosError(int code, int operation) {
-  lastDosError_ = code;
   std::string codeText;
   switch (code) {
     case kFileNotFound: codeText = "FILE NOT FOUND"; break;

@@ -17,9 +17,6 @@ class SharedFile {
   /// retryCountText is the value of RETRY_COUNT, or nullptr when it is unset.
   SharedFile(FileSystem& fs, Clock& clock, ConsoleOutput& console, const char* retryCountText);
 
-  int16_t RetryCount() const { return retryCount_; }
-  const std::string& CurrentFileName() const { return currentFileName_; }
-  int LastDosError() const { return lastDosError_; }
   FileSystem& Fs() { return fs_; }
   Clock& Time() { return clock_; }
 
@@ -47,9 +44,8 @@ class SharedFile {
   int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
   /// Writes count bytes; false when the write failed or stored fewer bytes.
   bool WriteShared(DosHandle handle, const char* buffer, uint32_t count);
-  /// Moves the file pointer; LastPosition gives the new position. False on failure.
+  /// Moves the file pointer. False on failure.
   bool SeekShared(DosHandle handle, int32_t offset, int origin);
-  int32_t LastPosition() const { return lastPosition_; }
   void CloseShared(DosHandle handle);
   /// action 0 gets, 1 sets the packed time and date. False on failure.
   bool FileTimes(DosHandle handle, int action, uint16_t& time, uint16_t& date);
@@ -88,8 +84,7 @@ class SharedFile {
   ConsoleOutput& console_;
   int16_t retryCount_ = 5;
   std::string currentFileName_;
-  int lastDosError_ = 0;
-  int32_t lastPosition_ = 0;
+  int32_t lastPosition_ = 0;  // where the last seek left the file pointer
   int lastOpenError_ = 0;
 };
 

@@ -18,17 +18,22 @@ std::string Line(const std::string& code, const std::string& name, const std::st
   return " DOS error [" + code + "] on file [" + name + "] during [" + op + "]";
 }
 
+// The count is seen in the opens of a file that is always refused: one each, none below 1.
 TEST(SharedFileTest, RetryCountComesFromTheEnvironmentText) {
   const struct {
     const char* text;
-    int16_t expected;
+    int attempts;
   } cases[] = {
       {nullptr, 5}, {"", 5},   {"0", 5},  {"abc", 5}, {"5x", 5},   {"  3", 3},
-      {"3 ", 5},    {"12", 12}, {"+7", 7}, {"-2", -2}, {"99999", 5}, {" ", 5},
+      {"3 ", 5},    {"12", 12}, {"+7", 7}, {"-2", 0}, {"99999", 5}, {" ", 5},
   };
   for (const auto& c : cases) {
     Layer layer(c.text);
-    EXPECT_EQ(layer.files.RetryCount(), c.expected) << "RETRY_COUNT=" << (c.text ? c.text : "(unset)");
+    layer.fs.AddFile("DIR1", "x");
+    layer.fs.FailNth(FsOp::kOpen, 1, 32, -1);
+    EXPECT_EQ(layer.files.OpenShared("DIR1", 0), kNoHandle);
+    EXPECT_EQ(layer.fs.Calls(FsOp::kOpen), c.attempts)
+        << "RETRY_COUNT=" << (c.text ? c.text : "(unset)");
   }
 }
 
@@ -41,7 +46,6 @@ TEST(SharedFileTest, PersistentSharingViolationIsReportedAfterEveryAttempt) {
   EXPECT_EQ(layer.console.lines,
             std::vector<std::string>(5, Line("32", "C:\\PCB\\DIR1", "OPEN")));
   EXPECT_EQ(layer.clock.totalSleptMs, 15000);
-  EXPECT_EQ(layer.files.LastDosError(), 32);
 }
 
 // A pipe, device or directory will not become a file by waiting: one attempt, one line.
@@ -98,7 +102,7 @@ TEST(SharedFileTest, NamesArePreparedBeforeUse) {
   const struct {
     std::string given;
     bool opens;
-    std::string current;  // CurrentFileName afterwards
+    std::string current;  // the name a failure on the file shows afterwards
   } cases[] = {
       {"DIR1   ", true, "DIR1"},
       {"DIR1\t\r\n", true, "DIR1"},
@@ -106,21 +110,33 @@ TEST(SharedFileTest, NamesArePreparedBeforeUse) {
       // A long name reaches the file system whole: cut, it could name another file.
       {std::string(64, 'A') + "DIR1", true, std::string(64, 'A') + "DIR1"},
   };
+  char buffer[4];
+  // A read refused with code 6 gives the line that names the current file.
+  const auto failedRead = [&](DosHandle h) {
+    layer.console.lines.clear();
+    layer.fs.FailNth(FsOp::kRead, layer.fs.Calls(FsOp::kRead) + 1, 6);
+    EXPECT_EQ(layer.files.ReadShared(h, buffer, sizeof buffer), -1);
+    return layer.console.lines;
+  };
+  DosHandle h = kNoHandle;
   for (const auto& c : cases) {
-    const DosHandle h = layer.files.OpenShared(c.given, 0);
-    EXPECT_EQ(h != kNoHandle, c.opens) << "[" << c.given << "]";
-    EXPECT_EQ(layer.files.CurrentFileName(), c.current) << "[" << c.given << "]";
     if (h != kNoHandle) layer.files.CloseShared(h);
+    h = layer.files.OpenShared(c.given, 0);
+    EXPECT_EQ(h != kNoHandle, c.opens) << "[" << c.given << "]";
+    EXPECT_EQ(failedRead(h), std::vector<std::string>{Line("6", c.current, "READ")})
+        << "[" << c.given << "]";
   }
   // A blank name makes no call and leaves the current name as it was.
+  layer.console.lines.clear();
   const int opens = layer.fs.Calls(FsOp::kOpen);
   EXPECT_EQ(layer.files.OpenShared("   ", 0), kNoHandle);
   EXPECT_EQ(layer.files.CreateShared(" \t "), kNoHandle);
   EXPECT_FALSE(layer.files.FileExists(""));
   EXPECT_EQ(layer.fs.Calls(FsOp::kOpen), opens);
   EXPECT_EQ(layer.fs.Calls(FsOp::kCreate) + layer.fs.Calls(FsOp::kFind), 0);
-  EXPECT_EQ(layer.files.CurrentFileName(), std::string(64, 'A') + "DIR1");
   EXPECT_TRUE(layer.console.lines.empty());
+  EXPECT_EQ(failedRead(h),
+            std::vector<std::string>{Line("6", std::string(64, 'A') + "DIR1", "READ")});
 }
 
 TEST(SharedFileTest, ReadRefusedIsRetriedOtherReadErrorsAreReportedOnce) {
@@ -175,7 +191,6 @@ TEST(SharedFileTest, WriteSeekAndTimesFailuresAreReportedOnce) {
   layer.fs.FailNth(FsOp::kTimes, 1, 6);
   EXPECT_FALSE(layer.files.WriteShared(h, "abc", 3));
   EXPECT_FALSE(layer.files.SeekShared(h, 0, 2));
-  EXPECT_EQ(layer.files.LastPosition(), -1);
   uint16_t time = 11, date = 22;
   EXPECT_FALSE(layer.files.FileTimes(h, 0, time, date));
   EXPECT_EQ(time, 11);

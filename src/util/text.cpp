@@ -83,23 +83,6 @@ void Overlay(std::string& target, std::string_view text, int column) {
   target.replace(column - 1, placed.size(), placed);
 }
 
-void DeleteAt(std::string& target, int16_t index, int16_t count) {
-  int32_t from = index;
-  int32_t n = count;
-  if (from < 1) {
-    n += from - 1;
-    from = 1;
-  }
-  if (from > static_cast<int32_t>(target.size()) || n <= 0) return;
-  target.erase(from - 1, static_cast<size_t>(n));
-}
-
-std::string Substring(std::string_view text, int16_t index, int16_t count) {
-  const int32_t from = index < 1 ? 1 : index;
-  if (from > static_cast<int32_t>(text.size()) || count <= 0) return {};
-  return std::string(text.substr(from - 1, static_cast<size_t>(count)));
-}
-
 int FindText(std::string_view pattern, std::string_view text) {
   if (text.empty()) return 0;
   const size_t at = text.find(pattern);

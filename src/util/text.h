@@ -17,10 +17,6 @@ std::string ExtractWords(int first, int count, std::string_view text);
 int16_t TextToInt(std::string_view text);
 /// Writes text over target from column on, lengthening target with blanks as needed.
 void Overlay(std::string& target, std::string_view text, int column);
-/// Removes count characters from index on (index below 1 counts as before the text).
-void DeleteAt(std::string& target, int16_t index, int16_t count);
-/// Up to count characters from index on.
-std::string Substring(std::string_view text, int16_t index, int16_t count);
 /// Position of the first occurrence of pattern in text; 0 when none.
 int FindText(std::string_view pattern, std::string_view text);
 /// Text followed by blanks up to width; never cut.

@@ -77,30 +77,7 @@ TEST(Overlay, ReplacesLengthensAndStopsAt255) {
   EXPECT_EQ(line, std::string(250, 'a') + "01234");
 }
 
-TEST(Cutting, DeleteAtSubstringFindText) {
-  const struct {
-    int16_t index, count;
-    const char* want;
-  } deletes[] = {
-      {0, 3, "CDEF"}, {5, 9, "ABCD"}, {2, 2, "ADEF"}, {7, 1, "ABCDEF"},
-      {1, 0, "ABCDEF"}, {-2, 3, "ABCDEF"}, {-1, 4, "CDEF"}, {6, 1, "ABCDE"},
-  };
-  for (const auto& c : deletes) {
-    std::string target = "ABCDEF";
-    DeleteAt(target, c.index, c.count);
-    EXPECT_EQ(target, c.want) << "DeleteAt(ABCDEF, " << c.index << ", " << c.count << ")";
-  }
-
-  const struct {
-    int16_t index, count;
-    const char* want;
-  } subs[] = {
-      {0, 3, "ABC"}, {5, 9, "EF"}, {-4, 2, "AB"}, {7, 1, ""}, {2, 0, ""}, {2, -1, ""}, {6, 1, "F"},
-  };
-  for (const auto& c : subs)
-    EXPECT_EQ(Substring("ABCDEF", c.index, c.count), c.want)
-        << "Substring(ABCDEF, " << c.index << ", " << c.count << ")";
-
+TEST(Cutting, FindText) {
   const struct {
     const char* pattern;
     const char* text;
