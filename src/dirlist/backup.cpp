@@ -1,15 +1,15 @@
-// The ".BAK" backup of a file, kept apart because it ends a run when it fails.
+#include "dirlist/backup.h"
+
+#include <string>
 
 #include "fileio/run_error.h"
-#include "util/general.h"
 #include "platform/dos_codes.h"
+#include "util/general.h"
 
 namespace vnt {
-namespace {
 
-
-}  // namespace
-
+// Made as a listing's new text is about to take its name: a failure ends the run with
+// the listing as it was.
 void MakeBackup(FileSystem& fs, std::string_view name) {
   const std::string source(name);
   const std::string backup = BackupName(name);

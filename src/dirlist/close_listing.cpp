@@ -5,12 +5,12 @@
 #include <string_view>
 #include <utility>
 
+#include "dirlist/backup.h"
 #include "dirlist/live_listing.h"
 #include "fileio/run_error.h"
 #include "util/general.h"
 
 namespace vnt {
-
 namespace {
 
 // A failed step ends the run; the error box names this place.

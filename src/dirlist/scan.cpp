@@ -6,10 +6,10 @@
 
 #include "dirlist/close_listing.h"
 #include "dirlist/conference_listings.h"
-#include "dirlist/exclude_list.h"
 #include "dirlist/live_listing.h"
 #include "dirlist/process_listing.h"
 #include "fileio/run_error.h"
+#include "run/exclude_list.h"
 #include "run/exit_codes.h"
 #include "util/text.h"
 #include "platform/dos_codes.h"

@@ -1,9 +1,9 @@
 #include "driver/configuration.h"
 
 #include "actions/report.h"
-#include "dirlist/exclude_list.h"
 #include "driver/command_line.h"
 #include "driver/screen_layout.h"
+#include "run/exclude_list.h"
 #include "util/general.h"
 #include "util/text.h"
 

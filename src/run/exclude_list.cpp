@@ -1,5 +1,6 @@
-#include "dirlist/exclude_list.h"
+#include "run/exclude_list.h"
 
+#include "run/run.h"
 #include "util/general.h"
 #include "util/text.h"
 

@@ -1,4 +1,4 @@
-#include "dirlist/exclude_list.h"
+#include "run/exclude_list.h"
 
 #include <gtest/gtest.h>
 
@@ -27,34 +27,40 @@ struct Loaded {
   test::TestRun t;
 };
 
-TEST(ExcludeList, NamesAreTheFirstWordsInUpperCaseInFileOrder) {
+TEST(ExcludeList, NamesAreTheFirstWordsInUpperCase) {
   struct Case {
     const char* what;
     std::string text;
-    std::vector<std::string> want;
+    std::vector<std::string> found, notFound;
   };
   const std::string name70 = std::string(10, 'a') + std::string(60, 'b');
   const std::vector<Case> cases = {
-      {"leading blanks, lower case and a comment", "  doom.zip ; the game\r\n", {"DOOM.ZIP"}},
-      {"two names on a line give the first", "A.ZIP B.ZIP\r\n", {"A.ZIP"}},
+      {"leading blanks, lower case and a comment", "  doom.zip ; the game\r\n", {"DOOM.ZIP"},
+       {"doom.zip", "GAME", "THE"}},
+      {"two names on a line give the first", "A.ZIP B.ZIP\r\n", {"A.ZIP"}, {"B.ZIP"}},
       {"a 70-character name keeps its first 60", name70 + "\r\n",
-       {std::string(10, 'A') + std::string(50, 'B')}},
-      {"comments, blank and empty lines are skipped", "; header\r\n\r\n     \r\n ;x y\r\n", {}},
-      {"download paths, duplicates kept, file order",
+       {std::string(10, 'A') + std::string(50, 'B')}, {std::string(10, 'A') + std::string(60, 'B')}},
+      {"comments, blank and empty lines are skipped", "; header\r\n\r\n     \r\n ;x y\r\n", {},
+       {"; HEADER", "HEADER", ";X", "X", "Y", ""}},
+      {"download paths and names, one given twice",
        "c:\\files\\games\\\r\nZ.ARC\r\nc:\\files\\games\\\r\nA.ARC",
-       {"C:\\FILES\\GAMES\\", "Z.ARC", "C:\\FILES\\GAMES\\", "A.ARC"}},
+       {"C:\\FILES\\GAMES\\", "Z.ARC", "A.ARC"}, {"C:\\FILES\\GAMES"}},
       {"only a to z change case; a tab is not a blank", "\tmünze.zip\r\n",
-       {"\tM\x81NZE.ZIP"}},
+       {"\tM\x81NZE.ZIP"}, {"M\x81NZE.ZIP"}},
       {"a line is read to 255 characters, the rest skipped",
-       std::string(250, ' ') + "abcdefghij\r\nNEXT\r\n", {"ABCDE", "NEXT"}},
-      {"a semicolon right at the start of a name", "X.ZIP;Y.ZIP\r\n", {"X.ZIP"}},
+       std::string(250, ' ') + "abcdefghij\r\nNEXT\r\n", {"ABCDE", "NEXT"}, {"ABCDEFGHIJ", "FGHIJ"}},
+      {"a semicolon right at the start of a name", "X.ZIP;Y.ZIP\r\n", {"X.ZIP"},
+       {"Y.ZIP", "X.ZIP;Y.ZIP"}},
   };
   for (const Case& c : cases) {
     // The table is written in UTF-8 where it shows non-ASCII; files hold code page 437.
     Loaded loaded(Utf8ToCp437(c.text));
-    EXPECT_EQ(loaded.t.run.excludeList.Names(), c.want) << c.what;
-    for (const std::string& name : c.want) {
-      EXPECT_TRUE(loaded.t.run.excludeList.Contains(name)) << c.what << ": " << name;
+    const ExcludeList& list = loaded.t.run.excludeList;
+    for (const std::string& name : c.found) {
+      EXPECT_TRUE(list.Contains(name)) << c.what << ": " << name;
+    }
+    for (const std::string& name : c.notFound) {
+      EXPECT_FALSE(list.Contains(name)) << c.what << ": " << name;
     }
     EXPECT_EQ(loaded.t.run.settings.excludeFile, kExcludeFile) << c.what;
     EXPECT_TRUE(loaded.t.display.lines.empty()) << c.what;
@@ -111,7 +117,6 @@ TEST(ExcludeList, MissingFileIsReportedAndOnlyAReportGoesOnWithoutExclusions) {
               std::vector<std::string>{"DOS ERROR: File not found C:\\VNT\\EXCLUDE.LST"});
     if (c.exitCode != -1) continue;
     EXPECT_EQ(run.settings.excludeFile, "");
-    EXPECT_TRUE(run.excludeList.Names().empty());
     EXPECT_FALSE(run.excludeList.Contains("ANY.ZIP"));
 
     // A later run-time error still draws its box.

@@ -65,8 +65,6 @@ std::string TwoDigitText(int n) {
   return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
-std::string WordText(uint16_t n) { return std::to_string(n); }
-
 void UpperCaseInPlace(std::string& text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -88,24 +86,5 @@ std::string PadTo(std::string_view text, int16_t n) {
   result.resize(static_cast<size_t>(width), ' ');
   return result;
 }
-
-int32_t MillisecondsToday(Clock& clock) {
-  const ClockReading r = clock.Now();
-  return r.hour * 3600000 + r.minute * 60000 + r.second * 1000 + r.hundredths * 10;
-}
-
-void WaitMs(Clock& clock, int32_t ms) {
-  const int32_t start = MillisecondsToday(clock);
-  // 32-bit sum as the clock arithmetic has it; a wrapped end simply ends the wait.
-  const int32_t end =
-      static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(ms));
-  int32_t now;
-  do {
-    GiveUpTimeSlice(clock);
-    now = MillisecondsToday(clock);
-  } while (!(now > end || now < start));
-}
-
-void GiveUpTimeSlice(Clock& clock) { clock.Sleep(1); }
 
 }  // namespace vnt

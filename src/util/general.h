@@ -1,12 +1,9 @@
 #pragma once
-// File-name and general utilities: short names, backups, numbers, waiting.
+// File-name and general utilities: short names, backup names, numbers, texts.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/clock.h"
-#include "platform/file_system.h"
 
 namespace vnt {
 
@@ -16,9 +13,6 @@ std::string ShortName(std::string_view name);
 std::string StripExtension(std::string_view name);
 /// StripExtension(name) + ".BAK", at most 128 characters.
 std::string BackupName(std::string_view name);
-/// Deletes an older backup and gives the file its backup name as a second name (renames
-/// it where links are not supported); a failure is a run-time error.
-void MakeBackup(FileSystem& fs, std::string_view name);
 /// The decimal digits of text read as one number; low 16 bits; 0 above 2147483647.
 uint16_t DigitsValue(std::string_view text);
 /// Signed decimal text.
@@ -27,8 +21,6 @@ std::string IntText(int32_t n);
 void AppendInt(std::string& text, int32_t n);
 /// The last two decimal digits of n (0 or more), with a "0" in front below 10.
 std::string TwoDigitText(int n);
-/// Unsigned decimal text.
-std::string WordText(uint16_t n);
 /// "a" to "z" become capitals; nothing else changes.
 void UpperCaseInPlace(std::string& text);
 /// A DOS name as a key: DOS names spelled alike name one file, so letter case and the
@@ -36,11 +28,5 @@ void UpperCaseInPlace(std::string& text);
 std::string FoldDosName(std::string_view name);
 /// Text of exactly n characters (at most 80): padded with blanks or cut.
 std::string PadTo(std::string_view text, int16_t n);
-/// Milliseconds since midnight from the clock.
-int32_t MillisecondsToday(Clock& clock);
-/// Waits ms milliseconds, giving up time slices; ends early at midnight.
-void WaitMs(Clock& clock, int32_t ms);
-/// Hands the processor to others for about a millisecond.
-void GiveUpTimeSlice(Clock& clock);
 
 }  // namespace vnt

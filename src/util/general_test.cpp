@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fileio/run_error.h"
-#include "support/fake_clock.h"
-#include "support/fake_file_system.h"
-
 namespace vnt {
 namespace {
 
@@ -53,43 +49,6 @@ TEST(FileNames, ShortNameStripExtensionAndBackupName) {
   EXPECT_EQ(BackupName(std::string(130, 'X')).size(), 128u);
 }
 
-TEST(FileNames, MakeBackupReplacesTheOlderBackup) {
-  for (const bool links : {true, false}) {
-    SCOPED_TRACE(links ? "with links" : "without links");
-    test::FakeFileSystem fs;
-    fs.linksSupported = links;
-    fs.AddFile("C:\\PCB\\DIR1.TXT", "first\r\n");
-    MakeBackup(fs, "C:\\PCB\\DIR1.TXT");
-    // With links the file keeps its own name until its replacement takes it.
-    EXPECT_EQ(fs.Exists("C:\\PCB\\DIR1.TXT"), links);
-    EXPECT_EQ(fs.Contents("C:\\PCB\\DIR1.BAK"), "first\r\n");
-
-    // The second backup in one run deletes the first.
-    fs.AddFile("C:\\PCB\\DIR1.TXT", "second\r\n");
-    fs.log.clear();
-    MakeBackup(fs, "C:\\PCB\\DIR1.TXT");
-    EXPECT_EQ(fs.log.front(), "delete C:\\PCB\\DIR1.BAK");
-    EXPECT_EQ(fs.Contents("C:\\PCB\\DIR1.BAK"), "second\r\n");
-  }
-}
-
-TEST(FileNames, MakeBackupEndsTheRunWhenTheBackupNameCannotBeGiven) {
-  for (const test::FsOp op : {test::FsOp::kLink, test::FsOp::kRename}) {
-    test::FakeFileSystem fs;
-    fs.linksSupported = op == test::FsOp::kLink;
-    fs.AddFile("C:\\PCB\\DIR1", "listing\r\n");
-    fs.FailNth(test::FsOp::kDelete, 1, 5);  // a failed delete of the old backup is ignored
-    fs.FailNth(op, 1, 5);
-    try {
-      MakeBackup(fs, "C:\\PCB\\DIR1");
-      FAIL() << "no run-time error";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.code, 5);
-    }
-    EXPECT_EQ(fs.Contents("C:\\PCB\\DIR1"), "listing\r\n");
-  }
-}
-
 TEST(Numbers, DigitsValueAndDecimalTexts) {
   const struct {
     const char* text;
@@ -113,8 +72,6 @@ TEST(Numbers, DigitsValueAndDecimalTexts) {
   EXPECT_EQ(TwoDigitText(5), "05");
   EXPECT_EQ(TwoDigitText(59), "59");
   EXPECT_EQ(TwoDigitText(2005), "05") << "the last two digits of a year";
-  EXPECT_EQ(WordText(65535), "65535");
-  EXPECT_EQ(WordText(0), "0");
 }
 
 TEST(Texts, UpperCaseAndPadTo) {
@@ -136,34 +93,6 @@ TEST(Texts, UpperCaseAndPadTo) {
   };
   for (const auto& c : pads) EXPECT_EQ(PadTo(c.text, c.n), c.want) << c.text << " " << c.n;
   EXPECT_EQ(PadTo(std::string(90, 'x'), 85), std::string(80, 'x'));
-}
-
-TEST(Waiting, MillisecondsTodayAndWaitMs) {
-  test::FakeClock clock(2026, 12, 22, 13, 7, 5, 42);
-  EXPECT_EQ(MillisecondsToday(clock), 13 * 3600000 + 7 * 60000 + 5000 + 420);
-
-  // The wait ends once the clock reads a time after the end; the fake clock moves
-  // only when slept on, so every pass gave up a time slice.
-  WaitMs(clock, 100);
-  EXPECT_EQ(MillisecondsToday(clock), 13 * 3600000 + 7 * 60000 + 5000 + 530);
-  EXPECT_EQ(clock.totalSleptMs, 110);
-  EXPECT_EQ(clock.sleepCalls, 110);
-
-  // Across midnight the wait ends as soon as the clock reads the new day.
-  clock.Set(2026, 12, 31, 23, 59, 59, 99);
-  clock.totalSleptMs = 0;
-  WaitMs(clock, 20);
-  EXPECT_EQ(MillisecondsToday(clock), 0);
-  EXPECT_EQ(clock.totalSleptMs, 10);
-  EXPECT_EQ(clock.Now().year, 2027);
-
-  // A wait of zero or less still gives up one time slice.
-  clock.sleepCalls = 0;
-  WaitMs(clock, 0);
-  EXPECT_GE(clock.sleepCalls, 1);
-  clock.sleepCalls = 0;
-  WaitMs(clock, -50);
-  EXPECT_EQ(clock.sleepCalls, 1);
 }
 
 }  // namespace
