@@ -43,38 +43,81 @@ class ProgramTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(ProgramTest, HelpEndsTheRunWithCodeOne) {
+TEST_F(ProgramTest, CommandLinesThatShowTheHelp) {
   Config("PCB C:\\PCB\\PCBOARD.DAT\r\n");
+  const std::string stopped = "vnt: run stopped, exit code 1: 0 entries read, ";
   struct Case {
     std::vector<std::string> args;
-    size_t lines;  // 19 with the two lines about the missing name and the empty line
+    int exitCode;
+    std::vector<std::string> before;  // the lines before the help, or the missing name's
+    std::string err;                  // stderr, up to the counts of its summary
   };
   const Case cases[] = {
-      {{}, 19},
-      {{"/?"}, 16},
-      {{"vnt.cfg"}, 16},
-      {{"vnt.cfg", "/HELP"}, 16},
-      {{"vnt.cfg", "/remove", "/help", "/move"}, 16},
-      {{"/Help", "vnt.cfg"}, 16},
-      {{"--help"}, 16},
-      {{"vnt.cfg", "/remove", "--HELP"}, 16},
+      {{}, 1, {"You have forgotten to provide a Configuration file name on the ",
+               "command line. Please retry.", ""}, ""},
+      {{"/?"}, 1, {}, ""},
+      {{"vnt.cfg"}, 1, {}, ""},
+      {{"vnt.cfg", "/HELP"}, 1, {}, ""},
+      {{"vnt.cfg", "/remove", "/help", "/move"}, 1, {}, ""},  // before the switches conflict
+      {{"/Help", "vnt.cfg"}, 1, {}, ""},
+      {{"--help"}, 0, {}, ""},
+      {{"vnt.cfg", "/remove", "--HELP"}, 0, {}, ""},
+      // No switch at all: each word is named, on stderr too, before the help.
+      {{"vnt.cfg", "/REPROT", "--quiet"}, 1,
+       {"Unknown switch ignored: /REPROT", "Unknown switch ignored: --quiet"},
+       "vnt: Unknown switch ignored: /REPROT\nvnt: Unknown switch ignored: --quiet\n" + stopped},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE("arguments: " + shown);
     const ProgramResult r = Run(c.args);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     const std::vector<std::string> lines = r.Lines();
-    ASSERT_EQ(lines.size(), c.lines) << r.out;
-    EXPECT_EQ(lines.front().starts_with("You have forgotten"), c.lines == 19);
+    ASSERT_EQ(lines.size(), c.before.size() + 17) << r.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.before.size()), c.before);
+    EXPECT_EQ(lines[c.before.size()], "Valid command line switches are as follows and are placed in any");
     EXPECT_EQ(lines.back(), kHelpLast);
-    EXPECT_EQ(lines[lines.size() - 14], "You MUST use at least one command line switch.");
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(r.err.empty(), c.err.empty()) << r.err;
     // The help is all the screen shows: no title screen was drawn.
     const std::vector<std::string> screen = Screen();
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(std::count(screen.begin(), screen.end(), kHelpLast + " "), 1);
   }
+}
+
+TEST_F(ProgramTest, SwitchesThatChangeFilesInDifferentWaysAreRefusedBeforeAnythingIsRead) {
+  WriteSmallBoard(dir.path());
+  Config("PCB C:\\PCB\\PCBOARD.DAT\r\nREPORTFILE rep.txt\r\nCALLERLOG\r\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"vnt.cfg", "/remove", "/MOVE"}, "Conflicting switches: /MOVE /REMOVE"},
+      {{"vnt.cfg", "/TRUNC", "/REPORT", "/Move"}, "Conflicting switches: /MOVE /TRUNC"},
+      {{"vnt.cfg", "/TEST", "/TRUNC", "/MOVE", "/REMOVE"}, "Conflicting switches: /MOVE /REMOVE /TRUNC"},
+  };
+  for (const auto& [args, refusal] : cases) {
+    SCOPED_TRACE(refusal);
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.Lines(), std::vector<std::string>{refusal});
+    EXPECT_EQ(r.err.substr(0, refusal.size() + 6), "vnt: " + refusal + "\n");
+    EXPECT_EQ(Screen().front().substr(0, refusal.size()), refusal);
+    EXPECT_FALSE(Exists("rep.txt"));
+    EXPECT_FALSE(Exists("PCB/CALLER"));
+  }
+}
+
+TEST_F(ProgramTest, AnUnknownSwitchBesideAKnownOneIsNamedAndTheRunGoesOn) {
+  WriteSmallBoard(dir.path());
+  Config("PCB C:\\PCB\\PCBOARD.DAT\r\nREPORTFILE rep.txt\r\n");
+  const ProgramResult r = Run({"vnt.cfg", "/BOGUS", "/REPORT"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const std::vector<std::string> lines = r.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Unknown switch ignored: /BOGUS");
+  EXPECT_NE(r.err.find("vnt: Unknown switch ignored: /BOGUS\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vnt: run completed, exit code 0"), std::string::npos) << r.err;
+  EXPECT_TRUE(Exists("rep.txt"));
 }
 
 TEST_F(ProgramTest, MissingConfigurationFileEndsWithCodeOne) {
@@ -160,7 +203,7 @@ TEST_F(ProgramTest, ReportSwitchesAndThePrintKeyword) {
   const Case cases[] = {
       {{"vnt.cfg", "/report"}, "", kFile},
       {{"vnt.cfg", "/rEpOrT"}, "", kFile},
-      {{"vnt.cfg", "/REP"}, "", kNowhere},
+      {{"vnt.cfg", "/REP", "/CONF"}, "", kNowhere},
       {{"vnt.cfg", "/MOVE"}, "PRINT\r\n", kNowhere},  // the keyword alone opens no report
       {{"vnt.cfg", "/REPORT"}, "print ; to the printer\r\n", kPrinter},
       {{"vnt.cfg", "/print"}, "", kPrinter},

@@ -94,7 +94,7 @@ TEST(TestRun, ChangesNothingButTheReportUnderEverySwitchSet) {
       {"/REMOVE"},
       {"/REMOVE", "/REPORT"},
       {"/TRUNC", "/REPORT", "/APPDESC"},
-      {"/TRUNC", "/MOVE", "/REMOVE", "/REPORT"},
+      {"/TRUNC", "/CONF", "/REPORT"},
       {"/MOVE", "/CONF", "/REPORT"},
       {"/REMOVE", "/NOCONF", "/PRINT"},
       {"/TRUNC", "/RESTSCR"},

@@ -22,9 +22,12 @@ std::string Flags(const SwitchReading& r) {
   flag(o.noConf, "noConf");
   flag(o.appDesc, "appDesc");
   flag(o.restScr, "restScr");
-  flag(r.helpAsked, "HELP");
+  flag(o.test, "test");
+  flag(r.helpAsked, r.longHelp ? "LONGHELP" : "HELP");
   flag(r.versionAsked, "VERSION");
+  flag(!r.anySwitch, "NOSWITCH");
   for (const std::string& word : r.unknown) s += " ?" + word;
+  for (std::string_view word : r.conflicting) s += " !" + std::string(word);
   return s;
 }
 
@@ -34,21 +37,25 @@ TEST(ReadSwitches, SetsFlagsFromWholeUpperCasedArguments) {
     std::string flags;
   };
   const Case cases[] = {
-      {{"vnt.cfg"}, ""},
+      {{"vnt.cfg"}, "NOSWITCH"},
       {{"vnt.cfg", "/report"}, "report"},
       {{"vnt.cfg", "/Print"}, "report print"},
-      {{"vnt.cfg", "/REP"}, " ?/REP"},
-      {{"vnt.cfg", "/REPORTS", "REPORT", "/ REPORT"}, " ?/REPORTS ?REPORT ?/ REPORT"},
-      {{"vnt.cfg", "/trunc", "/MOVE", "/remove"}, "remove move trunc"},
+      {{"vnt.cfg", "/REP"}, "NOSWITCH ?/REP"},
+      {{"vnt.cfg", "/REPORTS", "REPORT", "/ REPORT"}, "NOSWITCH ?/REPORTS ?REPORT ?/ REPORT"},
+      {{"vnt.cfg", "/REPROT", "/test"}, "test ?/REPROT"},
       {{"vnt.cfg", "/conf", "/noconf", "/appdesc", "/restscr"}, "conf noConf appDesc restScr"},
-      {{"/MOVE"}, "move"},  // the configuration file name is matched too
+      {{"/MOVE"}, "move NOSWITCH"},  // the configuration file name is matched too
+      {{"/MOVE", "/Remove"}, "remove move !/MOVE !/REMOVE"},
+      // Two or three ways of changing files, named in one order however they are typed.
+      {{"vnt.cfg", "/trunc", "/MOVE", "/remove"}, "remove move trunc !/MOVE !/REMOVE !/TRUNC"},
+      {{"vnt.cfg", "/TRUNC", "/REMOVE", "/TRUNC"}, "remove trunc !/REMOVE !/TRUNC"},
       {{"vnt.cfg", "/report", "/HELP", "/move"}, "report HELP"},
       {{"vnt.cfg", "/restscr", "/?", "/remove"}, "restScr HELP"},
-      {{"/?"}, "HELP"},
-      {{"vnt.cfg", "/help"}, "HELP"},
-      {{"vnt.cfg", "--help", "/move"}, "HELP"},
+      {{"/?"}, "HELP NOSWITCH"},
+      {{"vnt.cfg", "/help"}, "HELP NOSWITCH"},
+      {{"vnt.cfg", "--help", "/move"}, "LONGHELP NOSWITCH"},
       {{"vnt.cfg", "/move", "--Version", "/x"}, "move VERSION"},
-      {{"--version"}, "VERSION"},
+      {{"--version"}, "VERSION NOSWITCH"},
       {{"vnt.cfg", "/remov", "/print"}, "report print ?/remov"},
   };
   for (const Case& c : cases) {
@@ -58,19 +65,22 @@ TEST(ReadSwitches, SetsFlagsFromWholeUpperCasedArguments) {
   }
 }
 
-TEST(ReadCommandLine, HelpOrTooFewArgumentsEndWithCodeOne) {
+TEST(ReadCommandLine, HelpTooFewArgumentsOrNoSwitchEndTheRun) {
   struct Case {
     std::vector<std::string> args;
+    int code;
     bool cleared;         // the screen was cleared before the help
     bool forgottenLines;  // the two lines about the missing configuration file name
     bool saved;           // the screen was saved for /RESTSCR
   };
   const Case cases[] = {
-      {{}, true, true, false},
-      {{"vnt.cfg"}, true, false, false},
-      {{"/?"}, false, false, false},
-      {{"vnt.cfg", "/restscr", "/HELP"}, false, false, false},
-      {{"/restscr"}, true, false, true},
+      {{}, 1, true, true, false},
+      {{"vnt.cfg"}, 1, true, false, false},
+      {{"vnt.cfg", "/bogus"}, 1, true, false, false},
+      {{"/?"}, 1, false, false, false},
+      {{"--help"}, 0, false, false, false},
+      {{"vnt.cfg", "/restscr", "/HELP"}, 1, false, false, false},
+      {{"/restscr"}, 1, true, false, true},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -81,7 +91,7 @@ TEST(ReadCommandLine, HelpOrTooFewArgumentsEndWithCodeOne) {
     t.console.FastWrite(1, 1, "before", 7, 0);
     t.console.MoveCursor(1, 2);
     const int code = t.Halts([&] { ReadCommandLine(t.run); });
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, c.code);
     EXPECT_EQ(t.ScreenText(1, 1, 6) != "before", c.cleared);
     ASSERT_FALSE(t.display.lines.empty());
     EXPECT_EQ(t.display.lines.front().starts_with("You have forgotten"), c.forgottenLines);

@@ -172,7 +172,7 @@ void LoadConfiguration(Run& run) {
   run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
   c.WriteLine(" Loading Config File Commands......");
   for (const std::string& arg : ReadSwitches(run.args).unknown) {
-    c.WriteLine("Unknown switch ignored: " + Utf8ToCp437(arg));
+    run.progress.Failure("Unknown switch ignored: " + Utf8ToCp437(arg));
   }
 
   if (!run.files.FileExists(s.configFile)) {

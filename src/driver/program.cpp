@@ -54,9 +54,11 @@ std::string_view Env(const char* name) {
 }
 
 // The alternate screen stands for the saved screen of /RESTSCR; it is taken only when the
-// run goes past the help screen, so that help stays readable after the program ends.
+// run goes past the command line, so that help or a refusal stays readable after the
+// program ends.
 bool UsesAlternateScreen(const SwitchReading& switches, const std::vector<std::string>& args) {
-  return switches.options.restScr && !switches.helpAsked && args.size() >= 2;
+  return switches.options.restScr && !switches.StopsAtOnce() && switches.anySwitch &&
+         args.size() >= 2;
 }
 
 // With /RESTSCR the run works on the alternate screen, and leaving it brings back the
@@ -104,9 +106,9 @@ int ProgramMain(int argc, char** argv) {
   PrinterFileSystem fs(disk, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
   const bool alternateScreen = UsesAlternateScreen(switches, args);
-  // The help asked for by a switch comes before anything clears the screen: it is
-  // written below what the terminal shows.
-  std::unique_ptr<Display> display = OpenDisplay(alternateScreen, switches.helpAsked);
+  // The help asked for by a switch, or the refusal of the switches, comes before anything
+  // clears the screen: it is written below what the terminal shows.
+  std::unique_ptr<Display> display = OpenDisplay(alternateScreen, switches.StopsAtOnce());
   Console console(*display, systemClock);
   PresentingClock clock(systemClock, console);
   // With the screen drawn on the terminal, stderr's lines wait until it is given back.

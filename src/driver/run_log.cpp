@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "driver/command_line.h"
 #include "platform/screen.h"
 #include "run/run.h"
 #include "util/general.h"
@@ -37,19 +38,12 @@ std::string Count(int64_t n, std::string_view what) {
 
 }  // namespace
 
-std::string SwitchesText(const RunOptions& o) {
-  const struct {
-    bool on;
-    const char* name;
-  } switches[] = {{o.report, "/REPORT"}, {o.print, "/PRINT"},   {o.remove, "/REMOVE"},
-                  {o.move, "/MOVE"},     {o.trunc, "/TRUNC"},   {o.conf, "/CONF"},
-                  {o.noConf, "/NOCONF"}, {o.appDesc, "/APPDESC"}, {o.restScr, "/RESTSCR"},
-                  {o.test, "/TEST"}};
+std::string SwitchesText(const RunOptions& options) {
   std::string text;
-  for (const auto& s : switches) {
-    if (!s.on) continue;
+  for (const Switch& s : Switches()) {
+    if (!(options.*s.option)) continue;
     if (!text.empty()) text += ' ';
-    text += s.name;
+    text += s.word;
   }
   return text.empty() ? "none" : text;
 }

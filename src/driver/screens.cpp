@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "driver/command_line.h"
 #include "driver/screen_layout.h"
 #include "platform/terminal.h"
 #include "run/exit_codes.h"
@@ -48,25 +49,30 @@ void WatchedWait(Run& run, int32_t ms) {
   if (run.console.Out().Interactive()) run.console.Delay(ms);
 }
 
-const std::array<std::string_view, 12>& HelpSwitchTable() {
-  static const std::array<std::string_view, 12> table = {
-      "/REPORT \xB3 Causes a report file to be generated or printed.                    \xB3",
-      "/PRINT  \xB3 Causes a report file to be printed on PRN.                          \xB3",
-      "/REMOVE \xB3 Causes the Expired file to be deleted, and the DIRxx Entry removed. \xB3",
-      "/MOVE   \xB3 Causes the Expired file to be moved to your Off-Line Directory, and \xB3",
-      "        \xB3 your DIRxx entry to contain the words \"OFF-LINE\" in the date field. \xB3",
-      "/TRUNC  \xB3 Causes the Expired file to be set to Zero Bytes and the DIR entry   \xB3",
-      "        \xB3 will have the word \"DELETED\" in the date Field.                     \xB3",
-      "/CONF   \xB3 Only Conferences are processed, bypassing the Main Board.           \xB3",
-      "/NOCONF \xB3 Processes ONLY the MAINBOARD files, and leaves your conferences.    \xB3",
-      "/RESTSCR\xB3 Causes the screen present before execution to be restored after run.\xB3",
-      "/TEST   \xB3 Shows what would be done; changes nothing but the report file.      \xB3",
-      "/? /HELP\xB3 This screen.                                                        \xB3",
-  };
+const std::vector<std::string>& HelpSwitchTable() {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> rows;
+    // A row: the word in 8 columns, then the text between two bars, 79 columns in all.
+    auto add = [&rows](std::string_view word, std::string_view text) {
+      std::string row(word);
+      row.resize(8, ' ');
+      row += "\xB3 ";
+      row += text;
+      row.resize(78, ' ');
+      rows.push_back(row + "\xB3");
+    };
+    for (const Switch& s : Switches()) {
+      const size_t cut = s.help.find('\n');
+      add(s.word, s.help.substr(0, cut));
+      if (cut != std::string_view::npos) add("", s.help.substr(cut + 1));
+    }
+    add("/? /HELP", "This screen.");
+    return rows;
+  }();
   return table;
 }
 
-void ShowHelp(Run& run) {
+void ShowHelp(Run& run, int exitCode) {
   Console& c = run.console;
   c.Beep(15);
   c.SetTextColor(14);
@@ -82,8 +88,8 @@ void ShowHelp(Run& run) {
   c.WriteLine("You MUST use at least one command line switch.");
   c.SetTextColor(10);
   c.WriteLine("");
-  for (std::string_view line : HelpSwitchTable()) c.WriteLine(line);
-  HaltRun(kExitFailure);
+  for (const std::string& line : HelpSwitchTable()) c.WriteLine(line);
+  HaltRun(exitCode);
 }
 
 void ShowTitleScreen(Run& run) {

@@ -2,10 +2,10 @@
 // The screens Run control draws itself: the title screen, the help screen, the status
 // panel, and the title bar over the progress window.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run.h"
 
@@ -16,14 +16,15 @@ void WatchedWait(Run& run, int32_t ms);
 
 /// The title screen and its colour animation; ESC ends the run with exit code 1.
 void ShowTitleScreen(Run& run);
-/// The help screen, written at the cursor; ends the run with exit code 1.
-[[noreturn]] void ShowHelp(Run& run);
+/// The help screen, written at the cursor; ends the run with exitCode.
+[[noreturn]] void ShowHelp(Run& run, int exitCode);
 /// The two status boxes under the progress window, the right one with the run's settings.
 void ShowStatusPanel(Run& run);
 /// "[ φ " + titleText + " φ ]" centred on row 1 in white on red.
 void ShowTitleBar(Run& run);
 
-/// The twelve lines of the help screen's switch table, 79 characters each.
-const std::array<std::string_view, 12>& HelpSwitchTable();
+/// The lines of the help screen's switch table, 79 characters each: the switches'
+/// rows, then the help's own.
+const std::vector<std::string>& HelpSwitchTable();
 
 }  // namespace vnt

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/command_line.h"
 #include "support/test_run.h"
 #include "util/text.h"
 
@@ -31,6 +32,7 @@ TEST(ShowHelp, WritesItsLinesInOrderAndEndsWithCodeOne) {
       "        │ will have the word \"DELETED\" in the date Field.                     │",
       "/CONF   │ Only Conferences are processed, bypassing the Main Board.           │",
       "/NOCONF │ Processes ONLY the MAINBOARD files, and leaves your conferences.    │",
+      "/APPDESC│ With /MOVE, adds the REASON text under each moved entry.            │",
       "/RESTSCR│ Causes the screen present before execution to be restored after run.│",
       "/TEST   │ Shows what would be done; changes nothing but the report file.      │",
       "/? /HELP│ This screen.                                                        │",
@@ -46,22 +48,31 @@ TEST(ShowHelp, WritesItsLinesInOrderAndEndsWithCodeOne) {
     SCOPED_TRACE(noArgument ? "no argument" : "with an argument");
     TestRun t;
     if (!noArgument) t.run.args = {"/?"};
-    EXPECT_EQ(t.Halts([&] { ShowHelp(t.run); }), 1);
+    EXPECT_EQ(t.Halts([&] { ShowHelp(t.run, 1); }), 1);
     EXPECT_EQ(t.display.lines, noArgument ? forgotten : common);
     EXPECT_GE(t.display.bells, 1);
   }
 }
 
 TEST(ShowHelp, SwitchTableIsSeventyNineCellsInLightGreen) {
-  for (std::string_view line : HelpSwitchTable()) EXPECT_EQ(line.size(), 79u) << line;
+  const std::vector<std::string>& table = HelpSwitchTable();
+  for (std::string_view line : table) EXPECT_EQ(line.size(), 79u) << line;
+  // No switch's text is cut at the closing bar.
+  for (const Switch& s : Switches()) {
+    for (size_t begin = 0, end; begin < s.help.size(); begin = end + 1) {
+      end = std::min(s.help.find('\n', begin), s.help.size());
+      EXPECT_LE(end - begin, 68u) << s.word;
+    }
+  }
   TestRun t;
   t.run.args = {"/?"};
-  t.Halts([&] { ShowHelp(t.run); });
+  t.Halts([&] { ShowHelp(t.run, 1); });
   // The last table line is on the row above the cursor.
-  const int row = t.console.CursorY() - 1;
-  EXPECT_EQ(t.ScreenText(1, row, 79), std::string(HelpSwitchTable().back()));
-  EXPECT_EQ(t.console.Screen().At(9, row).attr, 10);
-  EXPECT_EQ(t.console.Screen().At(1, row - 13).attr, 14);  // "You MUST ..."
+  const int last = t.console.CursorY() - 1;
+  EXPECT_EQ(t.ScreenText(1, last, 79), table.back());
+  EXPECT_EQ(t.console.Screen().At(9, last).attr, 10);
+  EXPECT_EQ(t.console.Screen().At(1, last - static_cast<int>(table.size()) - 1).attr,
+            14);  // "You MUST ..."
 }
 
 TEST(ShowTitleScreen, LeavesItsBackgroundAndClosesItsWindow) {
