@@ -138,7 +138,7 @@ TEST_F(ProgramTest, InvalidKeywordsEndWithCodeOne) {
   };
   const Case cases[] = {
       {"PCB C:\\PCB\\PCBOARD.DAT\r\nnumday 30 ; typo\r\n", "Invalid config keyword: NUMDAY 30"},
-      {"NUMDAYS 30\r\nexclude\r\nREPORT  rep.txt\r\n", "Invalid config keyword: REPORT rep.txt"},
+      {"NUMDAYS 30\r\ncallerlog\r\nREPORT  rep.txt\r\n", "Invalid config keyword: REPORT rep.txt"},
       // A tab does not part a keyword from its value: the whole text is the keyword.
       {"NUMDAYS\t30\r\n", "Invalid config keyword: NUMDAYS○30 "},
   };
@@ -157,6 +157,44 @@ TEST_F(ProgramTest, InvalidKeywordsEndWithCodeOne) {
         "Please correct, and run again.",
     };
     EXPECT_EQ(r.Lines(), expected);
+  }
+}
+
+TEST_F(ProgramTest, ARefusedConfigurationLineIsNamedByFileAndLineOnStderr) {
+  WriteSmallBoard(dir.path());
+  struct Case {
+    std::string config;
+    std::string refusal;  // the screen's line, as before
+    int line;
+  };
+  const Case cases[] = {
+      {"PCB C:\\PCB\\PCBOARD.DAT\r\n\r\n; the conferences\r\nCONF SUPPORT\r\n",
+       "Invalid config keyword: CONF SUPPORT", 4},
+      {"BAKS maybe\n", "Invalid BAKS value: maybe", 1},
+      // A line cut at 100 characters is still one line; LF alone ends a line too.
+      {"REASON " + std::string(150, 'x') + "\nNUMDAYS 99999\r\n", "Invalid NUMDAYS value: 99999", 2},
+      // A keyword that takes a value and is given none.
+      {"NUMDAYS 30\r\nREPORTFILE\r\n", "Invalid REPORTFILE value: ", 2},
+      {"DLFILE   ; the uploads\r\n", "Invalid DLFILE value: ", 1},
+      {"CONFS\r\n", "Invalid CONFS value: ", 1},
+      {"PCB\r\n", "Invalid PCB value: ", 1},
+      {"REASON\r\n", "Invalid REASON value: ", 1},
+      {"EXCLUDE\r\n", "Invalid EXCLUDE value: ", 1},
+      {"CALLERLOG\r\nPRINT\r\nOFFLINE_DIR\r\n", "Invalid OFFLINE_DIR value: ", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    Config("REPORTFILE rep.txt\r\n" + c.config);
+    const ProgramResult r = Run({"vnt.cfg", "/REPORT", "/MOVE"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> lines = r.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.refusal);
+    std::string logged = c.refusal;
+    logged.erase(logged.find_last_not_of(' ') + 1);
+    EXPECT_EQ(SplitLines(r.err).front(),
+              "vnt: vnt.cfg:" + std::to_string(c.line + 1) + ": " + logged);
+    EXPECT_FALSE(Exists("rep.txt"));
   }
 }
 

@@ -12,20 +12,30 @@ namespace {
 
 constexpr size_t kLineWidth = 100;
 constexpr int kBlinkingLightRed = 12 + 16;
+// The keyword list of a refusal is wrapped to the width of the lines around it.
+constexpr size_t kKeywordListWidth = 57;
 
-// The bell and the refused value in blinking light red, before any file is touched.
-[[noreturn]] void RejectValue(Run& run, std::string_view keyword, const std::string& value) {
-  Console& c = run.console;
-  c.SetTextColor(kBlinkingLightRed);
-  run.progress.Failure("\aInvalid " + std::string(keyword) + " value: " + value);
-  c.ShowCursor();
-  HaltRun(kExitFailure);
-}
+// The configuration file being read: the line a refusal points at, and the count of
+// files found over all DLFILE lines.
+struct Reading {
+  Run& run;
+  std::string where;  // the file's name and the line's number, for the run's log
+  int32_t found = 0;
+
+  // The bell and the refused value in blinking light red, before any file is touched.
+  [[noreturn]] void RejectValue(std::string_view keyword, const std::string& value) {
+    Console& c = run.console;
+    c.SetTextColor(kBlinkingLightRed);
+    run.progress.LineRefused("\aInvalid " + std::string(keyword) + " value: " + value, where);
+    c.ShowCursor();
+    HaltRun(kExitFailure);
+  }
+};
 
 // NUMDAYS and PIPE: the value's digits as one number ("30 days" is 30, "1,000" is 1000).
 // A value without a digit, or one too big for the 16-bit field, is refused: read as 0 or
 // wrapped it would judge every file expired.
-int16_t SettingNumber(Run& run, std::string_view keyword, const std::string& value) {
+int16_t SettingNumber(Reading& r, std::string_view keyword, const std::string& value) {
   std::string digits;
   bool anyDigit = false;
   for (char ch : value) {
@@ -34,7 +44,7 @@ int16_t SettingNumber(Run& run, std::string_view keyword, const std::string& val
     if (!(digits.empty() && ch == '0')) digits += ch;
   }
   if (!anyDigit || digits.size() > 5 || (digits.size() == 5 && digits > "32767")) {
-    RejectValue(run, keyword, value);
+    r.RejectValue(keyword, value);
   }
   return static_cast<int16_t>(DigitsValue(value));
 }
@@ -54,7 +64,8 @@ void ShowFoundCount(Console& c, int32_t found) {
   c.ClearToEndOfLine();
 }
 
-void ScanDownloadDirectory(Run& run, const std::string& path, int32_t& found) {
+void ScanDownloadDirectory(Reading& r, const std::string& path) {
+  Run& run = r.run;
   Console& c = run.console;
   c.HideCursor();
   c.MoveCursor(1, 3);
@@ -66,62 +77,78 @@ void ScanDownloadDirectory(Run& run, const std::string& path, int32_t& found) {
   if (run.fs.Find(DownloadSearchPattern(path), kAttrReadOnly | kAttrArchive, names) != 0) return;
   for (const std::string& name : names) {
     run.downloadFiles.insert(Cut(name, 12));
-    ++found;
-    ShowFoundCount(c, found);
+    ++r.found;
+    ShowFoundCount(c, r.found);
   }
 }
 
-[[noreturn]] void RejectKeyword(Run& run, const ConfigLine& line) {
-  Console& c = run.console;
-  run.progress.Failure("\aInvalid config keyword: " + line.keyword + " " + line.value);
+struct Keyword {
+  std::string_view name;
+  bool takesValue;  // a line with the keyword alone is refused
+  void (*apply)(Reading& r, const std::string& value);
+};
+
+// In the order in which a refusal lists them. Every keyword is compared whole, so the
+// order decides nothing else.
+constexpr Keyword kKeywords[] = {
+    {"PCB", true, [](Reading& r, const std::string& v) { r.run.settings.pcbFile = Cut(v, 40); }},
+    {"CALLERLOG", false, [](Reading& r, const std::string&) { r.run.settings.callerLog = true; }},
+    {"NUMDAYS", true,
+     [](Reading& r, const std::string& v) { r.run.settings.numDays = SettingNumber(r, "NUMDAYS", v); }},
+    {"DLFILE", true, ScanDownloadDirectory},
+    {"CONFS", true,
+     [](Reading& r, const std::string& v) { r.run.table.confNames.push_back(Cut(v, 40)); }},
+    // A listing is only ever backed up or replaced by these two values; anything else
+    // would leave the rewrite without a rule, so the run stops before touching a file.
+    {"BAKS", true,
+     [](Reading& r, const std::string& v) {
+       r.run.settings.baks = Cut(UpperCase(v), 3);
+       if (r.run.settings.baks != "YES" && r.run.settings.baks != "NO") r.RejectValue("BAKS", v);
+     }},
+    {"PIPE", true,
+     [](Reading& r, const std::string& v) { r.run.settings.pipe = SettingNumber(r, "PIPE", v); }},
+    {"REPORTFILE", true,
+     [](Reading& r, const std::string& v) { r.run.settings.reportFile = Cut(v, 100); }},
+    {"REASON", true, [](Reading& r, const std::string& v) { r.run.settings.reason = Cut(v, 40); }},
+    {"EXCLUDE", true,
+     [](Reading& r, const std::string& v) { r.run.settings.excludeFile = Cut(v, 60); }},
+    {"OFFLINE_DIR", true,
+     [](Reading& r, const std::string& v) { r.run.settings.offlineDir = Cut(UpperCase(v), 60); }},
+    {"PRINT", false, [](Reading& r, const std::string&) { r.run.options.print = true; }},
+};
+
+[[noreturn]] void RejectKeyword(Reading& r, const ConfigLine& line) {
+  Console& c = r.run.console;
+  r.run.progress.LineRefused("\aInvalid config keyword: " + line.keyword + " " + line.value,
+                             r.where);
   c.WriteLine("");
   c.WriteLine("Each Config line must start with one of these Keywords: ");
-  c.WriteLine("PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,");
-  c.WriteLine("REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT.");
+  std::string list;
+  for (const Keyword& k : kKeywords) {
+    const bool last = &k == std::end(kKeywords) - 1;
+    const std::string item = std::string(k.name) + (last ? "." : ",");
+    if (!list.empty() && list.size() + 1 + item.size() > kKeywordListWidth) {
+      c.WriteLine(list);
+      list.clear();
+    }
+    list += (list.empty() ? "" : " ") + item;
+  }
+  c.WriteLine(list);
   c.WriteLine("Please correct, and run again.");
   c.ShowCursor();
   HaltRun(kExitFailure);
 }
 
-// A listing is only ever backed up or replaced by these two values; anything else
-// would leave the rewrite without a rule, so the run stops before touching a file.
-void CheckBaks(Run& run, const std::string& value) {
-  if (run.settings.baks == "YES" || run.settings.baks == "NO") return;
-  RejectValue(run, "BAKS", value);
-}
-
-void ApplyLine(Run& run, const ConfigLine& line, int32_t& found) {
-  const std::string& k = line.keyword;
-  const std::string& v = line.value;
-  RunSettings& s = run.settings;
-  if (k == "DLFILE") {
-    ScanDownloadDirectory(run, v, found);
-  } else if (k == "CONFS") {
-    run.table.confNames.push_back(Cut(v, 40));
-  } else if (k == "PCB") {
-    s.pcbFile = Cut(v, 40);
-  } else if (k == "CALLERLOG") {
-    s.callerLog = true;
-  } else if (k == "NUMDAYS") {
-    s.numDays = SettingNumber(run, k, v);
-  } else if (k == "REPORTFILE") {
-    s.reportFile = Cut(v, 100);
-  } else if (k == "REASON") {
-    s.reason = Cut(v, 40);
-  } else if (k == "EXCLUDE") {
-    s.excludeFile = Cut(v, 60);
-  } else if (k == "OFFLINE_DIR") {
-    s.offlineDir = Cut(UpperCase(v), 60);
-  } else if (k == "PIPE") {
-    s.pipe = SettingNumber(run, k, v);
-  } else if (k == "BAKS") {
-    s.baks = Cut(UpperCase(v), 3);
-    CheckBaks(run, v);
-  } else if (k == "PRINT") {
-    run.options.print = true;
-  } else {
-    RejectKeyword(run, line);
+void ApplyLine(Reading& r, const ConfigLine& line) {
+  for (const Keyword& k : kKeywords) {
+    if (line.keyword != k.name) continue;
+    // A value left out would be read as an empty name: the root directory scanned as a
+    // download area, the report created under no name, the exclude list dropped.
+    if (k.takesValue && line.value.empty()) r.RejectValue(k.name, line.value);
+    k.apply(r, line.value);
+    return;
   }
+  RejectKeyword(r, line);
 }
 
 // One run at a time on a board: a second run, from cron or a person, would rewrite the
@@ -166,7 +193,6 @@ void LoadConfiguration(Run& run) {
   run.downloadFiles.clear();
   run.table.confNames.clear();
   run.table.confAreas.clear();
-  int32_t found = 0;
 
   run.windows.OpenWindow(kProgressWindow);
   run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
@@ -185,9 +211,12 @@ void LoadConfiguration(Run& run) {
   if (const uint16_t result = config.OpenRead(); result != 0) {
     HaltOnFailedOpen(run, result, s.configFile, kExitFailure);
   }
-  while (!config.AtEnd()) {
+  Reading reading{run, {}, 0};
+  for (int number = 1; !config.AtEnd(); ++number) {
     const ConfigLine line = SplitConfigLine(config.ReadLine(kLineWidth));
-    if (!line.keyword.empty()) ApplyLine(run, line, found);
+    if (line.keyword.empty()) continue;
+    reading.where = s.configFile + ":" + std::to_string(number);
+    ApplyLine(reading, line);
   }
   config.Close();
   HoldTheBoard(run);

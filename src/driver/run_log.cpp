@@ -58,11 +58,11 @@ void RunLog::Started(const ClockReading& now, std::string_view configFile,
        ", switches " + SwitchesText(options) + ", NUMDAYS " + std::to_string(numDays));
 }
 
-void RunLog::Failure(std::string_view line) {
+void RunLog::Failure(std::string_view line, std::string_view where) {
   const std::string text = PlainLine(line);
   if (text.empty()) return;
   failed_ = true;
-  Emit("vnt: " + text);
+  Emit("vnt: " + (where.empty() ? std::string() : PlainLine(where) + ": ") + text);
 }
 
 void RunLog::Finished(const RunCounters& counters, const RunTally& tally, int exitCode) {

@@ -27,8 +27,9 @@ class RunLog {
   /// The first line: when the run started, its configuration file, switches and NUMDAYS.
   void Started(const ClockReading& now, std::string_view configFile, const RunOptions& options,
                int numDays);
-  /// A failure line as the console shows it (code page 437, perhaps with a bell).
-  void Failure(std::string_view line);
+  /// A failure line as the console shows it (code page 437, perhaps with a bell); where,
+  /// when given, says what it is about ("VNT.CFG:3") and comes before it.
+  void Failure(std::string_view line, std::string_view where = {});
   /// The last line, once the run has got as far as its configuration or a failure; for
   /// a test run it says that its counts are of what would have been done.
   void Finished(const RunCounters& counters, const RunTally& tally, int exitCode);

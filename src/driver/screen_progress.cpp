@@ -62,6 +62,11 @@ void ScreenProgress::Failure(std::string_view line) {
   if (log_ != nullptr) log_->Failure(line);
 }
 
+void ScreenProgress::LineRefused(std::string_view line, std::string_view where) {
+  console_.WriteLine(line);
+  if (log_ != nullptr) log_->Failure(line, where);
+}
+
 const std::string& ScreenProgress::AgeMessage(std::string_view verb, const DirEntry& entry) {
   line_.assign(verb);
   line_ += entry.Name;

@@ -26,6 +26,7 @@ class ScreenProgress : public Progress {
   void LoadStarted(LoadStage stage) override;
   void OpenFailed(uint16_t result, std::string_view name) override;
   void Failure(std::string_view line) override;
+  void LineRefused(std::string_view line, std::string_view where) override;
   void Halting() override;
 
   void AreaStarted(ScanKind scan, const Area& area) override;

@@ -75,6 +75,9 @@ class Progress {
   /// A line that tells why the run cannot go on, or what it could not do, written at the
   /// console in the colour set before.
   virtual void Failure(std::string_view line) = 0;
+  /// A line of a file the run reads is refused: its failure line as Failure takes it, and
+  /// where the line stands ("VNT.CFG:3"), which the run's log names before it.
+  virtual void LineRefused(std::string_view line, std::string_view where) = 0;
   /// Another run holds the board's lock; this one stops.
   virtual void BoardHeldElsewhere(std::string_view name) = 0;
   /// The run stops early (a failure or ESC); called before the stop.
