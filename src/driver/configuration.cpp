@@ -94,7 +94,9 @@ constexpr Keyword kKeywords[] = {
     {"PCB", true, [](Reading& r, const std::string& v) { r.run.settings.pcbFile = Cut(v, 40); }},
     {"CALLERLOG", false, [](Reading& r, const std::string&) { r.run.settings.callerLog = true; }},
     {"NUMDAYS", true,
-     [](Reading& r, const std::string& v) { r.run.settings.numDays = SettingNumber(r, "NUMDAYS", v); }},
+     [](Reading& r, const std::string& v) {
+       r.run.settings.numDays = SettingNumber(r, "NUMDAYS", v);
+     }},
     {"DLFILE", true, ScanDownloadDirectory},
     {"CONFS", true,
      [](Reading& r, const std::string& v) { r.run.table.confNames.push_back(Cut(v, 40)); }},
