@@ -178,7 +178,6 @@ TEST_F(ProgramTest, ARefusedConfigurationLineIsNamedByFileAndLineOnStderr) {
       {"DLFILE   ; the uploads\r\n", "Invalid DLFILE value: ", 1},
       {"CONFS\r\n", "Invalid CONFS value: ", 1},
       {"PCB\r\n", "Invalid PCB value: ", 1},
-      {"REASON\r\n", "Invalid REASON value: ", 1},
       {"EXCLUDE\r\n", "Invalid EXCLUDE value: ", 1},
       {"CALLERLOG\r\nPRINT\r\nOFFLINE_DIR\r\n", "Invalid OFFLINE_DIR value: ", 3},
   };

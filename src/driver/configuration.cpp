@@ -111,7 +111,8 @@ constexpr Keyword kKeywords[] = {
      [](Reading& r, const std::string& v) { r.run.settings.pipe = SettingNumber(r, "PIPE", v); }},
     {"REPORTFILE", true,
      [](Reading& r, const std::string& v) { r.run.settings.reportFile = Cut(v, 100); }},
-    {"REASON", true, [](Reading& r, const std::string& v) { r.run.settings.reason = Cut(v, 40); }},
+    // REASON alone is a reason of its own: none, so a move adds no reason line.
+    {"REASON", false, [](Reading& r, const std::string& v) { r.run.settings.reason = Cut(v, 40); }},
     {"EXCLUDE", true,
      [](Reading& r, const std::string& v) { r.run.settings.excludeFile = Cut(v, 60); }},
     {"OFFLINE_DIR", true,
