@@ -108,6 +108,8 @@ int ProgramMain(int argc, char** argv) {
   const bool alternateScreen = UsesAlternateScreen(switches, args);
   // The help asked for by a switch, or the refusal of the switches, comes before anything
   // clears the screen: it is written below what the terminal shows.
+  // A stop signal that ends the run at once still leaves the log its last line.
+  LogAbruptEndTo(STDERR_FILENO);
   std::unique_ptr<Display> display = OpenDisplay(alternateScreen, switches.StopsAtOnce());
   Console console(*display, systemClock);
   PresentingClock clock(systemClock, console);

@@ -50,7 +50,34 @@ struct TerminalRestore {
   size_t length = 0;
 };
 TerminalRestore restore;
+
+// A stop asked from outside: SIGINT, SIGTERM or SIGHUP. The first one is a request that
+// the next key check reads as ESC. A sender that gives up on a process often signals it
+// twice in a row (`timeout` signals the process, then its group): what arrives within a
+// second of the first counts as that one. Only a signal after that ends the run at once.
 volatile sig_atomic_t stopPending = 0;
+volatile sig_atomic_t stopSeen = 0;
+timespec firstStop{};  // set by the handler before stopSeen
+volatile sig_atomic_t abruptEndFd = -1;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr long kStopsCountAsOneNs = 1000000000L;
+
+bool WithinASecond(const timespec& first, const timespec& now) {
+  const long long ns = (static_cast<long long>(now.tv_sec) - first.tv_sec) * 1000000000LL +
+                       (now.tv_nsec - first.tv_nsec);
+  return ns < kStopsCountAsOneNs;
+}
+
+const char* StopSignalName(int signo) {
+  switch (signo) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "SIGTERM";
+  }
+}
 
 // Only async-signal-safe calls: it runs from the handlers too.
 void RestoreTerminal() {
@@ -65,16 +92,35 @@ void RestoreTerminal() {
 
 void RestoreAtExit() { RestoreTerminal(); }
 
-// The first SIGINT or SIGTERM is a request to stop that the next key check reads as
-// ESC; a second one before that gives the terminal back and ends the process.
+// The log's last line when a signal ends the run at once; async-signal-safe.
+void WriteAbruptEndLine(int signo) {
+  const int fd = abruptEndFd;
+  if (fd < 0) return;
+  char line[160];
+  size_t length = 0;
+  for (const char* part : {"vnt: run ended at once by ", StopSignalName(signo),
+                           ", a stop signal more than a second after the first;"
+                           " no summary\n"}) {
+    for (; *part != '\0' && length < sizeof line; ++part) line[length++] = *part;
+  }
+  ssize_t ignored = write(fd, line, length);
+  (void)ignored;
+}
+
 void OnStopSignal(int signo) {
-  if (stopPending) {
-    RestoreTerminal();
-    signal(signo, SIG_DFL);
-    raise(signo);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (!stopSeen) {
+    firstStop = now;
+    stopSeen = 1;
+    stopPending = 1;
     return;
   }
-  stopPending = 1;
+  if (WithinASecond(firstStop, now)) return;
+  RestoreTerminal();
+  WriteAbruptEndLine(signo);
+  signal(signo, SIG_DFL);
+  raise(signo);  // blocked while the handler runs: it ends the process on return
 }
 
 void SetHandler(void (*handler)(int), int flags, std::initializer_list<int> signals) {
@@ -89,8 +135,19 @@ void InstallStopSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  // SA_RESTART: file operations elsewhere must not see EINTR.
-  SetHandler(OnStopSignal, SA_RESTART, {SIGINT, SIGTERM});
+  // SA_RESTART: file operations elsewhere must not see EINTR. A stop signal that the
+  // caller ignores (nohup, a job started in the background) stays ignored.
+  // While the handler runs the other stop signals wait.
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signo : kStopSignals) sigaddset(&action.sa_mask, signo);
+  for (int signo : kStopSignals) {
+    struct sigaction now {};
+    if (sigaction(signo, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    sigaction(signo, &action, nullptr);
+  }
   atexit(RestoreAtExit);
 }
 
@@ -337,6 +394,8 @@ void LineDisplay::Present(const ScreenBuffer& frame, const CursorState& cursor, 
 }
 
 void LineDisplay::Bell() { WriteAll(outFd_, "\a"); }
+
+void LogAbruptEndTo(int fd) { abruptEndFd = fd; }
 
 // ---- Choosing the display, dumping the screen ------------------------------------
 

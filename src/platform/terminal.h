@@ -45,7 +45,9 @@ class Display {
 
 /// Shows screen memory on the VT/ANSI terminal on outFd and reads keys from inFd.
 /// Raw no-echo input while it lives; the terminal is given back by the destructor,
-/// at exit and on a second SIGINT or SIGTERM. The first such signal reads as ESC.
+/// at exit and when a stop signal ends the run at once. SIGINT, SIGTERM and SIGHUP read
+/// as ESC: the first one, and every one within a second of it, as one ESC; one after
+/// that ends the process at once.
 class TerminalDisplay : public Display {
  public:
   /// `alternateScreen`: work on the terminal's alternate screen, so that leaving it
@@ -70,7 +72,7 @@ class TerminalDisplay : public Display {
   std::unique_ptr<Impl> impl_;
 };
 
-/// A run without a terminal: no keyboard (only SIGINT and SIGTERM, read as ESC), no
+/// A run without a terminal: no keyboard (only the stop signals, read as ESC), no
 /// escape codes; plain lines go to outFd through a buffer that is written out at least
 /// every quarter second, so that a run stopped from outside leaves its log behind.
 class HeadlessDisplay : public Display {
@@ -119,6 +121,9 @@ class LineDisplay : public Display {
   ScreenBuffer frame_;
   int rows_ = 0;
 };
+
+/// Where the line goes that says a stop signal ended the run at once (-1: nowhere).
+void LogAbruptEndTo(int fd);
 
 /// HeadlessDisplay when stdout is not a terminal or TERM is "dumb"; otherwise LineDisplay for a run that
 /// only writes lines (`linesOnly`), TerminalDisplay for every other.

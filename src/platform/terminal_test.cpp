@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 #include "support/screen_rows.h"
 #include "support/temp_dir.h"
@@ -106,7 +107,7 @@ TEST(TerminalDisplay, DrawsTheFrameAndGivesTheTerminalBack) {
 }
 
 TEST(TerminalDisplay, EveryWayOutGivesTheTerminalBack) {
-  enum class Exit { kExitCall, kAbort, kSecondSigint, kSigtermTwice };
+  enum class Exit { kExitCall, kAbort, kLateSigint, kLateSighup };
   const struct {
     const char* label;
     Exit how;
@@ -114,8 +115,8 @@ TEST(TerminalDisplay, EveryWayOutGivesTheTerminalBack) {
   } cases[] = {
       {"exit() without the destructor", Exit::kExitCall, 0},
       {"abort", Exit::kAbort, SIGABRT},
-      {"a second SIGINT", Exit::kSecondSigint, SIGINT},
-      {"a second SIGTERM", Exit::kSigtermTwice, SIGTERM},
+      {"a SIGINT a second after the first", Exit::kLateSigint, SIGINT},
+      {"a SIGHUP a second after a SIGTERM", Exit::kLateSighup, SIGHUP},
   };
   for (const auto& c : cases) {
     Pty pty;
@@ -129,13 +130,15 @@ TEST(TerminalDisplay, EveryWayOutGivesTheTerminalBack) {
           exit(3);
         case Exit::kAbort:
           abort();
-        case Exit::kSecondSigint:
+        case Exit::kLateSigint:
           raise(SIGINT);
+          usleep(1100 * 1000);
           raise(SIGINT);
           break;
-        case Exit::kSigtermTwice:
+        case Exit::kLateSighup:
           raise(SIGTERM);
-          raise(SIGTERM);
+          usleep(1100 * 1000);
+          raise(SIGHUP);
           break;
       }
       _exit(99);
@@ -203,16 +206,76 @@ TEST(TerminalDisplay, KeysEscAndEscapeSequences) {
   }
 }
 
-TEST(TerminalDisplay, SigintAndSigtermReadAsEsc) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  TerminalDisplay display(false, pty.slave(), pty.slave());
-  for (int signo : {SIGINT, SIGTERM}) {
-    EXPECT_FALSE(display.KeyWaiting());
-    raise(signo);
-    EXPECT_TRUE(display.KeyWaiting()) << signo;
-    EXPECT_EQ(display.ReadKey(), 27) << signo;
+// Runs body in a child process, for what a stop signal leaves process-wide; returns
+// the child's wait status. The child's exit code 0 says that body's checks held.
+int InChild(const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    _exit(testing::Test::HasFailure() ? 1 : 0);
   }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+TEST(TerminalDisplay, StopSignalsReadAsEsc) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int status = InChild([&] {
+      TerminalDisplay display(false, pty.slave(), pty.slave());
+      EXPECT_FALSE(display.KeyWaiting());
+      raise(signo);
+      EXPECT_TRUE(display.KeyWaiting());
+      EXPECT_EQ(display.ReadKey(), 27);
+    });
+    EXPECT_TRUE(ExitedWith(status, 0)) << signo;
+  }
+}
+
+// `timeout` signals the process and then its group: signals close together are one
+// request to stop; only one that comes more than a second after the first ends the
+// process at once, and then the log gets a last line.
+TEST(HeadlessDisplay, StopSignalsWithinASecondAreOne) {
+  int logPipe[2];
+  ASSERT_EQ(pipe(logPipe), 0);
+  const int status = InChild([&] {
+    HeadlessDisplay display(open("/dev/null", O_WRONLY));
+    LogAbruptEndTo(logPipe[1]);
+    raise(SIGTERM);
+    usleep(10 * 1000);
+    raise(SIGTERM);
+    raise(SIGINT);
+    EXPECT_TRUE(display.KeyWaiting());
+    EXPECT_EQ(display.ReadKey(), 27);
+    EXPECT_FALSE(display.KeyWaiting()) << "one request to stop";
+    usleep(1100 * 1000);
+    if (testing::Test::HasFailure()) _exit(1);
+    raise(SIGTERM);
+    _exit(99);
+  });
+  close(logPipe[1]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  std::string log;
+  char buf[256];
+  for (ssize_t n; (n = read(logPipe[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
+  close(logPipe[0]);
+  EXPECT_EQ(log, "vnt: run ended at once by SIGTERM, a stop signal more than a second after the "
+                 "first; no summary\n");
+}
+
+// A stop signal that the caller ignores (nohup) stays ignored.
+TEST(HeadlessDisplay, AnIgnoredStopSignalStaysIgnored) {
+  const int status = InChild([] {
+    signal(SIGHUP, SIG_IGN);
+    HeadlessDisplay display(open("/dev/null", O_WRONLY));
+    raise(SIGHUP);
+    EXPECT_FALSE(display.KeyWaiting());
+  });
+  EXPECT_TRUE(ExitedWith(status, 0));
 }
 
 TEST(HeadlessDisplay, PlainLinesThroughABufferAndNoKeys) {
@@ -236,10 +299,6 @@ TEST(HeadlessDisplay, PlainLinesThroughABufferAndNoKeys) {
     EXPECT_EQ(poll(&p, 1, 0), 0) << "held in the buffer";
     display.HandOnLines();  // as at the end of a listing
     EXPECT_EQ(poll(&p, 1, 0), 1);
-    EXPECT_FALSE(display.KeyWaiting());
-    raise(SIGINT);
-    EXPECT_TRUE(display.KeyWaiting());
-    EXPECT_EQ(display.ReadKey(), 27);
     EXPECT_FALSE(display.KeyWaiting());
   }
   close(fds[1]);
