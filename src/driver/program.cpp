@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -81,9 +82,21 @@ void ShowLastRowBelow(const ScreenBuffer& frame) {
 
 // The run-time error box's lines are wider than any window of the run: it is written
 // across the whole screen from where the cursor stands, so that no line of it wraps.
+// Its rows are cleared on to the window's right edge, so that no end of a longer log
+// line stands beside it.
 void ShowErrorBox(ErrorBox& errorBox, Console& console, const RuntimeError& error) {
+  const int top = console.WindowTop(), right = console.WindowRight(),
+            bottom = console.WindowBottom();
+  const bool inWindow = right < kScreenColumns;
   console.WidenWindowToScreen();
   errorBox.ErrorBoxExit(console, &error);
+  if (!inWindow) return;
+  constexpr int kBoxRows = 4;  // the box's lines, the last just above the cursor
+  const int last = console.CursorY() - 1;
+  ScreenBuffer& screen = console.Screen();
+  for (int row = std::max(last - kBoxRows + 1, top); row <= std::min(last, bottom); ++row) {
+    for (int col = kErrorBoxColumns + 1; col <= right; ++col) screen.At(col, row).ch = ' ';
+  }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ std::string_view Description(int16_t code) {
   }
 }
 
-const std::string kShadeLine(60, '\xB1');  // ▒ in code page 437
+const std::string kShadeLine(kErrorBoxColumns, '\xB1');  // ▒ in code page 437
 constexpr std::string_view kShade5 = "\xB1\xB1\xB1\xB1\xB1";
 
 }  // namespace

@@ -20,6 +20,9 @@ std::string HexWord(uint16_t value);
 /// The run-time error in one plain line: code, location and wording, as the box has them.
 std::string RuntimeErrorLine(const RuntimeError& error);
 
+/// The width of the run-time error box's lines.
+constexpr int kErrorBoxColumns = 60;
+
 /// The run-time error box, hooked in once at start-up and drawn at most once.
 class ErrorBox {
  public:
