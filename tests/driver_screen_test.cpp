@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,12 @@ class ScreenTest : public ::testing::Test {
                                      int rows = 25) {
     auto session = std::make_unique<TmuxSession>(
         before + VNT_BINARY + " " + args,
-        TmuxSession::Env{{"VNT_DRIVE_C", dir.path().string()}}, dir.path().string(), 80, rows);
+        // A UTF-8 locale and colours, whatever the test's own environment holds; a
+        // test asks for another in `before`.
+        TmuxSession::Env{{"VNT_DRIVE_C", dir.path().string()},
+                         {"LC_ALL", "C.UTF-8"},
+                         {"NO_COLOR", ""}},
+        dir.path().string(), 80, rows);
     EXPECT_TRUE(session->Started());
     return session;
   }
@@ -107,6 +113,56 @@ TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
   EXPECT_NE(lines[19].find(rightBox + "Report File       : REP.TXT        ║"), std::string::npos);
   EXPECT_NE(lines[20].find(rightBox + "Config File Name  : VNT.CFG        ║"), std::string::npos);
   EXPECT_NE(lines[21].find("╝▒╚═══"), std::string::npos);
+}
+
+// NO_COLOR gives the same screen without colours; a locale that is not UTF-8 gets plain
+// ASCII in place of the lines and blocks, each in its place.
+TEST_F(ScreenTest, NoColorAndAnAsciiLocaleKeepTheLayout) {
+  std::filesystem::remove(dir / "PCB/UPLOAD.DIR");  // the scan stops at this listing
+  struct Screen {
+    std::vector<std::string> lines;
+    std::string styled;
+  };
+  auto run = [&](const std::string& before) {
+    auto vnt = Start("vnt.cfg /MOVE", before, 28);
+    EXPECT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
+    vnt->SendKeys("Enter");
+    EXPECT_EQ(vnt->WaitForExit(), 3);
+    EXPECT_TRUE(vnt->WaitForText("Config File Name")) << vnt->CapturePane();
+    std::vector<std::string> lines = vnt->CaptureLines();
+    lines.resize(25);  // the screen; the log's lines and the prompt follow
+    std::vector<std::string> styled = vnt->CaptureLines(true);
+    styled.resize(25);
+    std::string joined;
+    for (const std::string& line : styled) joined += line + "\n";
+    return Screen{lines, joined};
+  };
+  const std::regex colour("\x1b\\[(3[0-8]|4[0-8]|9[0-7]|10[0-7])[;m]");
+  const Screen plain = run("");
+  ASSERT_TRUE(std::regex_search(plain.styled, colour)) << "an ordinary run has colours";
+
+  const Screen noColour = run("NO_COLOR=1 ");
+  EXPECT_EQ(noColour.lines, plain.lines);
+  EXPECT_FALSE(std::regex_search(noColour.styled, colour)) << noColour.styled;
+
+  const Screen ascii = run("LC_ALL=C ");
+  for (size_t row = 0; row < 25; ++row) {
+    const std::string& line = ascii.lines[row];
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << line;
+    // One character for each of the ordinary screen's, so every column is where it was.
+    const std::string& wide = plain.lines[row];
+    const auto characters = std::count_if(wide.begin(), wide.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_EQ(static_cast<long>(line.size()), characters) << line;
+  }
+  EXPECT_TRUE(ascii.lines[0].starts_with("#---")) << ascii.lines[0];
+  EXPECT_EQ(ascii.lines[0].find("[ ? Test Board ? ]"), 30u);
+  EXPECT_NE(ascii.lines[17].find(":+==="), std::string::npos) << ascii.lines[17];
+  EXPECT_NE(ascii.lines[18].find("|:|Required file age : 365 day(s)     |"), std::string::npos)
+      << ascii.lines[18];
 }
 
 // The help asked for by a switch is ordinary output, written below what the terminal

@@ -66,7 +66,8 @@ bool UsesAlternateScreen(const SwitchReading& switches, const std::vector<std::s
 // screen from before the run. That is right for a normal end only: after any other stop
 // the last screen (its message) must stay in view, so it is drawn again on the normal one.
 void KeepLastScreen(const ScreenBuffer& frame, const CursorState& cursor) {
-  TerminalDisplay normalScreen(/*alternateScreen=*/false);
+  TerminalDisplay normalScreen(/*alternateScreen=*/false, STDIN_FILENO, STDOUT_FILENO,
+                               EnvironmentStyle());
   normalScreen.Present(frame, cursor, true);
 }
 

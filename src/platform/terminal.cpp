@@ -1,6 +1,8 @@
 #include "platform/terminal.h"
 
 #include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -223,6 +225,7 @@ struct TerminalDisplay::Impl {
   bool endOfInput = false;
   bool alternate = false;
   int lastUsedRow = 0;  // of the last frame drawn; 0 before the first
+  TerminalStyle style;
 
   // A key, or a stop asked from outside, waits to be taken.
   bool KeyHeld() const { return stopPending || !keys.empty(); }
@@ -267,8 +270,9 @@ struct TerminalDisplay::Impl {
   }
 };
 
-TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd)
+TerminalDisplay::TerminalDisplay(bool alternateScreen, int inFd, int outFd, TerminalStyle style)
     : impl_(std::make_unique<Impl>()) {
+  impl_->style = style;
   impl_->inFd = inFd;
   impl_->outFd = outFd;
   InstallStopSignals();
@@ -306,7 +310,7 @@ void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& curs
   const auto now = CoarseNow();
   if (!force && now - impl_->lastDraw < kFrameInterval) return;
   impl_->lastDraw = now;
-  WriteAll(impl_->outFd, RenderFrame(impl_->state, frame, cursor, impl_->Size()));
+  WriteAll(impl_->outFd, RenderFrame(impl_->state, frame, cursor, impl_->Size(), impl_->style));
   if (impl_->alternate) return;  // leaving the alternate screen puts the cursor back
   if (const int row = LastUsedRow(frame); row != impl_->lastUsedRow) {
     impl_->lastUsedRow = row;
@@ -386,7 +390,7 @@ void HeadlessDisplay::Flush() {
 
 // ---- LineDisplay -----------------------------------------------------------------
 
-LineDisplay::~LineDisplay() { WriteAll(outFd_, RenderLines(frame_, rows_)); }
+LineDisplay::~LineDisplay() { WriteAll(outFd_, RenderLines(frame_, rows_, style_)); }
 
 void LineDisplay::Present(const ScreenBuffer& frame, const CursorState& cursor, bool) {
   frame_ = frame;
@@ -399,13 +403,25 @@ void LogAbruptEndTo(int fd) { abruptEndFd = fd; }
 
 // ---- Choosing the display, dumping the screen ------------------------------------
 
+TerminalStyle EnvironmentStyle() {
+  // The locale's character set is looked up in a locale object of its own: the process
+  // keeps the "C" locale its text handling is written for.
+  std::string codeset = "ANSI_X3.4-1968";
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+    codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+  }
+  return StyleFor(getenv("NO_COLOR"), codeset);
+}
+
 std::unique_ptr<Display> OpenDisplay(bool alternateScreen, bool linesOnly) {
   // A dumb terminal cannot move the cursor or colour a cell: it gets the plain lines.
   const char* term = getenv("TERM");
   const bool dumb = term != nullptr && std::string_view(term) == "dumb";
   if (!isatty(STDOUT_FILENO) || dumb) return std::make_unique<HeadlessDisplay>();
-  if (linesOnly) return std::make_unique<LineDisplay>();
-  return std::make_unique<TerminalDisplay>(alternateScreen);
+  if (linesOnly) return std::make_unique<LineDisplay>(STDOUT_FILENO, EnvironmentStyle());
+  return std::make_unique<TerminalDisplay>(alternateScreen, STDIN_FILENO, STDOUT_FILENO,
+                                           EnvironmentStyle());
 }
 
 bool WriteScreenDump(const std::string& path, const ScreenBuffer& frame) {

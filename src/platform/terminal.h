@@ -16,6 +16,17 @@ struct CursorState {
   bool visible = true;
 };
 
+/// How cells are sent: a terminal with colours and UTF-8, or one of the plainer kinds.
+struct TerminalStyle {
+  bool colour = true;  ///< false (NO_COLOR): the terminal's own rendition for every cell
+  bool utf8 = true;    ///< false (a locale that is not UTF-8): plain ASCII for each glyph
+};
+
+/// The style the environment asks for: NO_COLOR set and not empty, and the character
+/// set of the locale that LC_ALL, LC_CTYPE and LANG name. The process's own locale
+/// is left as it is.
+TerminalStyle EnvironmentStyle();
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -52,7 +63,8 @@ class TerminalDisplay : public Display {
  public:
   /// `alternateScreen`: work on the terminal's alternate screen, so that leaving it
   /// brings back what was there before.
-  explicit TerminalDisplay(bool alternateScreen, int inFd = 0, int outFd = 1);
+  explicit TerminalDisplay(bool alternateScreen, int inFd = 0, int outFd = 1,
+                           TerminalStyle style = {});
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -103,7 +115,7 @@ class HeadlessDisplay : public Display {
 /// their colours, as ordinary output does.
 class LineDisplay : public Display {
  public:
-  explicit LineDisplay(int outFd = 1) : outFd_(outFd) {}
+  explicit LineDisplay(int outFd = 1, TerminalStyle style = {}) : outFd_(outFd), style_(style) {}
   /// Writes the lines.
   ~LineDisplay() override;
 
@@ -118,6 +130,7 @@ class LineDisplay : public Display {
 
  private:
   int outFd_;
+  TerminalStyle style_;
   ScreenBuffer frame_;
   int rows_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/vt_presenter.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vnt {
 namespace {
@@ -8,6 +9,7 @@ namespace {
 // PC colour order (blue before red) to ANSI colour order (red before blue).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t kNoticeAttr = 0x70;  // black on light grey
+constexpr int kPlainAttr = 0x07;       // what a terminal without colours shows: its own rendition
 
 std::string ForegroundCode(int fg) {
   return std::to_string((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
@@ -25,9 +27,31 @@ std::string NoticeText(TerminalSize size) {
 // A cell that shows nothing on a line written at the cursor.
 bool BlankOnBlack(Cell cell) { return (cell.ch == ' ' || cell.ch == 0) && (cell.attr & 0x70) == 0; }
 
+// A cell drawn in the colours it has: a character in its foreground colour equal to its
+// background's cannot be seen, so without colours it is a blank.
+bool HiddenByItsColours(uint8_t attr) { return (attr & 0x0F) == ((attr >> 4) & 0x07); }
+
+void AppendGlyph(std::string& out, Cell cell, TerminalStyle style) {
+  if (!style.colour && HiddenByItsColours(cell.attr)) {
+    out += ' ';
+  } else if (style.utf8) {
+    AppendUtf8(out, Cp437ToUnicode(cell.ch));
+  } else {
+    out += AsciiFor(cell.ch);
+  }
+}
+
+// The SGR sequence that takes the terminal from rendition `from` (-1: unknown) to the
+// one for `to`; without colours there is only the terminal's own rendition.
+std::string SgrSequence(int from, uint8_t to, TerminalStyle style) {
+  if (!style.colour) return from == kPlainAttr ? "" : "\x1b[0m";
+  return "\x1b[" + SgrFor(from, to) + "m";
+}
+
 class Emitter {
  public:
-  Emitter(PresenterState& state, std::string& out) : s_(state), out_(out) {}
+  Emitter(PresenterState& state, std::string& out, TerminalStyle style)
+      : s_(state), out_(out), style_(style) {}
 
   void MoveTo(int column, int row) {
     if (s_.column == column && s_.row == row) return;
@@ -37,9 +61,10 @@ class Emitter {
   }
 
   void SetAttr(uint8_t attr) {
-    if (s_.attr == attr) return;
-    out_ += "\x1b[" + SgrFor(s_.attr, attr) + "m";
-    s_.attr = attr;
+    const int shown = style_.colour ? attr : kPlainAttr;
+    if (s_.attr == shown) return;
+    out_ += SgrSequence(s_.attr, attr, style_);
+    s_.attr = shown;
   }
 
   void HideCursor() {
@@ -60,7 +85,7 @@ class Emitter {
     HideCursor();
     MoveTo(column, row);
     SetAttr(cell.attr);
-    AppendUtf8(out_, Cp437ToUnicode(cell.ch));
+    AppendGlyph(out_, cell, style_);
     if (column >= s_.size.columns) {
       s_.column = s_.row = 0;
     } else {
@@ -71,9 +96,48 @@ class Emitter {
  private:
   PresenterState& s_;
   std::string& out_;
+  TerminalStyle style_;
 };
 
 }  // namespace
+
+TerminalStyle StyleFor(const char* noColor, std::string_view codeset) {
+  std::string name;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return TerminalStyle{.colour = noColor == nullptr || *noColor == '\0', .utf8 = name == "UTF8"};
+}
+
+char AsciiFor(uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  switch (byte) {
+    case 0x00:
+    case 0xFF:  // no-break space
+      return ' ';
+    case 0xB0:
+      return '.';
+    case 0xB1:
+      return ':';
+    case 0xB2:
+    case 0xDB:
+      return '#';
+    case 0xB3:
+    case 0xBA:
+    case 0xDD:
+    case 0xDE:
+      return '|';
+    case 0xC4:
+    case 0xDF:
+      return '-';
+    case 0xCD:
+      return '=';
+    case 0xDC:
+      return '_';
+    default:
+      return byte >= 0xB4 && byte <= 0xDA ? '+' : '?';  // corners, tees and crossings
+  }
+}
 
 std::string SgrFor(int from, uint8_t to) {
   const int fg = to & 0x0F, bg = (to >> 4) & 7;
@@ -90,7 +154,7 @@ std::string SgrFor(int from, uint8_t to) {
 }
 
 std::string RenderFrame(PresenterState& last, const ScreenBuffer& next, const CursorState& cursor,
-                        TerminalSize size) {
+                        TerminalSize size, TerminalStyle style) {
   std::string out;
   const bool full = !last.valid || !(last.size == size);
   if (full) {
@@ -99,7 +163,7 @@ std::string RenderFrame(PresenterState& last, const ScreenBuffer& next, const Cu
     last = PresenterState{};
     last.size = size;
   }
-  Emitter emit(last, out);
+  Emitter emit(last, out, style);
   const bool cut = size.columns < kScreenColumns || size.rows < kScreenRows;
   const int rows = std::min(kScreenRows, cut ? size.rows - 1 : size.rows);
   const int columns = std::min(kScreenColumns, size.columns);
@@ -129,7 +193,7 @@ std::string RenderFrame(PresenterState& last, const ScreenBuffer& next, const Cu
   return out;
 }
 
-std::string RenderLines(const ScreenBuffer& frame, int rows) {
+std::string RenderLines(const ScreenBuffer& frame, int rows, TerminalStyle style) {
   std::string out;
   for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
     int last = kScreenColumns;
@@ -137,9 +201,9 @@ std::string RenderLines(const ScreenBuffer& frame, int rows) {
     int attr = -1;
     for (int col = 1; col <= last; ++col) {
       const Cell cell = frame.At(col, row);
-      if (cell.attr != attr) out += "\x1b[" + SgrFor(attr, cell.attr) + "m";
-      attr = cell.attr;
-      AppendUtf8(out, Cp437ToUnicode(cell.ch));
+      if (style.colour && cell.attr != attr) out += SgrSequence(attr, cell.attr, style);
+      if (style.colour) attr = cell.attr;
+      AppendGlyph(out, cell, style);
     }
     out += attr < 0 ? "\r\n" : "\x1b[0m\r\n";
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "support/screen_rows.h"
@@ -207,6 +208,96 @@ TEST(Presenter, ASizeChangeRedrawsEverything) {
   Mutate(frame, random);
   t.Show(frame, cursor);
   ExpectShows(t, frame, cursor, "after growing");
+}
+
+}  // namespace
+}  // namespace vnt
+
+namespace vnt {
+namespace {
+
+// What a terminal of each style shows of a frame: without colours every cell in the
+// terminal's own rendition, one hidden by its colours blank; in ASCII each glyph's
+// stand-in. The layout is the same cell for cell, diffs included.
+TEST(Presenter, PlainerStylesKeepTheLayout) {
+  const struct {
+    const char* label;
+    TerminalStyle style;
+  } cases[] = {
+      {"no colour", {.colour = false, .utf8 = true}},
+      {"ASCII", {.colour = true, .utf8 = false}},
+      {"neither", {.colour = false, .utf8 = false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::mt19937 random(5);
+    PresenterState state;
+    VtScreen vt;
+    ScreenBuffer frame = RandomFrame(random);
+    for (int step = 0; step < 20; ++step) {
+      const std::string bytes = RenderFrame(state, frame, CursorState{1, 1, false}, {}, c.style);
+      vt.Feed(bytes);
+      ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+      if (!c.style.utf8) {
+        ASSERT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                                [](char b) { return static_cast<unsigned char>(b) < 0x80; }));
+      }
+      if (!c.style.colour) {
+        for (size_t at = bytes.find("\x1b["); at != std::string::npos;
+             at = bytes.find("\x1b[", at + 1)) {
+          const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+          if (end != std::string::npos && bytes[end] == 'm') {
+            ASSERT_EQ(bytes.substr(at, end + 1 - at), "\x1b[0m");
+          }
+        }
+      }
+      for (int row = 1; row <= kScreenRows; ++row) {
+        for (int col = 1; col <= kScreenColumns; ++col) {
+          const Cell cell = frame.At(col, row);
+          const bool hidden = !c.style.colour && (cell.attr & 0x0F) == ((cell.attr >> 4) & 7);
+          uint8_t ch = c.style.utf8 ? cell.ch : static_cast<uint8_t>(AsciiFor(cell.ch));
+          if (hidden || ch == 0) ch = ' ';
+          const Cell want{ch, c.style.colour ? cell.attr : uint8_t{0x07}};
+          ASSERT_EQ(vt.At(col, row), want) << "column " << col << " row " << row;
+        }
+      }
+      Mutate(frame, random);
+    }
+  }
+}
+
+TEST(Presenter, AsciiStandInsAndTheStyleTheEnvironmentAsksFor) {
+  const std::string glyphs = "\xC9\xCD\xBB\xBA\xB3\xC4\xDA\xC5\xDB\xDF\xDC\xB0\xB1\xB2\xED" "A~";
+  std::string ascii;
+  for (const char g : glyphs) ascii += AsciiFor(static_cast<uint8_t>(g));
+  EXPECT_EQ(ascii, "+=+||-++#-_.:#?A~");
+
+  const struct {
+    const char* noColor;
+    const char* codeset;
+    bool colour, utf8;
+  } cases[] = {
+      {nullptr, "UTF-8", true, true},     {"", "utf8", true, true},
+      {"1", "UTF-8", false, true},        {nullptr, "ANSI_X3.4-1968", true, false},
+      {"yes", "ISO-8859-1", false, false},
+  };
+  for (const auto& c : cases) {
+    const TerminalStyle style = StyleFor(c.noColor, c.codeset);
+    EXPECT_EQ(style.colour, c.colour) << (c.noColor ? c.noColor : "unset") << " " << c.codeset;
+    EXPECT_EQ(style.utf8, c.utf8) << c.codeset;
+  }
+}
+
+// Lines written at the cursor (the help) in the plainer styles: no escape codes at all
+// without colours, ASCII in place of the glyphs.
+TEST(Presenter, LinesInThePlainerStyles) {
+  ScreenBuffer frame = test::FilledScreen(' ', 0x07);
+  const std::string help = "/? /HELP\xB3 This screen.";
+  for (size_t k = 0; k < help.size(); ++k) {
+    frame.At(1 + static_cast<int>(k), 1) = Cell{static_cast<uint8_t>(help[k]), 0x1A};
+  }
+  EXPECT_EQ(RenderLines(frame, 1, {.colour = false, .utf8 = false}), "/? /HELP| This screen.\r\n");
+  EXPECT_EQ(RenderLines(frame, 1, {.colour = false, .utf8 = true}), "/? /HELP│ This screen.\r\n");
 }
 
 }  // namespace
