@@ -3,8 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
-# The program alone (vnt and mkboard), built without the tests and their dependencies,
-# for the demo, installing and packaging.
+# The program alone (vnt and mkboard), a release build without the tests and their
+# dependencies, for the demo, installing and packaging.
 PROGRAM_BUILD ?= $(BUILD)-program
 
 .PHONY: all build check program demo install deb deps bench clean
@@ -22,10 +22,11 @@ build: deps $(BUILD)/build.ninja
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/check-package $(BUILD)
 
 # Configured once; from then on ninja itself notices a changed CMakeLists.txt.
 $(PROGRAM_BUILD)/build.ninja:
-	cmake -S . -B $(PROGRAM_BUILD) -G Ninja -DBUILD_TESTING=OFF
+	cmake -S . -B $(PROGRAM_BUILD) -G Ninja -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
 
 program: | $(PROGRAM_BUILD)/build.ninja
 	cmake --build $(PROGRAM_BUILD) -j $(JOBS) --target vnt mkboard
@@ -33,8 +34,9 @@ program: | $(PROGRAM_BUILD)/build.ninja
 demo: program
 	scripts/demo $(PROGRAM_BUILD)
 
+# The program is installed stripped.
 install: program
-	DESTDIR="$(DESTDIR)" cmake --install $(PROGRAM_BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(PROGRAM_BUILD) --prefix "$(PREFIX)" --strip
 
 deb: program
 	cpack --config $(PROGRAM_BUILD)/CPackConfig.cmake -B $(PROGRAM_BUILD)/package

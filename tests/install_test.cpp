@@ -26,7 +26,8 @@ const fs::path kManPage = fs::path(VNT_SOURCE_DIR) / "doc" / "vnt.1";
 // The files of an installation, relative to its root, for a prefix ("usr").
 std::set<std::string> Installed(const std::string& prefix) {
   std::set<std::string> files;
-  for (const char* file : {"bin/vnt", "share/man/man1/vnt.1", "share/doc/vnt/README.md",
+  for (const char* file : {"bin/vnt", "share/man/man1/vnt.1.gz", "share/doc/vnt/README.md",
+                           "share/doc/vnt/copyright", "share/doc/vnt/changelog.gz",
                            "share/doc/vnt/examples/vnt.cfg", "share/doc/vnt/examples/vnt.cron",
                            "share/doc/vnt/examples/vnt.service",
                            "share/doc/vnt/examples/vnt.timer"}) {
@@ -60,6 +61,12 @@ TEST(Install, DestdirAndPrefixGetTheProgramTheManualPageAndTheExamples) {
                  dir / "make.log");
   ASSERT_EQ(made.exitCode, 0) << made.output;
   EXPECT_EQ(RegularFilesUnder(root), Installed("opt/vnt"));
+  // Stripped: neither a symbol table nor debugging sections (their names would stand in
+  // the section-name table).
+  const std::string binary = ReadFile(root / "opt/vnt/bin/vnt");
+  ASSERT_FALSE(binary.empty());
+  EXPECT_EQ(binary.find(".symtab"), std::string::npos);
+  EXPECT_EQ(binary.find(".debug_info"), std::string::npos);
   fs::remove_all(root);
 
   const FaultResult r =
@@ -68,7 +75,10 @@ TEST(Install, DestdirAndPrefixGetTheProgramTheManualPageAndTheExamples) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(RegularFilesUnder(root), Installed("usr"));
   EXPECT_EQ(access((root / "usr/bin/vnt").c_str(), X_OK), 0);
-  EXPECT_EQ(ReadFile(root / "usr/share/man/man1/vnt.1"), ReadFile(kManPage));
+  const FaultResult page =
+      RunCommand({"gzip", "-dc", (root / "usr/share/man/man1/vnt.1.gz").string()}, dir.path(), {},
+                 dir / "page.log");
+  EXPECT_EQ(page.output, ReadFile(kManPage));
 
   // The installed program runs, and the example configuration takes it through a board.
   const fs::path vnt = root / "usr/bin/vnt";
