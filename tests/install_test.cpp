@@ -22,11 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kManPage = fs::path(VNT_SOURCE_DIR) / "doc" / "vnt.1";
+const fs::path kFormatsPage = fs::path(VNT_SOURCE_DIR) / "doc" / "vnt.cfg.5";
 
 // The files of an installation, relative to its root, for a prefix ("usr").
 std::set<std::string> Installed(const std::string& prefix) {
   std::set<std::string> files;
-  for (const char* file : {"bin/vnt", "share/man/man1/vnt.1.gz", "share/doc/vnt/README.md",
+  for (const char* file : {"bin/vnt", "share/man/man1/vnt.1.gz", "share/man/man5/vnt.cfg.5.gz",
+                           "share/doc/vnt/README.md",
                            "share/doc/vnt/copyright", "share/doc/vnt/changelog.gz",
                            "share/doc/vnt/examples/vnt.cfg", "share/doc/vnt/examples/vnt.cron",
                            "share/doc/vnt/examples/vnt.service",
@@ -79,6 +81,10 @@ TEST(Install, DestdirAndPrefixGetTheProgramTheManualPageAndTheExamples) {
       RunCommand({"gzip", "-dc", (root / "usr/share/man/man1/vnt.1.gz").string()}, dir.path(), {},
                  dir / "page.log");
   EXPECT_EQ(page.output, ReadFile(kManPage));
+  const FaultResult formats =
+      RunCommand({"gzip", "-dc", (root / "usr/share/man/man5/vnt.cfg.5.gz").string()}, dir.path(),
+                 {}, dir / "formats.log");
+  EXPECT_EQ(formats.output, ReadFile(kFormatsPage));
 
   // The installed program runs, and the example configuration takes it through a board.
   const fs::path vnt = root / "usr/bin/vnt";
@@ -132,20 +138,25 @@ TEST(Install, DebianPackageHoldsTheInstalledFilesUnderUsr) {
   EXPECT_NE(fields.output.find("libstdc++6"), std::string::npos) << fields.output;
 }
 
+// The page as a reader sees it: rendered to plain text, no hyphenation at line ends; on
+// the way, groff must render it without a warning.
+std::string RenderedPage(const fs::path& manPage, const TempDir& dir) {
+  const FaultResult r =
+      RunCommand({"groff", "-ww", "-z", "-man", manPage.string()}, dir.path(), {}, dir / "g.log");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "") << "groff warned";
+  const FaultResult text = RunCommand(
+      {"sh", "-c", "groff -man -Tutf8 -P-cbou -rHY=0 -rLL=200n " + manPage.string()},
+      dir.path(), {}, dir / "page.txt");
+  EXPECT_EQ(text.exitCode, 0) << text.output;
+  return text.output;
+}
+
 TEST(ManPage, RendersWithoutWarningsAndDocumentsTheInterface) {
   if (!OnPath("groff")) GTEST_SKIP() << "groff is not installed (groff-base)";
   TempDir dir;
-  const FaultResult r =
-      RunCommand({"groff", "-ww", "-z", "-man", kManPage.string()}, dir.path(), {}, dir / "g.log");
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.output, "") << "groff warned";
-
-  // The page as a reader sees it: rendered to plain text, no hyphenation at line ends.
-  const FaultResult text = RunCommand(
-      {"sh", "-c", "groff -man -Tutf8 -P-cbou -rHY=0 -rLL=200n " + kManPage.string()},
-      dir.path(), {}, dir / "page.txt");
-  ASSERT_EQ(text.exitCode, 0) << text.output;
-  const std::string page = text.output;
+  const std::string page = RenderedPage(kManPage, dir);
+  ASSERT_FALSE(page.empty());
   const std::vector<std::string> documented = {
       // sections
       "SYNOPSIS", "OPTIONS", "CONFIGURATION", "ENVIRONMENT", "EXIT STATUS", "SAFETY", "EXAMPLES",
@@ -162,6 +173,48 @@ TEST(ManPage, RendersWithoutWarningsAndDocumentsTheInterface) {
   for (const std::string& word : documented) {
     EXPECT_NE(page.find(word), std::string::npos) << word << " is not on the page";
   }
+}
+
+// The page of the files vnt reads: it renders without a warning, and its example board,
+// typed in as the page shows it, takes vnt through a report and a move.
+TEST(ManPage, FormatsPageAndItsExampleBoard) {
+  for (const char* tool : {"groff", "seq"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  TempDir dir;
+  const std::string page = RenderedPage(kFormatsPage, dir);
+  for (const char* part : {"THE CONFIGURATION FILE", "PCBOARD.DAT", "THE CONFERENCE FILE",
+                           "DIR-LIST FILES", "DIR LISTINGS", "THE EXCLUDE FILE", "EXAMPLE"}) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+
+  // The example's lines, from the first command to the last run of vnt, as typed.
+  std::string script;
+  bool inExample = false;
+  for (const std::string& line : SplitLines(page)) {
+    const size_t start = line.find_first_not_of(' ');
+    const std::string typed = start == std::string::npos ? "" : line.substr(start);
+    if (typed.starts_with("mkdir -p PCB")) inExample = true;
+    if (!inExample) continue;
+    // Continuation lines keep their own indent past the block's.
+    const std::string kept = line.size() > 14 ? line.substr(14) : typed;
+    script += kept.starts_with("vnt ") ? std::string(VNT_BINARY) + kept.substr(3) : kept;
+    script += "\n";
+    if (typed.starts_with("vnt vnt.cfg /MOVE")) break;
+  }
+  ASSERT_TRUE(inExample) << page;
+  WriteFile(dir / "example.sh", script);
+  const FaultResult run = RunCommand({"sh", "-e", "example.sh"}, dir.path(), {}, dir / "run.log");
+  ASSERT_EQ(run.exitCode, 0) << script << run.output;
+  EXPECT_NE(run.output.find("Moving File -> OLDTOOL.ZIP"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Moving File -> PATCH.ZIP"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(dir / "OFFLINE/OLDTOOL.ZIP"));
+  EXPECT_TRUE(fs::exists(dir / "OFFLINE/PATCH.ZIP"));
+  EXPECT_TRUE(fs::exists(dir / "FILES/UTILS/KEEPME.ZIP"));
+  const std::string report = ReadFile(dir / "VNT.RPT");
+  EXPECT_NE(report.find("OLDTOOL.ZIP     12345  01-15-20"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "PCB/DIR1").find("OLDTOOL.ZIP     12345  OFF-LINE  An old tool"),
+            std::string::npos);
 }
 
 }  // namespace
