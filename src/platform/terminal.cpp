@@ -405,11 +405,22 @@ void LogAbruptEndTo(int fd) { abruptEndFd = fd; }
 
 TerminalStyle EnvironmentStyle() {
   // The locale's character set is looked up in a locale object of its own: the process
-  // keeps the "C" locale its text handling is written for.
+  // keeps the "C" locale its text handling is written for. A locale that is named but
+  // not installed here still says its character set in its name ("en_US.UTF-8").
   std::string codeset = "ANSI_X3.4-1968";
   if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
     codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      const std::string_view name(value);
+      if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+        codeset = std::string(name.substr(dot + 1, name.find('@', dot) - dot - 1));
+      }
+      break;
+    }
   }
   return StyleFor(getenv("NO_COLOR"), codeset);
 }

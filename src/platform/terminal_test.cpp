@@ -278,6 +278,36 @@ TEST(HeadlessDisplay, AnIgnoredStopSignalStaysIgnored) {
   EXPECT_TRUE(ExitedWith(status, 0));
 }
 
+// The style comes from NO_COLOR and the locale's character set, also of a locale that
+// is named but not installed.
+TEST(TerminalStyle, FromTheEnvironment) {
+  const struct {
+    const char* noColor;
+    const char* lcAll;
+    bool colour, utf8;
+  } cases[] = {
+      {nullptr, "C.UTF-8", true, true},
+      {"1", "C.UTF-8", false, true},
+      {"", "C", true, false},
+      {nullptr, "xx_YY.UTF-8@euro", true, true},  // not installed
+      {nullptr, "xx_YY.ISO-8859-1", true, false},
+  };
+  for (const auto& c : cases) {
+    const int status = InChild([&] {
+      if (c.noColor == nullptr) {
+        unsetenv("NO_COLOR");
+      } else {
+        setenv("NO_COLOR", c.noColor, 1);
+      }
+      setenv("LC_ALL", c.lcAll, 1);
+      const TerminalStyle style = EnvironmentStyle();
+      EXPECT_EQ(style.colour, c.colour);
+      EXPECT_EQ(style.utf8, c.utf8);
+    });
+    EXPECT_TRUE(ExitedWith(status, 0)) << c.lcAll << " " << (c.noColor ? c.noColor : "unset");
+  }
+}
+
 TEST(HeadlessDisplay, PlainLinesThroughABufferAndNoKeys) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
