@@ -67,24 +67,6 @@ FileLook LookAtListedFile(Run& run, const std::string& source);
 /// took its name off-line meanwhile.
 bool RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
                 const FileLook& look);
-/// Moves the file by renaming it, when the target is on the same file system and its
-/// name is free: the file is in its place at once and whole, and both directories are
-/// synced (a failure of those syncs is a run-time error). False when it cannot, so that
-/// the caller copies instead.
-bool MoveByRename(Run& run, const std::string& source, const std::string& target);
-/// How a copy into the off-line directory ended.
-enum class CopyOutcome {
-  kNamed,    ///< whole on the disk under the target's name, with its directory synced
-  kTaken,    ///< another file took the target's name meanwhile; nothing is left of the copy
-  kChanged,  ///< the source changed while it was read; nothing is left of the copy
-};
-/// Copies the bytes under a temporary name of the run's own beside the target, gives
-/// the copy the source's owner, rights and date and time, and gives it the target's
-/// name where no file has it. read: what the open of the source saw. A failure before
-/// the copy has its name removes the temporary copy, and only it, and is a run-time
-/// error; once named, the copy is never taken away.
-CopyOutcome CopyFile(Run& run, const std::string& source, const std::string& target,
-                     FileIdentity& read);
 /// Cuts the file the look found there and opened to zero bytes; one that could not be
 /// opened is run-time error 103.
 void TruncateFile(Run& run, FileLook& look);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/host_file_system.h"
+#include "fileio/run_error.h"
 #include "platform/dos_codes.h"
 
 namespace vnt {
@@ -108,9 +109,7 @@ int TestRunFileSystem::Open(const std::string& name, int access, DosHandle& hand
   if (Allowed(name)) return Passed(inner_.Open(name, access, handle), handle);
   const auto it = changed_.find(Fold(name));
   if (it == changed_.end() && (access & ~kOpenNoLink) == 0) {
-    const int rc = inner_.Open(name, access, handle);
-    if (rc == 0) readNames_[handle] = name;
-    return rc;
+    return inner_.Open(name, access, handle);
   }
   // A link refused by a real run's open is refused here too.
   const int noLink = access & kOpenNoLink;
@@ -220,7 +219,6 @@ int TestRunFileSystem::Close(DosHandle handle) {
   Stand* stand = StandOf(handle);
   if (stand == nullptr) {
     allowedHandles_.erase(handle);
-    readNames_.erase(handle);
     return inner_.Close(handle);
   }
   if (!stand->open) return kBadHandle;
@@ -280,44 +278,6 @@ int TestRunFileSystem::Sync(DosHandle handle) {
   Stand* stand = StandOf(handle);
   if (stand == nullptr) return inner_.Sync(handle);
   return stand->open ? 0 : kBadHandle;
-}
-
-int TestRunFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
-  copied = 0;
-  Stand* target = StandOf(out);
-  Stand* source = StandOf(in);
-  if (target == nullptr) {
-    // Bytes the run wrote are not kept, so they cannot go to a real file.
-    return source == nullptr ? inner_.CopyRange(in, out, count, copied) : kInvalidFunction;
-  }
-  if (!target->open || (source != nullptr && !source->open)) return kBadHandle;
-  // The copy gets as many bytes as the source has from its position on.
-  int64_t from = 0, end = 0;
-  if (source != nullptr) {
-    from = source->position;
-    end = source->state.size;
-  } else if (int rc = inner_.Seek(in, 0, 1, from); rc != 0 || (rc = inner_.Seek(in, 0, 2, end)) != 0) {
-    return rc;
-  }
-  const int64_t step = std::clamp<int64_t>(end - from, 0, static_cast<int64_t>(count));
-  if (source != nullptr) {
-    source->position += step;
-  } else if (int64_t at = 0; int rc = inner_.Seek(in, from + step, 0, at)) {
-    return rc;
-  }
-  // A whole copy of a disk file reads as that file does, so that a later look at the
-  // copy (another file of its name moved) reads what a real run would.
-  if (step > 0) target->state.bytes.reset();
-  if (const auto name = readNames_.find(in); step > 0 && name != readNames_.end()) {
-    if (from == 0 && target->position == 0) target->state.realName = name->second;
-  }
-  if (step > 0 && !target->written) ++refused_;
-  target->written = target->written || step > 0;
-  target->position += step;
-  target->state.size = std::max(target->state.size, target->position);
-  copied = static_cast<size_t>(step);
-  Record(*target);
-  return 0;
 }
 
 int TestRunFileSystem::Delete(const std::string& name) {
@@ -446,5 +406,23 @@ int TestRunFileSystem::LockedByOthers(const std::string& name) {
 }
 
 int TestRunFileSystem::HoldRunLock(const std::string& name) { return inner_.HoldRunLock(name); }
+
+CopyOutcome TestRunEffects::Copy(const std::string& source, const std::string& target,
+                                 FileIdentity& read) {
+  // The source is opened as for a real copy, and read is what that open saw.
+  DosHandle handle = kNoHandle;
+  std::optional<FileIdentity> opened;
+  int rc = fs_.OpenIdentified(source, 0 | kOpenNoLink, handle, opened);
+  if (rc != 0) RaiseRuntimeError(rc);
+  if (opened) {
+    read = *opened;
+  } else {
+    rc = fs_.IdentifyHandle(handle, read);
+  }
+  fs_.Close(handle);
+  if (rc != 0) RaiseRuntimeError(rc);
+  // The copy reads as its source does, under a name no file has.
+  return fs_.Link(source, target) == 0 ? CopyOutcome::kNamed : CopyOutcome::kTaken;
+}
 
 }  // namespace vnt

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "run/effects.h"
 
 namespace vnt {
 
@@ -56,7 +57,12 @@ class TestRunFileSystem : public FileSystem {
   int SetMode(DosHandle handle, uint32_t mode) override;
   int Sync(DosHandle handle) override;
   int SyncFileSystemOf(DosHandle handle) override;
-  int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
+  /// Copies are a deed (TestRunEffects): a copy by hand is answered as one the kernel
+  /// cannot make, so that its bytes go by Read and Write.
+  int CopyRange(DosHandle, DosHandle, size_t, size_t& copied) override {
+    copied = 0;
+    return kInvalidFunction;
+  }
   int Delete(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Replace(const std::string& from, const std::string& to) override;
@@ -114,9 +120,26 @@ class TestRunFileSystem : public FileSystem {
   std::vector<Stand> stands_;                 // handle = first stand handle + index
   std::vector<size_t> freeStands_;            // closed stands, given again
   std::set<DosHandle> allowedHandles_;        // open on names that may change
-  std::map<DosHandle, std::string> readNames_;  // disk files opened for reading, by handle
   int refused_ = 0;
   size_t keptBytes_ = 0;  // written bytes kept, over all names
+};
+
+/// The deeds of a test run, answered in the picture of its file system, where the rest
+/// of the run reads them: a copy made off-line reads as its source, a removed file is
+/// gone, a cut file is empty. Nothing reaches the disk.
+class TestRunEffects : public Effects {
+ public:
+  explicit TestRunEffects(TestRunFileSystem& fs) : fs_(fs) {}
+  int Remove(const std::string& file) override { return fs_.Delete(file); }
+  bool MoveByRename(const std::string& source, const std::string& target) override {
+    return fs_.Rename(source, target) == 0;
+  }
+  CopyOutcome Copy(const std::string& source, const std::string& target,
+                   FileIdentity& read) override;
+  int Truncate(DosHandle file) override { return fs_.SetLengthHere(file); }
+
+ private:
+  TestRunFileSystem& fs_;
 };
 
 }  // namespace vnt

@@ -11,21 +11,17 @@ namespace {
 
 // A copy made in a test run reads back as its source does, as a real copy would: a
 // later move of another file of that name compares against these bytes.
-TEST(TestRunFileSystem, CopyOfADiskFileReadsAsItsSource) {
+TEST(TestRunEffects, CopyOfADiskFileReadsAsItsSource) {
   FakeFileSystem disk;
   disk.AddFile("C:\\DL1\\GAME.ZIP", "the bytes of the game");
   disk.AddDirectory("C:\\OFFLINE");
   TestRunFileSystem fs(disk);
+  TestRunEffects effects(fs);
 
-  DosHandle in = kNoHandle, out = kNoHandle;
-  ASSERT_EQ(fs.Open("C:\\DL1\\GAME.ZIP", 0 | kOpenNoLink, in), 0);
-  ASSERT_EQ(fs.CreateNew("C:\\OFFLINE\\.GAME.ZIP.vnt", out), 0);
-  size_t copied = 0;
-  ASSERT_EQ(fs.CopyRange(in, out, 1 << 20, copied), 0);
-  EXPECT_EQ(copied, 21u);
-  EXPECT_EQ(fs.Close(in), 0);
-  EXPECT_EQ(fs.Close(out), 0);
-  ASSERT_EQ(fs.Rename("C:\\OFFLINE\\.GAME.ZIP.vnt", "C:\\OFFLINE\\GAME.ZIP"), 0);
+  FileIdentity read;
+  ASSERT_EQ(effects.Copy("C:\\DL1\\GAME.ZIP", "C:\\OFFLINE\\GAME.ZIP", read), CopyOutcome::kNamed);
+  EXPECT_EQ(read.size, 21);
+  EXPECT_EQ(effects.Copy("C:\\DL1\\GAME.ZIP", "C:\\OFFLINE\\GAME.ZIP", read), CopyOutcome::kTaken);
 
   DosHandle copy = kNoHandle;
   ASSERT_EQ(fs.Open("C:\\OFFLINE\\GAME.ZIP", 0 | kOpenNoLink, copy), 0);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/disk_effects.h"
 #include "actions/printer.h"
 #include "actions/report.h"
 #include "actions/test_run_file_system.h"
@@ -136,6 +137,9 @@ int ProgramMain(int argc, char** argv) {
   ErrorBox errorBox;
   errorBox.Init();
   ScreenProgress progress(console, windows, &log);
+  DiskEffects diskEffects(fs, files);
+  TestRunEffects testEffects(testFs);
+  Effects& effects = switches.options.test ? static_cast<Effects&>(testEffects) : diskEffects;
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
   // Nothing else names the variable behind a drive that is not mapped.
   hostFs.OnUnmappedDrive([&console, &log](char drive) {
@@ -151,7 +155,7 @@ int ProgramMain(int argc, char** argv) {
   RunCounters counters;
   RunTally tally;
   {
-    Run run(Services{fs, clock, console, windows, files, errorBox, progress});
+    Run run(Services{fs, clock, console, windows, files, errorBox, progress, effects});
     run.args = args;
     run.commit.Group(true);
     testFs.AllowChanges([&run](const std::string& name) {

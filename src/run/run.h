@@ -17,6 +17,7 @@
 #include "fileio/shared_text_file.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "run/effects.h"
 #include "run/exclude_list.h"
 #include "run/field_text.h"
 #include "run/exit_codes.h"
@@ -139,6 +140,7 @@ struct Services {
   SharedFile& files;
   ErrorBox& errorBox;
   Progress& progress;
+  Effects& effects;  ///< the deeds done to listed files
 };
 
 /// One run's state; its services are reached as run.fs, run.progress and so on.

@@ -13,7 +13,9 @@ TestRun::TestRun(bool interactive, bool testRun)
       windows(console),
       files(testRun ? static_cast<FileSystem&>(testFs) : fs, clock, console, "1"),
       progress(console, windows),
-      run(Services{files.Fs(), clock, console, windows, files, errorBox, progress}) {
+      diskEffects(fs, files),
+      run(Services{files.Fs(), clock, console, windows, files, errorBox, progress,
+                   testRun ? static_cast<Effects&>(testEffects) : diskEffects}) {
   windows.InitWindows();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "actions/disk_effects.h"
 #include "actions/test_run_file_system.h"
 #include "driver/screen_progress.h"
 #include "run/run.h"
@@ -46,6 +47,8 @@ class TestRun {
   SharedFile files;
   ErrorBox errorBox;
   ScreenProgress progress;
+  DiskEffects diskEffects;
+  TestRunEffects testEffects{testFs};
   Run run;
 };
 
