@@ -7,6 +7,7 @@
 #include "actions/file_ops.h"
 #include "fileio/run_error.h"
 #include "platform/dos_codes.h"
+#include "util/general.h"
 
 namespace vnt {
 
@@ -67,6 +68,14 @@ bool DiskEffects::MoveByRename(const std::string& source, const std::string& tar
   if (int rc = fs_.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc);
   if (int rc = fs_.SyncDirectoryOf(source); rc != 0) RaiseRuntimeError(rc);
   return true;
+}
+
+int DiskEffects::ReplaceListing(const std::string& temporary, const std::string& listing,
+                                bool backup) {
+  // The old text keeps its name until the new text takes it in one step, so that a
+  // crash leaves the old listing or the new one, never neither.
+  if (backup) MakeBackup(fs_, listing);
+  return fs_.Replace(temporary, listing);
 }
 
 // Once its bytes are written, the copy gets the owner and group and the time of the last

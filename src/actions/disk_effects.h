@@ -15,6 +15,9 @@ class DiskEffects : public Effects {
   bool MoveByRename(const std::string& source, const std::string& target) override;
   CopyOutcome Copy(const std::string& source, const std::string& target,
                    FileIdentity& read) override;
+  int ReplaceListing(const std::string& temporary, const std::string& listing,
+                     bool backup) override;
+  int DeleteTemporary(const std::string& temporary) override { return fs_.Delete(temporary); }
   int Truncate(DosHandle file) override { return fs_.SetLengthHere(file); }
 
  private:

@@ -57,6 +57,10 @@ class PrinterFileSystem : public FileSystem {
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
   int HandleLockedByOthers(DosHandle handle) override { return inner_.HandleLockedByOthers(handle); }
+  int CreateUnnamed(DosHandle& handle) override { return inner_.CreateUnnamed(handle); }
+  int ReopenUnnamed(DosHandle file, DosHandle& handle) override {
+    return inner_.ReopenUnnamed(file, handle);
+  }
   int HoldRunLock(const std::string& name) override;
 
  private:

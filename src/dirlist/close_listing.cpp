@@ -54,12 +54,9 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   OpenListing& listing = run.listing;
   bool live = false;
   if (!TakeAppendedLines(run, beforeEntry, live)) return;
-  if (run.settings.baks == "YES") {
-    // The old text keeps its name until the new text takes it in one step, so that a
-    // crash leaves the old listing or the new one, never neither.
-    MakeBackup(run.fs, listing.DirFileName);
-  }
-  Check(run.fs.Replace(listing.TempFileName, listing.DirFileName));
+  // With BAKS YES the old text keeps a second name until the new text takes its own.
+  Check(run.effects.ReplaceListing(listing.TempFileName, listing.DirFileName,
+                                   run.settings.baks == "YES"));
   TakeLateLines(run, live);
   listing.Input.Close();
   listing.Output.Close();
@@ -74,7 +71,7 @@ void DiscardTemporaryFile(Run& run) {
   listing.Input.Close();
   run.progress.ListingStepMade(ListingStep::kDeletingTemporary, listing.TempFileName);
   listing.Output.Close();
-  Check(run.fs.Delete(listing.TempFileName));
+  Check(run.effects.DeleteTemporary(listing.TempFileName));
 }
 
 }  // namespace

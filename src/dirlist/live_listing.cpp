@@ -44,7 +44,7 @@ ListingState LookAtListing(Run& run, int64_t& taken) {
 void LeaveListing(Run& run, ListingLeftWhy why) {
   OpenListing& listing = run.listing;
   listing.Output.Close();
-  Check(run.fs.Delete(listing.TempFileName));
+  Check(run.effects.DeleteTemporary(listing.TempFileName));
   listing.Input.Close();
   run.progress.ListingLeft(why, listing.DirFileName);
 }

@@ -49,7 +49,7 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   listing.Output.SetBufferSize(kListingBufferSize);
   if (listing.Output.OpenWriteNew(true) != 0) {
     FileIdentity stale;
-    if (run.fs.Identify(listing.TempFileName, stale) == 0) run.fs.Delete(listing.TempFileName);
+    if (run.fs.Identify(listing.TempFileName, stale) == 0) run.effects.DeleteTemporary(listing.TempFileName);
     if (uint16_t result = listing.Output.OpenWriteNew(); result != 0) {
       if (opened != kNoHandle) run.fs.Close(opened);
       HaltOnFailedOpen(run, result, listing.TempFileName, kExitFailure);
@@ -169,7 +169,7 @@ void CheckEscape(Run& run, bool insideListing) {
   if (insideListing) {
     OpenListing& listing = run.listing;
     listing.Output.Close();
-    if (int code = run.fs.Delete(listing.TempFileName); code != 0) RaiseRuntimeError(code);
+    if (int code = run.effects.DeleteTemporary(listing.TempFileName); code != 0) RaiseRuntimeError(code);
   }
   HaltRun(kExitFailure);
 }

@@ -96,7 +96,6 @@ TEST(TestRunListing, GoesTheRealRunsWayAndChangesNoFile) {
     EXPECT_EQ(test.run.counters.expiredActedOn, real.run.counters.expiredActedOn);
     EXPECT_EQ(Files(test.t.fs), before);
     EXPECT_NE(Files(real.t.fs), realBefore) << "the real run acted";
-    EXPECT_GT(test.t.testFs.RefusedChanges(), 0);
     EXPECT_EQ(test.t.fs.OpenHandles(), 0);
   }
 }

@@ -13,7 +13,7 @@
 #include "actions/disk_effects.h"
 #include "actions/printer.h"
 #include "actions/report.h"
-#include "actions/test_run_file_system.h"
+#include "actions/test_run_effects.h"
 #include "console/console.h"
 #include "console/windows.h"
 #include "driver/command_line.h"
@@ -116,8 +116,8 @@ int ProgramMain(int argc, char** argv) {
   HostFileSystem hostFs;
   // A test run reads the disk and changes nothing on it but the report, which may
   // still go to the printer.
-  TestRunFileSystem testFs(hostFs);
-  FileSystem& disk = switches.options.test ? static_cast<FileSystem&>(testFs) : hostFs;
+  TestRunView testView(hostFs);
+  FileSystem& disk = switches.options.test ? static_cast<FileSystem&>(testView) : hostFs;
   PrinterFileSystem fs(disk, PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
   const bool alternateScreen = UsesAlternateScreen(switches, args);
@@ -138,7 +138,7 @@ int ProgramMain(int argc, char** argv) {
   errorBox.Init();
   ScreenProgress progress(console, windows, &log);
   DiskEffects diskEffects(fs, files);
-  TestRunEffects testEffects(testFs);
+  TestRunEffects testEffects(testView);
   Effects& effects = switches.options.test ? static_cast<Effects&>(testEffects) : diskEffects;
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
   // Nothing else names the variable behind a drive that is not mapped.
@@ -158,7 +158,7 @@ int ProgramMain(int argc, char** argv) {
     Run run(Services{fs, clock, console, windows, files, errorBox, progress, effects});
     run.args = args;
     run.commit.Group(true);
-    testFs.AllowChanges([&run](const std::string& name) {
+    testView.AllowChanges([&run](const std::string& name) {
       return run.options.report && IsReportName(run, name);
     });
     try {

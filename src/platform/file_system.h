@@ -141,6 +141,12 @@ class FileSystem {
   virtual int LockedByOthers(const std::string& name) = 0;
   /// The same for a file the program has open, asked through its handle.
   virtual int HandleLockedByOthers(DosHandle handle) = 0;
+  /// Makes a file that no directory holds, for reading and writing; it is gone once its
+  /// last handle is closed.
+  virtual int CreateUnnamed(DosHandle& handle) = 0;
+  /// A second handle on a file made by CreateUnnamed, for reading and writing, with a
+  /// position of its own.
+  virtual int ReopenUnnamed(DosHandle file, DosHandle& handle) = 0;
   /// Takes the lock that keeps a second run off the board this file belongs to; it is
   /// held until the process ends. 0, 33 when another process holds it, or an open's code.
   virtual int HoldRunLock(const std::string& name) = 0;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -596,6 +597,22 @@ int HostFileSystem::LockedByOthers(const std::string& name) {
 
 int HostFileSystem::HandleLockedByOthers(DosHandle handle) {
   return HeldByOthers(handle) ? kLockViolation : 0;
+}
+
+int HostFileSystem::CreateUnnamed(DosHandle& handle) {
+  // In memory: nothing of it ever reaches a disk.
+  const int fd = memfd_create("vnt", MFD_CLOEXEC);
+  if (fd < 0) return DosCodeFromErrno(errno);
+  handle = fd;
+  return 0;
+}
+
+int HostFileSystem::ReopenUnnamed(DosHandle file, DosHandle& handle) {
+  const std::string path = "/proc/self/fd/" + std::to_string(file);
+  const int fd = Retried([&] { return open(path.c_str(), O_RDWR | O_CLOEXEC); });
+  if (fd < 0) return DosCodeFromErrno(errno);
+  handle = fd;
+  return 0;
 }
 
 int HostFileSystem::HoldRunLock(const std::string& name) {

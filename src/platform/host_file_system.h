@@ -50,6 +50,8 @@ class HostFileSystem : public FileSystem {
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
   int HandleLockedByOthers(DosHandle handle) override;
+  int CreateUnnamed(DosHandle& handle) override;
+  int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
   int HoldRunLock(const std::string& name) override;
 
   /// The host path a DOS name stands for (0, or the code of a name that cannot be found).

@@ -1,7 +1,7 @@
 #pragma once
-// The deeds a run does to the files its listings name, each asked for once: a real run
-// makes them on the disk; a test run (/TEST) answers each as made and keeps the disk as
-// it was, so that the rest of the run goes the way of a real one.
+// The deeds a run does to its listings and to the files they name, each asked for once:
+// a real run makes them on the disk; a test run (/TEST) answers each as made and keeps
+// the disk as it was, so that the rest of the run goes the way of a real one.
 
 #include <string>
 
@@ -33,6 +33,13 @@ class Effects {
   /// error; once named, the copy is never taken away.
   virtual CopyOutcome Copy(const std::string& source, const std::string& target,
                            FileIdentity& read) = 0;
+  /// A listing's new text, written under `temporary`, takes the listing's name in one
+  /// step; with backup the old text keeps a second name, NAME.BAK, first (a failure of
+  /// that is a run-time error). 0 or the DOS code of the rename.
+  virtual int ReplaceListing(const std::string& temporary, const std::string& listing,
+                             bool backup) = 0;
+  /// Takes away a listing's temporary file, or one an earlier run left.
+  virtual int DeleteTemporary(const std::string& temporary) = 0;
   /// Cuts the file open on handle, the one its look judged, to zero bytes: 0 or a DOS code.
   virtual int Truncate(DosHandle file) = 0;
 };

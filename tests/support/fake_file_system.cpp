@@ -476,4 +476,24 @@ int FakeFileSystem::HoldRunLock(const std::string& name) {
   return runLockHeldElsewhere ? kLockViolation : 0;
 }
 
+int FakeFileSystem::OpenHandles() const {
+  return static_cast<int>(std::count_if(handles_.begin(), handles_.end(),
+                                        [](const auto& open) { return !open.second.key.empty(); }));
+}
+
+// Unnamed files are neither logged nor counted: no call of the program's own makes them.
+int FakeFileSystem::CreateUnnamed(DosHandle& handle) {
+  handle = nextHandle_++;
+  handles_[handle] = Handle{std::make_shared<File>(), "", "", 2, 0};
+  return 0;
+}
+
+int FakeFileSystem::ReopenUnnamed(DosHandle file, DosHandle& handle) {
+  Handle* of = HandleOf(file);
+  if (of == nullptr) return kBadHandle;
+  handle = nextHandle_++;
+  handles_[handle] = Handle{of->file, "", "", 2, 0};
+  return 0;
+}
+
 }  // namespace vnt::test

@@ -65,8 +65,8 @@ class FakeFileSystem : public FileSystem {
 
   /// Calls of the kind so far.
   int Calls(FsOp op) const { return calls_[static_cast<int>(op)]; }
-  /// Handles open now.
-  int OpenHandles() const { return static_cast<int>(handles_.size()); }
+  /// Handles open now on named files.
+  int OpenHandles() const;
 
   /// Files that another process holds a lock on (LockedByOthers says 33), by name.
   std::set<std::string> lockedByOthers;
@@ -113,6 +113,8 @@ class FakeFileSystem : public FileSystem {
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
   int HandleLockedByOthers(DosHandle handle) override;
+  int CreateUnnamed(DosHandle& handle) override;
+  int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
   int HoldRunLock(const std::string& name) override;
 
  private:

@@ -11,7 +11,7 @@ TestRun::TestRun(bool interactive, bool testRun)
     : display(interactive),
       console(display, clock),
       windows(console),
-      files(testRun ? static_cast<FileSystem&>(testFs) : fs, clock, console, "1"),
+      files(testRun ? static_cast<FileSystem&>(testView) : fs, clock, console, "1"),
       progress(console, windows),
       diskEffects(fs, files),
       run(Services{files.Fs(), clock, console, windows, files, errorBox, progress,

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "actions/disk_effects.h"
-#include "actions/test_run_file_system.h"
+#include "actions/test_run_effects.h"
 #include "driver/screen_progress.h"
 #include "run/run.h"
 #include "support/fake_clock.h"
@@ -39,7 +39,7 @@ class TestRun {
   std::string ScreenText(int column, int row, int count);
 
   FakeFileSystem fs;
-  TestRunFileSystem testFs{fs};
+  TestRunView testView{fs};
   FakeClock clock;
   CountingDisplay display;
   Console console;
@@ -48,7 +48,7 @@ class TestRun {
   ErrorBox errorBox;
   ScreenProgress progress;
   DiskEffects diskEffects;
-  TestRunEffects testEffects{testFs};
+  TestRunEffects testEffects{testView};
   Run run;
 };
 

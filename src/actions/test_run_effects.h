@@ -1,0 +1,145 @@
+#pragma once
+// A test run (/TEST). Its deeds are answered in a picture of the names they change, and
+// the run looks at the disk through that picture, so that it goes the way of a real run
+// (a moved file is gone and its copy off-line reads as it did, a cut file is empty, a
+// rewritten listing reads as its new text) while nothing on the disk changes. The files
+// the run writes for itself (a listing's new text, a caller log it creates) are unnamed
+// files in memory. Only the names that may change (the report) reach the disk.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "run/effects.h"
+
+namespace vnt {
+
+/// The file system a test run reads through. Every change that no deed asked for is
+/// refused with 5, so that a forgotten one shows in the run instead of on the disk.
+class TestRunView : public FileSystem {
+ public:
+  /// True for a name whose changes reach the disk.
+  using ChangeAllowed = std::function<bool(const std::string& name)>;
+
+  explicit TestRunView(FileSystem& inner) : inner_(inner) {}
+  ~TestRunView() override;
+  TestRunView(const TestRunView&) = delete;
+  TestRunView& operator=(const TestRunView&) = delete;
+  void AllowChanges(ChangeAllowed allowed) { allowed_ = std::move(allowed); }
+
+  /// What a name stands for, as the deeds left it.
+  struct Picture {
+    enum Kind { kGone, kDisk, kOwn } kind = kGone;
+    std::string shown;            ///< the last component, folded, as a search shows it
+    std::string realName;         ///< kDisk: the disk file that holds its bytes
+    DosHandle own = kNoHandle;    ///< kOwn: the unnamed file that holds them
+  };
+  /// A name's picture: the one a deed gave it, else the disk's file of that name (kDisk);
+  /// the code of a look that finds nothing there.
+  int Look(const std::string& name, Picture& picture);
+  /// Gives the name what picture holds.
+  void Give(const std::string& name, Picture picture);
+  void TakeAway(const std::string& name) { Give(name, Picture{}); }
+  /// Gives the name a new, empty file of the run's own.
+  int GiveEmpty(const std::string& name);
+  /// The name a disk file was opened under for writing, by its handle; empty for others.
+  std::string WrittenName(DosHandle handle) const;
+
+  // Looks: answered from the picture for a name a deed changed, else by the disk. A disk
+  // file is only ever opened for reading; what is written to one opened for writing is
+  // answered as written and goes nowhere.
+  int Open(const std::string& name, int access, DosHandle& handle) override;
+  int OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                     std::optional<FileIdentity>& opened) override;
+  int Identify(const std::string& name, FileIdentity& identity) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int LockedByOthers(const std::string& name) override;
+  // A creation makes a file of the run's own under the name, in the picture.
+  int Create(const std::string& name, DosHandle& handle) override;
+  int CreateNew(const std::string& name, DosHandle& handle) override;
+  int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
+  int Close(DosHandle handle) override;
+  // Changes through a handle: made on the run's own files and the report, refused on
+  // the disk's.
+  int SetLengthHere(DosHandle handle) override;
+  int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
+  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
+  int SetMode(DosHandle handle, uint32_t mode) override;
+  int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
+  // Changes of names: made for the report, refused for every other (the deeds make them).
+  int Delete(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Replace(const std::string& from, const std::string& to) override;
+  int Link(const std::string& from, const std::string& to) override;
+  // Calls that change nothing go to the disk as they are.
+  int IdentifyHandle(DosHandle handle, FileIdentity& identity) override {
+    return inner_.IdentifyHandle(handle, identity);
+  }
+  int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override {
+    return inner_.Read(handle, buffer, count, got);
+  }
+  int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override {
+    return inner_.Seek(handle, offset, origin, position);
+  }
+  int GetFileTime(DosHandle handle, DosFileTime& stamp) override {
+    return inner_.GetFileTime(handle, stamp);
+  }
+  int Sync(DosHandle handle) override { return inner_.Sync(handle); }
+  int SyncFileSystemOf(DosHandle handle) override { return inner_.SyncFileSystemOf(handle); }
+  int SyncDirectoryOf(const std::string& name) override { return inner_.SyncDirectoryOf(name); }
+  int HandleLockedByOthers(DosHandle handle) override {
+    return inner_.HandleLockedByOthers(handle);
+  }
+  int CreateUnnamed(DosHandle& handle) override { return inner_.CreateUnnamed(handle); }
+  int ReopenUnnamed(DosHandle file, DosHandle& handle) override {
+    return inner_.ReopenUnnamed(file, handle);
+  }
+  /// The lock changes no file and keeps a real run off the board while this one reads.
+  int HoldRunLock(const std::string& name) override { return inner_.HoldRunLock(name); }
+
+ private:
+  bool Allowed(const std::string& name) const { return allowed_ && allowed_(name); }
+  // Handles whose changes are made: the run's own files and the report.
+  bool Changeable(DosHandle handle) const {
+    return own_.count(handle) != 0 || allowedHandles_.count(handle) != 0;
+  }
+  // The result of an open the disk made for a name that may change.
+  int Passed(int rc, DosHandle handle);
+  // The picture a deed gave the name; null when none did.
+  const Picture* Changed(const std::string& name) const;
+  // A look at a name: a changed one from the picture, else on the disk.
+  using OnDisk = int (FileSystem::*)(const std::string&, FileIdentity&);
+  int IdentifyThrough(const std::string& name, FileIdentity& identity, OnDisk onDisk);
+
+  FileSystem& inner_;
+  ChangeAllowed allowed_;
+  std::map<std::string, Picture> pictures_;    // by folded DOS name
+  std::vector<DosHandle> held_;                // the run's own files, one handle each
+  std::set<DosHandle> own_;                    // handles on those, given to the run
+  std::set<DosHandle> allowedHandles_;         // open on names that may change
+  std::map<DosHandle, std::string> written_;   // disk files opened for writing
+};
+
+/// The deeds of a test run, answered in the picture of its view.
+class TestRunEffects : public Effects {
+ public:
+  explicit TestRunEffects(TestRunView& view) : view_(view) {}
+  int Remove(const std::string& file) override;
+  bool MoveByRename(const std::string& source, const std::string& target) override;
+  CopyOutcome Copy(const std::string& source, const std::string& target,
+                   FileIdentity& read) override;
+  int ReplaceListing(const std::string& temporary, const std::string& listing,
+                     bool backup) override;
+  int DeleteTemporary(const std::string& temporary) override { return Remove(temporary); }
+  int Truncate(DosHandle file) override;
+
+ private:
+  TestRunView& view_;
+};
+
+}  // namespace vnt
