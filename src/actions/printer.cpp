@@ -15,8 +15,6 @@ namespace vnt {
 
 namespace {
 
-// Far above any descriptor number, so printer handles never meet the wrapped ones.
-constexpr DosHandle kFirstHandle = 0x40000000;
 constexpr int kDeviceWriteFault = 160;
 
 // Writes all bytes to the pipe. A print command that has gone away must give an
@@ -61,18 +59,15 @@ std::string PrinterCommand(const char* value) {
   return value;
 }
 
-PrinterFileSystem::PrinterFileSystem(FileSystem& inner, std::string command)
-    : inner_(inner), command_(std::move(command)) {}
-
-PrinterFileSystem::~PrinterFileSystem() {
+Printer::~Printer() {
   // A run that stopped early leaves its report unclosed: the command gets what was
   // written and the end of its input, and finishes on its own.
-  for (Job& job : jobs_) {
-    if (job.fd >= 0) ::close(job.fd);
-  }
+  if (fd_ >= 0) ::close(fd_);
 }
 
-int PrinterFileSystem::Start(DosHandle& handle) {
+int Printer::Start() {
+  Finish();
+  failed_ = false;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return kDriveNotReady;
   posix_spawn_file_actions_t actions;
@@ -88,174 +83,34 @@ int PrinterFileSystem::Start(DosHandle& handle) {
     ::close(ends[1]);
     return kDriveNotReady;
   }
-  jobs_.push_back(Job{ends[1], pid, false});
-  handle = kFirstHandle + static_cast<DosHandle>(jobs_.size() - 1);
+  fd_ = ends[1];
+  pid_ = pid;
   return 0;
 }
 
-PrinterFileSystem::Job* PrinterFileSystem::JobOf(DosHandle handle) {
-  if (handle < kFirstHandle) return nullptr;
-  size_t index = static_cast<size_t>(handle - kFirstHandle);
-  return index < jobs_.size() ? &jobs_[index] : nullptr;
-}
-
-int PrinterFileSystem::Finish(Job& job) {
-  if (job.fd >= 0) {
-    ::close(job.fd);
-    job.fd = -1;
-  }
-  if (job.pid >= 0) {
-    int status = 0;
-    pid_t got;
-    do {
-      got = ::waitpid(job.pid, &status, 0);
-    } while (got < 0 && errno == EINTR);
-    job.pid = -1;
-    if (got < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) job.failed = true;
-  }
-  return job.failed ? kDeviceWriteFault : 0;
-}
-
-int PrinterFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
-  if (!IsPrinterName(name)) return inner_.Open(name, access, handle);
-  if ((access & 3) == 0) return kAccessDenied;
-  return Start(handle);
-}
-
-int PrinterFileSystem::OpenIdentified(const std::string& name, int access, DosHandle& handle,
-                                      std::optional<FileIdentity>& opened) {
-  if (!IsPrinterName(name)) return inner_.OpenIdentified(name, access, handle, opened);
-  return FileSystem::OpenIdentified(name, access, handle, opened);
-}
-
-int PrinterFileSystem::Create(const std::string& name, DosHandle& handle) {
-  if (!IsPrinterName(name)) return inner_.Create(name, handle);
-  return Start(handle);
-}
-
-int PrinterFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
-  if (IsPrinterName(name)) return kAccessDenied;
-  return inner_.CreateNew(name, handle);
-}
-
-int PrinterFileSystem::Identify(const std::string& name, FileIdentity& identity) {
-  return inner_.Identify(name, identity);
-}
-
-int PrinterFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
-  if (JobOf(handle) == nullptr) return inner_.IdentifyHandle(handle, identity);
-  identity = FileIdentity{FileKind::kOther, 0, 0};
-  return 0;
-}
-
-int PrinterFileSystem::Read(DosHandle handle, char* buffer, size_t count, size_t& got) {
-  if (JobOf(handle) == nullptr) return inner_.Read(handle, buffer, count, got);
-  got = 0;
-  return kAccessDenied;
-}
-
-int PrinterFileSystem::Write(DosHandle handle, const char* buffer, size_t count,
-                             size_t& written) {
-  Job* job = JobOf(handle);
-  if (job == nullptr) return inner_.Write(handle, buffer, count, written);
+int Printer::Write(const char* buffer, size_t count, size_t& written) {
   written = 0;
-  if (job->fd < 0) return kBadHandle;
-  int rc = WriteAll(job->fd, buffer, count, written);
-  if (rc != 0) job->failed = true;
+  if (fd_ < 0) return kBadHandle;
+  const int rc = WriteAll(fd_, buffer, count, written);
+  if (rc != 0) failed_ = true;
   return rc;
 }
 
-int PrinterFileSystem::Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) {
-  if (JobOf(handle) == nullptr) return inner_.Seek(handle, offset, origin, position);
-  position = 0;
-  return kInvalidFunction;
-}
-
-int PrinterFileSystem::SetLengthHere(DosHandle handle) {
-  if (JobOf(handle) == nullptr) return inner_.SetLengthHere(handle);
-  return kInvalidFunction;
-}
-
-int PrinterFileSystem::Close(DosHandle handle) {
-  Job* job = JobOf(handle);
-  if (job == nullptr) return inner_.Close(handle);
-  return Finish(*job);
-}
-
-int PrinterFileSystem::GetFileTime(DosHandle handle, DosFileTime& stamp) {
-  if (JobOf(handle) == nullptr) return inner_.GetFileTime(handle, stamp);
-  return kInvalidFunction;
-}
-
-int PrinterFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
-  if (JobOf(handle) == nullptr) return inner_.SetFileTime(handle, stamp);
-  return kInvalidFunction;
-}
-
-int PrinterFileSystem::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
-  if (JobOf(handle) == nullptr) return inner_.SetOwner(handle, owner, group);
-  return kInvalidFunction;
-}
-
-int PrinterFileSystem::SetMode(DosHandle handle, uint32_t mode) {
-  if (JobOf(handle) == nullptr) return inner_.SetMode(handle, mode);
-  return kInvalidFunction;
-}
-
-int PrinterFileSystem::SyncFileSystemOf(DosHandle handle) {
-  if (JobOf(handle) == nullptr) return inner_.SyncFileSystemOf(handle);
-  return 0;
-}
-
-int PrinterFileSystem::Sync(DosHandle handle) {
-  Job* job = JobOf(handle);
-  if (job == nullptr) return inner_.Sync(handle);
-  return Finish(*job);
-}
-
-int PrinterFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {
-  if (JobOf(in) == nullptr && JobOf(out) == nullptr) {
-    return inner_.CopyRange(in, out, count, copied);
+int Printer::Finish() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
-  copied = 0;
-  return kInvalidFunction;
+  if (pid_ >= 0) {
+    int status = 0;
+    pid_t got;
+    do {
+      got = ::waitpid(pid_, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    pid_ = -1;
+    if (got < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed_ = true;
+  }
+  return failed_ ? kDeviceWriteFault : 0;
 }
-
-int PrinterFileSystem::Delete(const std::string& name) {
-  if (IsPrinterName(name)) return kAccessDenied;
-  return inner_.Delete(name);
-}
-
-int PrinterFileSystem::Rename(const std::string& from, const std::string& to) {
-  return inner_.Rename(from, to);
-}
-
-int PrinterFileSystem::Replace(const std::string& from, const std::string& to) {
-  return inner_.Replace(from, to);
-}
-
-int PrinterFileSystem::Link(const std::string& from, const std::string& to) {
-  return inner_.Link(from, to);
-}
-
-int PrinterFileSystem::SyncDirectoryOf(const std::string& name) {
-  return inner_.SyncDirectoryOf(name);
-}
-
-
-int PrinterFileSystem::Find(const std::string& pattern, int attributes,
-                            std::vector<std::string>& names) {
-  return inner_.Find(pattern, attributes, names);
-}
-
-int PrinterFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
-  return inner_.IdentifyName(name, identity);
-}
-
-int PrinterFileSystem::LockedByOthers(const std::string& name) {
-  return inner_.LockedByOthers(name);
-}
-
-int PrinterFileSystem::HoldRunLock(const std::string& name) { return inner_.HoldRunLock(name); }
 
 }  // namespace vnt

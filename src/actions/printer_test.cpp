@@ -33,64 +33,46 @@ std::string Sh(const std::string& text) { return "'" + text + "'"; }
 
 TEST(Printer, BytesReachTheCommandWhole) {
   TempDir dir;
-  FakeFileSystem inner;
-  PrinterFileSystem fs(inner, "cat > " + Sh((dir / "printed").string()));
-  DosHandle handle = kNoHandle;
-  ASSERT_EQ(fs.Create("prn", handle), 0);
+  Printer printer("cat > " + Sh((dir / "printed").string()));
+  ASSERT_EQ(printer.Start(), 0);
   // More than a pipe holds, so that the writer has to wait for the command.
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\x0C\r\n";
   size_t written = 0;
-  ASSERT_EQ(fs.Write(handle, bytes.data(), bytes.size(), written), 0);
+  ASSERT_EQ(printer.Write(bytes.data(), bytes.size(), written), 0);
   EXPECT_EQ(written, bytes.size());
-  EXPECT_EQ(fs.Sync(handle), 0);
-  EXPECT_EQ(fs.Close(handle), 0);
+  EXPECT_EQ(printer.Finish(), 0);
   EXPECT_EQ(ReadFile(dir / "printed"), bytes);
 }
 
 TEST(Printer, FailingCommandIsADeviceWriteFault) {
-  FakeFileSystem inner;
-  PrinterFileSystem fs(inner, "cat > /dev/null; exit 3");
-  DosHandle handle = kNoHandle;
-  ASSERT_EQ(fs.Create("PRN", handle), 0);
+  Printer printer("cat > /dev/null; exit 3");
+  ASSERT_EQ(printer.Start(), 0);
   size_t written = 0;
-  EXPECT_EQ(fs.Write(handle, "page\r\n", 6, written), 0);
-  EXPECT_EQ(fs.Sync(handle), 160);
-  EXPECT_EQ(fs.Close(handle), 160);
+  EXPECT_EQ(printer.Write("page\r\n", 6, written), 0);
+  EXPECT_EQ(printer.Finish(), 160);
+  EXPECT_EQ(printer.Finish(), 160);
 }
 
 TEST(Printer, CommandThatStopsReadingGivesAnErrorNotASignal) {
-  FakeFileSystem inner;
-  PrinterFileSystem fs(inner, "exit 0");
-  DosHandle handle = kNoHandle;
-  ASSERT_EQ(fs.Create("PRN", handle), 0);
+  Printer printer("exit 0");
+  ASSERT_EQ(printer.Start(), 0);
   const std::string block(1 << 20, 'x');
   size_t written = 0;
-  EXPECT_EQ(fs.Write(handle, block.data(), block.size(), written), 160);
+  EXPECT_EQ(printer.Write(block.data(), block.size(), written), 160);
   EXPECT_LT(written, block.size());
-  EXPECT_EQ(fs.Sync(handle), 160);
-}
-
-TEST(Printer, OtherNamesGoToTheWrappedFileSystem) {
-  FakeFileSystem inner;
-  PrinterFileSystem fs(inner, "exit 1");
-  DosHandle handle = kNoHandle;
-  ASSERT_EQ(fs.Create("C:\\REPORT.TXT", handle), 0);
-  size_t written = 0;
-  ASSERT_EQ(fs.Write(handle, "abc", 3, written), 0);
-  ASSERT_EQ(fs.Close(handle), 0);
-  EXPECT_EQ(inner.Contents("C:\\REPORT.TXT"), "abc");
+  EXPECT_EQ(printer.Finish(), 160);
 }
 
 TEST(Printer, TextFileOnAFailedPrinterEndsInARunTimeError) {
-  FakeFileSystem inner;
-  PrinterFileSystem fs(inner, "cat > /dev/null; exit 1");
+  FakeFileSystem fs;
+  Printer printer("cat > /dev/null; exit 1");
   FakeClock clock;
   RecordingConsole console;
   SharedFile files(fs, clock, console, "1");
   SharedTextFile report(files);
   report.AssignShared("PRN");
-  ASSERT_EQ(report.OpenWrite(), 0);
+  ASSERT_EQ(report.OpenWriteTo(printer), 0);
   report.WriteLine("page one");
   int code = 0;
   try {
@@ -99,6 +81,7 @@ TEST(Printer, TextFileOnAFailedPrinterEndsInARunTimeError) {
     code = error.code;
   }
   EXPECT_EQ(code, 160);
+  EXPECT_EQ(fs.log.size(), 0u);  // the printer is no file
 }
 
 }  // namespace

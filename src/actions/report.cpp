@@ -76,7 +76,7 @@ void StartReport(Run& run) {
   run.report.SetBufferSize(kReportBufferSize);
   // A failed creation fails the header's first write.
   if (IsPrinterName(ReportName(run))) {
-    run.report.OpenWrite();
+    run.report.OpenWriteTo(run.printer);
   } else if (run.report.OpenWriteBeside(TemporaryName(run)) == 0) {
     run.reportTemporary = TemporaryName(run);
   }

@@ -117,8 +117,8 @@ int ProgramMain(int argc, char** argv) {
   // A test run reads the disk and changes nothing on it but the report, which may
   // still go to the printer.
   TestRunView testView(hostFs);
-  FileSystem& disk = switches.options.test ? static_cast<FileSystem&>(testView) : hostFs;
-  PrinterFileSystem fs(disk, PrinterCommand(std::getenv("VNT_PRINTER")));
+  FileSystem& fs = switches.options.test ? static_cast<FileSystem&>(testView) : hostFs;
+  Printer printer(PrinterCommand(std::getenv("VNT_PRINTER")));
   SystemClock systemClock;
   const bool alternateScreen = UsesAlternateScreen(switches, args);
   // The help asked for by a switch, or the refusal of the switches, comes before anything
@@ -155,7 +155,7 @@ int ProgramMain(int argc, char** argv) {
   RunCounters counters;
   RunTally tally;
   {
-    Run run(Services{fs, clock, console, windows, files, errorBox, progress, effects});
+    Run run(Services{fs, clock, console, windows, files, errorBox, progress, effects, printer});
     run.args = args;
     run.commit.Group(true);
     testView.AllowChanges([&run](const std::string& name) {

@@ -199,6 +199,20 @@ bool SharedFile::WriteShared(DosHandle handle, const char* buffer, uint32_t coun
   return code == 0 && written == count;
 }
 
+bool SharedFile::StartDevice(std::string_view name, TextDevice& device) {
+  if (!PrepareName(name)) return false;
+  lastOpenError_ = device.Start();
+  if (lastOpenError_ != 0) ReportDosError(lastOpenError_, kOpCreate);
+  return lastOpenError_ == 0;
+}
+
+bool SharedFile::WriteDevice(TextDevice& device, const char* buffer, uint32_t count) {
+  size_t written = 0;
+  const int code = device.Write(buffer, count, written);
+  if (code != 0 && code != kDiskFull) ReportDosError(code, kOpWrite);
+  return code == 0 && written == count;
+}
+
 bool SharedFile::SeekShared(DosHandle handle, int32_t offset, int origin) {
   int64_t position = 0;
   const int code = fs_.Seek(handle, offset, origin, position);

@@ -12,6 +12,18 @@
 
 namespace vnt {
 
+/// A device that takes a written text in place of a file: the printer.
+class TextDevice {
+ public:
+  virtual ~TextDevice() = default;
+  /// Starts taking a text: 0 or a DOS code.
+  virtual int Start() = 0;
+  /// Hands count bytes over: 0, or a DOS code with written set.
+  virtual int Write(const char* buffer, size_t count, size_t& written) = 0;
+  /// Ends the text and waits until the device has taken all of it: 0 or a DOS code.
+  virtual int Finish() = 0;
+};
+
 class SharedFile {
  public:
   /// retryCountText is the value of RETRY_COUNT, or nullptr when it is unset.
@@ -40,6 +52,10 @@ class SharedFile {
   /// where nothing stands, with the owner and group of its directory. created: the file was
   /// missing and a creation was made, whether or not it succeeded. -1 on failure.
   DosHandle OpenSharedToAppend(std::string_view name, bool& created);
+  /// As CreateShared for the device that the name stands for; false on failure.
+  bool StartDevice(std::string_view name, TextDevice& device);
+  /// As WriteShared, the bytes going to the device.
+  bool WriteDevice(TextDevice& device, const char* buffer, uint32_t count);
   /// Bytes read, or -1; retried while access is denied.
   int32_t ReadShared(DosHandle handle, char* buffer, uint32_t count);
   /// Writes count bytes; false when the write failed or stored fewer bytes.

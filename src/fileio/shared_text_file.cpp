@@ -77,6 +77,7 @@ void SharedTextFile::AssignShared(std::string_view name) {
   if (handle_ != kNoHandle) layer_.CloseShared(handle_);
   name_ = std::string(name);
   handle_ = kNoHandle;
+  device_ = nullptr;
   mode_ = Mode::kClosed;
   position_ = end_ = 0;
 }
@@ -86,6 +87,11 @@ void SharedTextFile::SetBufferSize(size_t size) { bufferSize_ = std::max<size_t>
 
 uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created, bool atStart) {
   if (handle == kNoHandle) return FailedOpen(created);
+  Begin(handle, mode, atStart);
+  return 0;
+}
+
+void SharedTextFile::Begin(DosHandle handle, Mode mode, bool atStart) {
   handle_ = handle;
   mode_ = mode;
   offset_ = atStart ? 0 : -1;
@@ -95,7 +101,6 @@ uint16_t SharedTextFile::Opened(DosHandle handle, Mode mode, bool created, bool 
   position_ = end_ = 0;
   endReached_ = false;
   ForgetLine();
-  return 0;
 }
 
 uint16_t SharedTextFile::FailedOpen(bool created) {
@@ -170,7 +175,9 @@ void SharedTextFile::Empty() {
   const size_t count = position_;
   position_ = end_ = 0;
   if (count == 0) return;
-  if (!layer_.WriteShared(handle_, buffer_.data(), static_cast<uint32_t>(count))) {
+  const uint32_t bytes = static_cast<uint32_t>(count);
+  if (device_ != nullptr ? !layer_.WriteDevice(*device_, buffer_.data(), bytes)
+                         : !layer_.WriteShared(handle_, buffer_.data(), bytes)) {
     RaiseRuntimeError(kDiskFull);
   }
   if (offset_ >= 0) offset_ += static_cast<int64_t>(count);
@@ -289,18 +296,24 @@ void SharedTextFile::Flush() {
 
 void SharedTextFile::Sync() {
   Flush();
-  if (const int code = layer_.Fs().Sync(handle_); code != 0) RaiseRuntimeError(code);
+  const int code = device_ != nullptr ? device_->Finish() : layer_.Fs().Sync(handle_);
+  if (code != 0) RaiseRuntimeError(code);
 }
 
 void SharedTextFile::Close() {
   if (mode_ == Mode::kClosed) return;
   if (mode_ == Mode::kWriting) Empty();
-  layer_.CloseShared(handle_);
+  if (device_ != nullptr) {
+    device_->Finish();
+  } else {
+    layer_.CloseShared(handle_);
+  }
   Forget();
 }
 
 void SharedTextFile::Forget() {
   handle_ = kNoHandle;
+  device_ = nullptr;
   mode_ = Mode::kClosed;
   position_ = end_ = 0;
 }
@@ -310,9 +323,18 @@ uint16_t SharedTextFile::OpenWriteBeside(std::string_view temporary) {
   return Opened(layer_.CreateSharedBeside(name_, temporary), Mode::kWriting, true);
 }
 
+uint16_t SharedTextFile::OpenWriteTo(TextDevice& device) {
+  Close();
+  if (!layer_.StartDevice(name_, device)) return FailedOpen(true);
+  Begin(kNoHandle, Mode::kWriting, true);
+  device_ = &device;
+  return 0;
+}
+
 void SharedTextFile::SwapWith(SharedTextFile& other) {
   std::swap(name_, other.name_);
   std::swap(handle_, other.handle_);
+  std::swap(device_, other.device_);
   std::swap(mode_, other.mode_);
   buffer_.swap(other.buffer_);
   std::swap(bufferSize_, other.bufferSize_);

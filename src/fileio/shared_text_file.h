@@ -51,6 +51,9 @@ class SharedTextFile {
   /// file's name once they are complete: what stands at the name now must be nothing or a
   /// regular file with no other name. Never writes through a link.
   uint16_t OpenWriteBeside(std::string_view temporary);
+  /// As OpenWrite, the bytes going to the device the name stands for; Sync waits until
+  /// the device has taken them all.
+  uint16_t OpenWriteTo(TextDevice& device);
 
   bool IsOpen() const;
   /// The open file's handle (kNoHandle when closed), for looking at the file itself.
@@ -108,6 +111,7 @@ class SharedTextFile {
   // The file's handle is closed: nothing of it is kept.
   void Forget();
   uint16_t Opened(DosHandle handle, Mode mode, bool created, bool atStart = true);
+  void Begin(DosHandle handle, Mode mode, bool atStart);
   uint16_t FailedOpen(bool created);
   void CheckReading() const;
   void CheckWriting() const;
@@ -119,6 +123,7 @@ class SharedTextFile {
   SharedFile& layer_;
   std::string name_;
   DosHandle handle_ = kNoHandle;
+  TextDevice* device_ = nullptr;  // in place of a handle, when written to a device
   Mode mode_ = Mode::kClosed;
   std::vector<char> buffer_;
   size_t bufferSize_ = kDefaultTextBuffer;

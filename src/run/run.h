@@ -140,7 +140,8 @@ struct Services {
   SharedFile& files;
   ErrorBox& errorBox;
   Progress& progress;
-  Effects& effects;  ///< the deeds done to listed files
+  Effects& effects;  ///< the deeds done to listings and listed files
+  TextDevice& printer;  ///< where a report to "PRN" goes
 };
 
 /// One run's state; its services are reached as run.fs, run.progress and so on.

@@ -15,7 +15,7 @@ TestRun::TestRun(bool interactive, bool testRun)
       progress(console, windows),
       diskEffects(fs, files),
       run(Services{files.Fs(), clock, console, windows, files, errorBox, progress,
-                   testRun ? static_cast<Effects&>(testEffects) : diskEffects}) {
+                   testRun ? static_cast<Effects&>(testEffects) : diskEffects, printer}) {
   windows.InitWindows();
 }
 

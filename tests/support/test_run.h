@@ -6,6 +6,7 @@
 #include <string>
 
 #include "actions/disk_effects.h"
+#include "actions/printer.h"
 #include "actions/test_run_effects.h"
 #include "driver/screen_progress.h"
 #include "run/run.h"
@@ -49,6 +50,7 @@ class TestRun {
   ScreenProgress progress;
   DiskEffects diskEffects;
   TestRunEffects testEffects{testView};
+  Printer printer{"cat > /dev/null"};
   Run run;
 };
 
