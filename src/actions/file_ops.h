@@ -67,6 +67,11 @@ FileLook LookAtListedFile(Run& run, const std::string& source);
 /// took its name off-line meanwhile.
 bool RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
                 const FileLook& look);
+/// The disk's deeds of a move, as Effects::MoveByRename and Effects::Copy tell them.
+bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& target);
+/// files: the error lines and retries of the copy's date and time.
+CopyOutcome CopyFile(FileSystem& fs, SharedFile& files, const std::string& source,
+                     const std::string& target, FileIdentity& read);
 /// Cuts the file the look found there and opened to zero bytes; one that could not be
 /// opened is run-time error 103.
 void TruncateFile(Run& run, FileLook& look);

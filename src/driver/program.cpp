@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/disk_effects.h"
+#include "dirlist/disk_effects.h"
 #include "actions/printer.h"
 #include "actions/report.h"
-#include "actions/test_run_effects.h"
+#include "dirlist/test_run_effects.h"
 #include "console/console.h"
 #include "console/windows.h"
 #include "driver/command_line.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "actions/disk_effects.h"
+#include "dirlist/disk_effects.h"
 #include "actions/printer.h"
-#include "actions/test_run_effects.h"
+#include "dirlist/test_run_effects.h"
 #include "driver/screen_progress.h"
 #include "run/run.h"
 #include "support/fake_clock.h"

@@ -1,4 +1,4 @@
-#include "actions/test_run_effects.h"
+#include "dirlist/test_run_effects.h"
 
 #include <gtest/gtest.h>
 

@@ -21,9 +21,6 @@ class DiskEffects : public Effects {
   int Truncate(DosHandle file) override { return fs_.SetLengthHere(file); }
 
  private:
-  int KeepOwnerAndTime(DosHandle in, DosHandle out, const std::string& source,
-                       const std::string& target, const FileIdentity& read);
-
   FileSystem& fs_;
   SharedFile& files_;
 };
