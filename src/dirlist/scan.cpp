@@ -49,7 +49,9 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   listing.Output.SetBufferSize(kListingBufferSize);
   if (listing.Output.OpenWriteNew(true) != 0) {
     FileIdentity stale;
-    if (run.fs.Identify(listing.TempFileName, stale) == 0) run.effects.DeleteTemporary(listing.TempFileName);
+    if (run.fs.Identify(listing.TempFileName, stale) == 0) {
+      run.effects.DeleteTemporary(listing.TempFileName);
+    }
     if (uint16_t result = listing.Output.OpenWriteNew(); result != 0) {
       if (opened != kNoHandle) run.fs.Close(opened);
       HaltOnFailedOpen(run, result, listing.TempFileName, kExitFailure);
@@ -169,7 +171,8 @@ void CheckEscape(Run& run, bool insideListing) {
   if (insideListing) {
     OpenListing& listing = run.listing;
     listing.Output.Close();
-    if (int code = run.effects.DeleteTemporary(listing.TempFileName); code != 0) RaiseRuntimeError(code);
+    const int code = run.effects.DeleteTemporary(listing.TempFileName);
+    if (code != 0) RaiseRuntimeError(code);
   }
   HaltRun(kExitFailure);
 }

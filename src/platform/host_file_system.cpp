@@ -608,6 +608,8 @@ int HostFileSystem::CreateUnnamed(DosHandle& handle) {
 }
 
 int HostFileSystem::ReopenUnnamed(DosHandle file, DosHandle& handle) {
+  // Only a file that CreateUnnamed made is opened again: it alone has seals to tell.
+  if (fcntl(file, F_GET_SEALS) < 0) return errno == EBADF ? kBadHandle : kAccessDenied;
   const std::string path = "/proc/self/fd/" + std::to_string(file);
   const int fd = Retried([&] { return open(path.c_str(), O_RDWR | O_CLOEXEC); });
   if (fd < 0) return DosCodeFromErrno(errno);

@@ -160,6 +160,30 @@ TEST(HostFileSystemTest, CreateWriteSeekReadAndCut) {
   EXPECT_EQ(b.fs.Close(h), 6);
 }
 
+// An unnamed file lives in memory and in no directory; it is opened again with a position
+// of its own, and nothing else is: a board file's handle never becomes a path to reopen.
+TEST(HostFileSystemTest, UnnamedFilesAreOpenedAgainAndNothingElseIs) {
+  Board b;
+  DosHandle file = kNoHandle, again = kNoHandle;
+  ASSERT_EQ(b.fs.CreateUnnamed(file), 0);
+  size_t n = 0;
+  ASSERT_EQ(b.fs.Write(file, "new text", 8, n), 0);
+  ASSERT_EQ(b.fs.ReopenUnnamed(file, again), 0);
+  char buffer[16];
+  ASSERT_EQ(b.fs.Read(again, buffer, sizeof buffer, n), 0);
+  EXPECT_EQ(std::string(buffer, n), "new text");
+  EXPECT_EQ(b.fs.Close(again), 0);
+  EXPECT_EQ(b.fs.Close(file), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(b.dir.path()));
+
+  WriteFile(b.dir / "DIR1", "old text");
+  DosHandle board = kNoHandle;
+  ASSERT_EQ(b.fs.Open("C:\DIR1", 0, board), 0);
+  EXPECT_EQ(b.fs.ReopenUnnamed(board, again), 5);
+  EXPECT_EQ(b.fs.Close(board), 0);
+  EXPECT_EQ(b.fs.ReopenUnnamed(board, again), 6);
+}
+
 TEST(HostFileSystemTest, WriteOnAFullDiskIsDiskFull) {
   HostFileSystem fs;
   DosHandle h;
