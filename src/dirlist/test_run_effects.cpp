@@ -40,8 +40,11 @@ int TestRunView::Look(const std::string& name, Picture& picture) {
     picture = *changed;
     return picture.kind == Picture::kGone ? kFileNotFound : 0;
   }
+  // As a call on the name finds it: one that leads out of its drive is not found.
   FileIdentity identity;
-  if (const int rc = inner_.Identify(name, identity); rc != 0) return rc;
+  if (const int rc = inner_.Identify(name, identity); rc != 0) {
+    return rc == kPathLeadsOut ? kPathNotFound : rc;
+  }
   picture = Picture{Picture::kDisk, Shown(name), name};
   return 0;
 }

@@ -17,7 +17,7 @@ class AreaFixture {
   static constexpr const char* kTemp = "C:\\PCB\\DIR1.$$$";
   static constexpr const char* kDownloadDir = "C:\\DL1\\";
 
-  /// testRun: the run's changes go through the file system of a test run (/TEST).
+  /// testRun: the run does its deeds and reads the files as a test run (/TEST) does.
   explicit AreaFixture(bool testRun = false);
 
   /// Adds the listing to the fake file system and opens it and its temporary file

@@ -30,7 +30,7 @@ class CountingDisplay : public RecordingDisplay {
 class TestRun {
  public:
   /// interactive: the display claims a watcher, so waits for a person are made.
-  /// testRun: the run reaches fs through the file system of a test run (/TEST).
+  /// testRun: the run does its deeds and reads fs as a test run (/TEST) does.
   explicit TestRun(bool interactive = false, bool testRun = false);
 
   /// Runs step and gives the exit code it stopped with: RunHalt's code, 1000 + the code
