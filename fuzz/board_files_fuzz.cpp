@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  const std::vector<Area>& areas = t.run.table.mainAreas;
+  const AreaList& areas = t.run.table.mainAreas;
   const std::string dirList = t.fs.Contents(s.mainDirList);
   Check(areas.size() == dirList.size() / 96 + 1, "one area per record, and the upload area",
         bytes);

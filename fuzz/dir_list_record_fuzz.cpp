@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (failRead) fs.FailNth(test::FsOp::kRead, 1, kAccessDenied);
   fs.AddFile(kDirList, std::string(bytes));
 
-  std::vector<Area> areas;
+  AreaList areas;
   const Ending ending = Guarded([&] { ReadDirListFile(fs, kDirList, areas); });
   Check(fs.OpenHandles() == 0, "the DIR-list file is closed however the reading ends", bytes);
   if (failRead) {

@@ -111,9 +111,9 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
 
 std::string SourcePath(const Run& run) {
   const OpenListing& listing = run.listing;
-  const std::vector<Area>& side =
+  const AreaList& side =
       listing.IsMainBoard ? run.table.mainAreas : run.table.confAreas;
-  const Area& area = side.at(static_cast<size_t>(listing.Slot - 1));
+  const Area area = side.at(static_cast<size_t>(listing.Slot - 1));
   return Cut(JoinPath(area.downloadPath, run.entry.Name), kSourcePathWidth);
 }
 

@@ -33,7 +33,7 @@ Area DirListRecord::ToArea() const {
   return area;
 }
 
-void ReadDirListFile(FileSystem& fs, const std::string& name, std::vector<Area>& areas) {
+void ReadDirListFile(FileSystem& fs, const std::string& name, AreaList& areas) {
   DosHandle handle = kNoHandle;
   if (int code = fs.Open(name, 2, handle); code != 0) RaiseRuntimeError(code);
 

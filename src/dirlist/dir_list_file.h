@@ -34,6 +34,6 @@ struct DirListRecord {
 /// Appends one area per whole record of the named DIR-list file, in file order; a
 /// trailing partial record is ignored. The file is opened directly for reading and
 /// writing (no retries); a failed open, read or close is a run-time error with its code.
-void ReadDirListFile(FileSystem& fs, const std::string& name, std::vector<Area>& areas);
+void ReadDirListFile(FileSystem& fs, const std::string& name, AreaList& areas);
 
 }  // namespace vnt

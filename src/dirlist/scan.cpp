@@ -89,7 +89,7 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
 
 void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
   const bool isMainBoard = variant.kind == ScanKind::kMainBoard;
-  const std::vector<Area>& areas = isMainBoard ? run.table.mainAreas : run.table.confAreas;
+  const AreaList& areas = isMainBoard ? run.table.mainAreas : run.table.confAreas;
   for (size_t i = 0; i < areas.size(); ++i) {
     const Area& area = areas[i];
     run.progress.AreaStarted(variant.kind, area);

@@ -131,7 +131,7 @@ TEST(BoardFiles, RealDirListOf602Records) {
   }
   ASSERT_EQ(paths.size(), 602u);
 
-  const std::vector<Area>& areas = board.run.table.mainAreas;
+  const AreaList& areas = board.run.table.mainAreas;
   ASSERT_EQ(areas.size(), 603u);
   for (size_t i = 0; i < 602; ++i) {
     std::string path = ("n:" + paths[i]).substr(0, 30);

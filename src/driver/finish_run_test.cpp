@@ -188,7 +188,7 @@ TEST(FinishRun, PendingConferenceListingIsWrittenBack) {
     SCOPED_TRACE(c.what);
     Finishing f;
     f.t.fs.AddFile("C:\\CONF\\DIR1", "OLD\r\n");
-    f.run.table.confAreas.resize(c.confAreas);
+    for (int k = 0; k < c.confAreas; ++k) f.run.table.confAreas.push_back(Area{});
     f.run.counters.pendingChanges = c.pending;
     OpenListing& listing = f.run.listing;
     listing.IsMainBoard = false;

@@ -17,6 +17,7 @@
 #include "fileio/shared_text_file.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "run/area_list.h"
 #include "run/effects.h"
 #include "run/exclude_list.h"
 #include "run/field_text.h"
@@ -77,17 +78,10 @@ struct RunSettings {
   std::string mainUploadPath;    // 60
 };
 
-/// One file area: its DIR listing, the directory of its files, its description.
-struct Area {
-  std::string dirFile;       // 30
-  std::string downloadPath;  // 60
-  std::string description;   // 35
-};
-
 /// The areas of the main board and of the conferences; grows as needed.
 struct ConferenceTable {
-  std::vector<Area> mainAreas;   // the main board's upload area last
-  std::vector<Area> confAreas;
+  AreaList mainAreas;  // the main board's upload area last
+  AreaList confAreas;
   std::vector<std::string> confNames;       // 40; CONFS values, later DIR-list file names
   std::vector<std::string> confUploadDir;   // 60
   std::vector<std::string> confUploadPath;  // 60
