@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vnt {
 namespace {
 
@@ -40,26 +36,11 @@ uint32_t RowsMask(int y1, int y2) {
 }
 
 // Printable ASCII is the same in the screen's code page and in UTF-8; most transcript
-// lines are nothing else and are handed on without a converted copy. Sixteen bytes are
-// looked at a time where the processor compares them in one step.
+// lines are nothing else and are handed on without a converted copy.
 bool PlainAscii(std::string_view text) {
-  size_t at = 0;
-#if defined(__SSE2__)
-  // As signed bytes, the printable ones are those above 0x1F and below 0x7F.
-  const __m128i below = _mm_set1_epi8(0x1F);
-  const __m128i above = _mm_set1_epi8(0x7F);
-  for (; at + 16 <= text.size(); at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i printable =
-        _mm_and_si128(_mm_cmpgt_epi8(block, below), _mm_cmplt_epi8(block, above));
-    if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
-  }
-#endif
-  for (; at < text.size(); ++at) {
-    // One test for both ends: below 0x20 wraps round to above 0x5E.
-    if (static_cast<unsigned char>(text[at] - 0x20) > 0x5E) return false;
-  }
-  return true;
+  // One test for both ends: below 0x20 wraps round to above 0x5E.
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c - 0x20) <= 0x5E; });
 }
 
 void SendLine(Display& display, std::string_view text) {
@@ -97,7 +78,6 @@ ScreenBuffer& Console::Screen() {
 void Console::Touch(int y1, int y2) {
   // What waits to be drawn on these rows is drawn before what comes now.
   if ((deferredRows_ & RowsMask(y1, y2)) != 0) DrawDeferredOn(y1, y2);
-  for (int row = std::max(y1, 1); row <= std::min(y2, kScreenRows); ++row) ++rowVersion_[row];
 }
 
 void Console::Defer(DeferredWrite& write, int row) {
@@ -140,9 +120,6 @@ void Console::Settle() {
   LogRing& r = ring_;
   if (!r.active) return;
   r.active = false;
-  for (int row = std::max(r.y1, 1); row <= std::min(r.y2, kScreenRows); ++row) {
-    rowVersion_[row] += r.moves;
-  }
   const int width = r.x2 - r.x1 + 1;
   const int height = r.y2 - r.y1 + 1;
   for (int k = 0; k < height; ++k) {
@@ -191,7 +168,6 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
     Touch(y1, y2);
     r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
     r.top = 0;
-    r.moves = 0;
     r.active = true;
     r.cells.resize(static_cast<size_t>(width * height));
     r.rows.assign(static_cast<size_t>(height), LogRow{});
@@ -218,8 +194,6 @@ void Console::LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_
   blank.blankAttr = blankAttr;
   blank.length = 0;
   r.top = r.top + 1 == height ? 0 : r.top + 1;
-  // Every row of the log has changed: one count for them all.
-  ++r.moves;
 }
 
 namespace {

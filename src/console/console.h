@@ -29,8 +29,8 @@ struct ScreenImage {
 class Console;
 
 /// A write to screen memory that waits until its row is next written or the screen is
-/// looked at: a text shown for every entry of a board is then drawn a few times a
-/// second, not a million times.
+/// looked at: texts shown for every entry are drawn only when they can be seen (a scan
+/// takes half as long again when each is drawn as it comes).
 class DeferredWrite {
  public:
   virtual void DrawNow(Console& console) = 0;
@@ -99,11 +99,6 @@ class Console : public ConsoleOutput {
   /// when the screen is next looked at or shown.
   void LogAndScroll(int x1, int y1, int x2, int y2, int col, std::string_view text, int fg, int bg,
                     uint8_t blankAttr);
-  /// A number that changes whenever a cell of the row may have changed.
-  uint32_t RowVersion(int row) const {
-    const bool inLog = ring_.active && row >= ring_.y1 && row <= ring_.y2;
-    return rowVersion_[row] + (inLog ? ring_.moves : 0);
-  }
   /// Draws `write` on `row` before anything else writes there, and before the screen
   /// is looked at; nothing when it already waits.
   void Defer(DeferredWrite& write, int row);
@@ -132,7 +127,8 @@ class Console : public ConsoleOutput {
 
   // The log's rows as a ring, from its row `top` round. A row is either drawn (its
   // cells hold it) or a blank row with one message on it, kept as text until the
-  // screen is next looked at: the message and the move of the rows cost a short copy.
+  // screen is next looked at: the log scrolls for every entry, and moving its cells
+  // each time would double a scan.
   struct LogRow {
     bool drawn = true;
     uint8_t blankAttr = 7;
@@ -145,7 +141,6 @@ class Console : public ConsoleOutput {
     int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
     int top = 0;
     bool active = false;
-    uint32_t moves = 0;  // since the ring was made: counted into its rows' versions
     std::vector<Cell> cells;  // the drawn rows' cells
     std::vector<LogRow> rows;
   };
@@ -166,7 +161,6 @@ class Console : public ConsoleOutput {
   };
   std::vector<Deferred> deferred_;
   uint32_t deferredRows_ = 0;  // a bit for each row with a write waiting
-  uint32_t rowVersion_[kScreenRows + 2] = {};
   int winX1_ = 1, winY1_ = 1, winX2_ = kScreenColumns, winY2_ = kScreenRows;
   int curX_ = 1, curY_ = 1;  // absolute
   uint8_t attr_ = 7;

@@ -173,7 +173,7 @@ TEST_F(ConsoleTest, TranscriptGetsEachFinishedLineAsTheScreenShowsIt) {
   console.Transcript("[ \xED Program Completed Normally \xED ]");
   console.Write("rest");
   console.FlushTranscript();
-  // The screen's code page past the first sixteen bytes too: a control, DEL and a box line.
+  // The screen's code page past a line's first bytes too: a control, DEL and a box line.
   for (const char* special : {"\x01", "\x7F", "\xB3"}) {
     console.Transcript(std::string("Reporting File -> A.ZIP ") + special + " x");
   }

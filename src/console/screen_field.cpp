@@ -28,8 +28,7 @@ void ScreenField::Show(Console& console, std::string_view value) {
   Wait(console, Waiting::kText);
 }
 
-void ScreenField::WaitForCount(Console& console, int32_t n, std::string_view trail,
-                               size_t width) {
+void ScreenField::ShowCount(Console& console, int32_t n, std::string_view trail, size_t width) {
   // A count waits in place of the one before it when its text covers that one's cells.
   const bool sameTrail = trail.size() == waitingTrail_.size() &&
                          std::equal(trail.begin(), trail.end(), waitingTrail_.begin());
@@ -38,7 +37,6 @@ void ScreenField::WaitForCount(Console& console, int32_t n, std::string_view tra
   if (waiting_ != Waiting::kNothing && !covers) DrawNow(console);
   waitingCount_ = n;
   if (!sameTrail) waitingTrail_.assign(trail);
-  waitingTrailText_ = trail.data();
   waitingWidth_ = width;
   Wait(console, Waiting::kCount);
 }
@@ -59,8 +57,7 @@ void ScreenField::DrawNow(Console& console) {
 
 void ScreenField::ShowCountNow(Console& console, int32_t n, std::string_view trail,
                                size_t width) {
-  // Drawn a few times a second at most: the whole text is made, and only the cells that
-  // differ from what the field shows are written.
+  // Drawn a few times a second at most.
   char digits[12];
   char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   value_.assign(digits, static_cast<size_t>(end - digits));
@@ -70,28 +67,8 @@ void ScreenField::ShowCountNow(Console& console, int32_t n, std::string_view tra
 }
 
 void ScreenField::ShowNow(Console& console, std::string_view value) {
-  const int valueCol = col_ + static_cast<int>(label_.size());
-  if (!valid_ || console.RowVersion(row_) != version_) {
-    console.FastWrite(col_, row_, label_, fg_, bg_);
-    console.FastWrite(valueCol, row_, value, fg_, bg_);
-    shown_.assign(value);
-  } else {
-    const size_t common = std::min(value.size(), shown_.size());
-    size_t first = 0;
-    while (first < common && value[first] == shown_[first]) ++first;
-    if (first == value.size()) return;
-    size_t last = value.size();
-    if (last <= shown_.size()) {
-      while (last > first && value[last - 1] == shown_[last - 1]) --last;
-    }
-    const std::string_view changed = value.substr(first, last - first);
-    console.FastWrite(valueCol + static_cast<int>(first), row_, changed, fg_, bg_);
-    // A shorter value leaves the cells after it as they were, as FastWrite does.
-    if (shown_.size() < last) shown_.resize(last);
-    std::copy(changed.begin(), changed.end(), shown_.begin() + static_cast<std::ptrdiff_t>(first));
-  }
-  valid_ = true;
-  version_ = console.RowVersion(row_);
+  console.FastWrite(col_, row_, label_, fg_, bg_);
+  console.FastWrite(col_ + static_cast<int>(label_.size()), row_, value, fg_, bg_);
 }
 
 }  // namespace vnt

@@ -223,8 +223,7 @@ void Windows::ScrollWindowUp() {
   const Rect in = Clip(top.interior);
   ScreenBuffer& screen = console_.Screen();
   if (in.x1 > in.x2 || in.y1 > in.y2) return;
-  // Rows are contiguous in screen memory: one block move per row. The progress log
-  // scrolls once for every entry of a board, so this is on the hot path.
+  // Rows are contiguous in screen memory: one block move per row.
   const int width = in.x2 - in.x1 + 1;
   for (int row = in.y1; row < in.y2; ++row) {
     std::copy_n(&screen.At(in.x1, row + 1), width, &screen.At(in.x1, row));

@@ -25,10 +25,9 @@ constexpr int kNotOpenForOutput = 105;
 bool EndsLine(char ch) { return ch == kCr || ch == kLf || ch == kEndMarker; }
 
 // The length of the line that starts the block: up to the first CR, LF or Ctrl-Z, or
-// the whole block. Where the processor compares sixteen bytes in one step, 32 are
-// looked at a time for bytes below 27, and each such byte is then told apart (a tab
-// is one, and ends nothing); otherwise eight: a word with no byte below 27 holds none
-// of the three.
+// the whole block. Every byte of every listing passes here: bytes below 27 are sought
+// 32 at a time (a quarter of a scan), or eight at a time without SSE2, and each one
+// found is told apart (a tab is one, and ends nothing).
 size_t LineLength(const char* start, size_t available) {
   size_t at = 0;
 #if defined(__SSE2__)

@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vnt {
 
@@ -21,21 +18,9 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-/// Writes text to consecutive cells from `to` on, every cell in attr. Sixteen
-/// characters at a time where SSE2 is there: a log window's rows are drawn in whole
-/// whenever the screen is looked at, once for every listing of a board.
+/// Writes text to consecutive cells from `to` on, every cell in attr.
 inline void PutCells(Cell* to, std::string_view text, uint8_t attr) {
-  static_assert(sizeof(Cell) == 2);
-  size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
-  for (; k + 16 <= text.size(); k += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(chars, attrs));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(chars, attrs));
-  }
-#endif
-  for (; k < text.size(); ++k) to[k] = Cell{static_cast<uint8_t>(text[k]), attr};
+  for (size_t k = 0; k < text.size(); ++k) to[k] = Cell{static_cast<uint8_t>(text[k]), attr};
 }
 
 /// 2000 cells, row after row; 1-based column and row.

@@ -5,7 +5,7 @@
 namespace vnt {
 namespace {
 
-// Blocks of sixteen and the bytes after them; high bytes keep their value, and the cell
+// Texts of every length up to 40; high bytes keep their value, and the cell
 // after the text is not touched.
 TEST(PutCells, EveryLengthAndByteLandsInItsCellWithTheAttribute) {
   std::string text;

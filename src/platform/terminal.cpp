@@ -30,16 +30,6 @@ constexpr size_t kHeadlessBufferLimit = 64 * 1024;
 constexpr auto kHeadlessFlushInterval = std::chrono::milliseconds(250);
 constexpr int kEsc = 27;
 
-// The monotonic clock as of the kernel's last tick: it is asked before every entry of
-// a board, and a coarse reading costs a few nanoseconds against tens for the exact one.
-// The screen's pace needs no finer time.
-Steady::time_point CoarseNow() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return Steady::time_point(std::chrono::duration_cast<Steady::duration>(
-      std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
-}
-
 // What gives the terminal back, kept where the exit and signal handlers reach it.
 // Process-wide because signals and atexit are; one TerminalDisplay lives at a time.
 struct TerminalRestore {
@@ -307,7 +297,7 @@ void TerminalDisplay::UseAlternateScreen() {
 TerminalDisplay::~TerminalDisplay() { RestoreTerminal(); }
 
 void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& cursor, bool force) {
-  const auto now = CoarseNow();
+  const auto now = Steady::now();
   if (!force && now - impl_->lastDraw < kFrameInterval) return;
   impl_->lastDraw = now;
   WriteAll(impl_->outFd, RenderFrame(impl_->state, frame, cursor, impl_->Size(), impl_->style));
@@ -319,13 +309,13 @@ void TerminalDisplay::Present(const ScreenBuffer& frame, const CursorState& curs
 }
 
 Display::Due TerminalDisplay::WhatIsDue() {
-  const auto now = CoarseNow();
+  const auto now = Steady::now();
   return {now - impl_->lastDraw >= kFrameInterval, impl_->KeyHeld() || impl_->PollDue(now)};
 }
 
 bool TerminalDisplay::KeyWaiting() {
   if (impl_->KeyHeld()) return true;
-  const auto now = CoarseNow();
+  const auto now = Steady::now();
   if (!impl_->PollDue(now)) return false;
   impl_->lastPoll = now;
   impl_->ReadAvailable(0);
@@ -370,7 +360,7 @@ void HeadlessDisplay::Present(const ScreenBuffer&, const CursorState&, bool forc
 void HeadlessDisplay::PlainLine(std::string_view utf8) {
   buffer_.append(utf8);
   buffer_ += '\n';
-  if (buffer_.size() >= kHeadlessBufferLimit || CoarseNow() - lastFlush_ >= kHeadlessFlushInterval) {
+  if (buffer_.size() >= kHeadlessBufferLimit || Steady::now() - lastFlush_ >= kHeadlessFlushInterval) {
     Flush();
   }
 }
@@ -382,7 +372,7 @@ bool HeadlessDisplay::KeyWaiting() { return stopPending != 0; }
 int HeadlessDisplay::ReadKey() { return TakeStopRequest() ? kEsc : 0; }
 
 void HeadlessDisplay::Flush() {
-  lastFlush_ = CoarseNow();
+  lastFlush_ = Steady::now();
   if (buffer_.empty()) return;
   WriteAll(outFd_, buffer_);
   buffer_.clear();

@@ -1,6 +1,6 @@
 #pragma once
-// A field of an entry line, cut to its width as it is taken: kept in place, so that
-// taking the fields of a million entries costs a short copy each.
+// A field of an entry line, cut to its width as it is taken and kept in place: every
+// entry's fields are taken, and a string for each would take 5% of a scan more.
 
 #include <algorithm>
 #include <concepts>

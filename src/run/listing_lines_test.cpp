@@ -40,7 +40,7 @@ TEST(ListingLines, EntryLinesBeginWithOneOfTheStartCharacters) {
   EXPECT_EQ(starts, 45);
 }
 
-TEST(ListingLines, SpacesAndWordsAreFoundEightBytesAtATime) {
+TEST(ListingLines, SpacesAndWordsAreFound) {
   const struct {
     std::string line;
     size_t from, nextWord, nextSpace;

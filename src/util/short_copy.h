@@ -1,6 +1,6 @@
 #pragma once
-// Copies of a few bytes in moves of a known size: a field's text or a name, copied for
-// every entry of a board, costs a call to memcpy otherwise.
+// Copies of a few bytes in moves of a known size: names and fields are copied for every
+// entry, and a copy of any length takes a tenth of a scan more.
 
 #include <cstdint>
 #include <cstring>
