@@ -44,11 +44,14 @@ class AreaList {
 
   std::string_view DirFile(size_t at) const { return Field(at, 0); }
   std::string_view DownloadPath(size_t at) const { return Field(at, 1); }
-  std::string_view Description(size_t at) const { return Field(at, 2); }
+  std::string Description(size_t at) const {
+    std::string text(Field(at, 2));
+    text.append(index_[at].trailingBlanks, ' ');
+    return text;
+  }
   /// A copy of the area at `at`.
   Area operator[](size_t at) const {
-    return Area{std::string(DirFile(at)), std::string(DownloadPath(at)),
-                std::string(Description(at))};
+    return Area{std::string(DirFile(at)), std::string(DownloadPath(at)), Description(at)};
   }
   /// The same, or std::out_of_range past the last area.
   Area at(size_t at) const {
@@ -81,10 +84,12 @@ class AreaList {
   const_iterator end() const { return {*this, size()}; }
 
  private:
-  // An area's three texts stand one after the other in a block; blocks never move.
+  // An area's three texts stand one after the other in a block; blocks never move. A
+  // description is padded with blanks to its width: they are counted, not kept.
   struct Entry {
     const char* text;
     uint16_t sizes[3];
+    uint16_t trailingBlanks;
   };
   std::string_view Field(size_t at, int field) const {
     const Entry& entry = index_[at];

@@ -17,6 +17,7 @@ TEST(AreaList, KeepsEveryAreaAsGivenAcrossBlocks) {
     given.push_back({"C:\\PCB\\DIR" + n, "C:\\FILES\\A" + n + "\\", "Area " + n + std::string(30, ' ')});
   }
   given.insert(given.begin() + 1000, Area{});
+  given.insert(given.begin() + 1500, Area{"C:\\PCB\\BLANK", " ", std::string(35, ' ')});
   given.insert(given.begin() + 2000, Area{"C:\\LONG", std::string(70000, 'x'), "long"});
 
   AreaList list;
@@ -26,7 +27,9 @@ TEST(AreaList, KeepsEveryAreaAsGivenAcrossBlocks) {
     SCOPED_TRACE(i);
     EXPECT_EQ(list.DirFile(i), given[i].dirFile);
     EXPECT_EQ(list.Description(i), given[i].description);
-    if (i != 2000) EXPECT_EQ(list.DownloadPath(i), given[i].downloadPath);
+    if (i != 2000) {
+      EXPECT_EQ(list.DownloadPath(i), given[i].downloadPath);
+    }
   }
   // A field is kept to the 65,535 bytes its length holds.
   EXPECT_EQ(list.DownloadPath(2000), std::string(65535, 'x'));
