@@ -83,7 +83,8 @@ TEST(BeneathTheBoard, ALinkInsideTheBoardIsFollowed) {
 }
 
 // /MOVE through an off-line directory that is a link out of the board carries nothing
-// out: the target cannot be looked at, and the file stays where it is.
+// out: the directory is not found beneath the board, so the run stops before its first
+// change, and the file stays where it is.
 TEST(BeneathTheBoard, AnOfflineDirectoryLinkedOutOfTheBoardGetsNothing) {
   LinkedArea b;
   b.board.Write();
@@ -94,7 +95,10 @@ TEST(BeneathTheBoard, AnOfflineDirectoryLinkedOutOfTheBoardGetsNothing) {
   const std::string before = b.Text(kListing);
 
   const ProgramResult r = b.Run({"/MOVE"});
-  EXPECT_TRUE(HasLine(r, "Existence test failed, kept : OLD.ZIP")) << r.out;
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("creating a file in the off-line directory (path not found) C:\\OFFLINE"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(b.Text(kListing), before);
   EXPECT_TRUE(fs::is_empty(outside / "drop"));
   EXPECT_EQ(b.Text(std::string(kFiles) + "OLD.ZIP").size(), 10u);

@@ -97,8 +97,10 @@ TEST_F(ScreenTest, ProgressWindowStaysWithTheMessageThatEndedTheRun) {
 }
 
 TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
-  std::filesystem::remove(dir / "PCB/UPLOAD.DIR");  // the scan stops at this listing
-  auto vnt = Start("c:vnt.cfg /MOVE", "", 28);
+  // The scan stops at this listing; a report run gets that far (a changing run would
+  // find it missing before it draws the title bar).
+  std::filesystem::remove(dir / "PCB/UPLOAD.DIR");
+  auto vnt = Start("c:vnt.cfg /REPORT", "", 28);
   ASSERT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
   vnt->SendKeys("Enter");
   EXPECT_EQ(vnt->WaitForExit(), 3);

@@ -154,7 +154,13 @@ TEST(HostileBoard, ListingLinkedToItsTemporaryNameStopsTheRun) {
   fs::remove(b.Host(kListing));
   fs::create_symlink(b.Host(kStale).filename(), b.Host(kListing));
 
-  const ProgramResult r = b.Run({"/REMOVE"}, false);
+  // A changing run finds the listing missing before it makes anything; a report run
+  // makes the temporary file and finds that the listing is it.
+  const ProgramResult removing = b.Run({"/REMOVE"}, false);
+  EXPECT_EQ(removing.exitCode, 3) << removing.out << removing.err;
+  EXPECT_TRUE(HasLine(removing, "DOS ERROR: File not found C:\\PCB\\DIR1")) << removing.out;
+  EXPECT_FALSE(fs::exists(b.Host(kStale)));
+  const ProgramResult r = b.Run({"/REPORT"}, false);
   EXPECT_NE(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(HasLine(r, "DOS ERROR: File access denied C:\\PCB\\DIR1.$$$"))
       << r.out;
@@ -445,19 +451,27 @@ struct PlantedBoard : OneArea {
 // cannot be created, found before any listing or file is changed.
 TEST(HostileBoard, ReportFileThatIsNoPlainFileStopsTheRunBeforeAnythingChanges) {
   ProgramResult reference;
+  std::string referenceErr;
   for (const Planted& planted : kPlanted) {
     SCOPED_TRACE(planted.what);
     PlantedBoard b(planted, kReport);
     const ProgramResult r = b.Run({"/REPORT", "/REMOVE"}, false);
     EXPECT_EQ(r.exitCode, 103) << r.out << r.err;
+    // The log names host paths, each board's own, after the line with the start time.
+    std::string err = r.err.substr(r.err.find('\n') + 1);
+    const std::string board = b.dir.path().string();
+    for (size_t at = err.find(board); at != std::string::npos; at = err.find(board, at)) {
+      err.replace(at, board.size(), "<board>");
+    }
     if (&planted == &kPlanted[0]) {
       reference = r;
+      referenceErr = err;
       EXPECT_TRUE(HasLine(r, " DOS error [ACCESS DENIED] on file [C:\\VNT.RPT] during [CREAT]"))
           << r.out;
       EXPECT_NE(r.out.find("I/O ERROR: File not open"), std::string::npos) << r.out;
     }
     EXPECT_EQ(r.out, reference.out);
-    EXPECT_EQ(r.err, reference.err);
+    EXPECT_EQ(err, referenceErr);
     b.ExpectUntouched();
     EXPECT_FALSE(fs::exists(fs::symlink_status(b.Host(kReportTemporary))));
   }

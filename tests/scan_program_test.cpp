@@ -249,15 +249,18 @@ TEST(ScanProgram, BackupWithBaksYes) {
 }
 
 TEST(ScanProgram, FailuresEndTheRunWithTheirExitCodes) {
-  {  // A listing that does not exist: its line and code 3; its empty temporary file stays.
-    BoardRun b;
-    Area& area = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One");
-    area.writeListing = false;
-    const ProgramResult r = b.Run({"/REMOVE"});
-    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_TRUE(HasLine(r, "DOS ERROR: File not found C:\\PCB\\DIR1"));
-    EXPECT_TRUE(b.Exists("C:\\PCB\\DIR1.$$$"));
-    EXPECT_FALSE(HasLine(r, "[ φ Program Completed Normally φ ]"));
+  {  // A listing that does not exist: its line and code 3. A report run finds it when
+     // it comes to it, its empty temporary file made; a changing run before it makes any.
+    for (const char* action : {"/REPORT", "/REMOVE"}) {
+      BoardRun b;
+      Area& area = b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE\\", "One");
+      area.writeListing = false;
+      const ProgramResult r = b.Run({action});
+      EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+      EXPECT_TRUE(HasLine(r, "DOS ERROR: File not found C:\\PCB\\DIR1"));
+      EXPECT_EQ(b.Exists("C:\\PCB\\DIR1.$$$"), std::string(action) == "/REPORT") << action;
+      EXPECT_FALSE(HasLine(r, "[ φ Program Completed Normally φ ]"));
+    }
   }
   {  // The conference file named in PCBOARD.DAT is missing: code 2.
     BoardRun b;

@@ -151,7 +151,7 @@ bool CopiedBefore(Run& run, const std::string& source, const std::string& offlin
 // listing keeps its entry.
 void RemoveFile(Run& run, const std::string& source, int64_t size) {
   const int rc = run.effects.Remove(source);
-  if (rc != 0) RaiseRuntimeError(rc);
+  if (rc != 0) RaiseRuntimeError(rc, "deleting", source);
   ++run.tally.filesRemoved;
   run.tally.bytesFreed += size;
 }
@@ -169,7 +169,7 @@ DosHandle CreateTemporaryCopy(FileSystem& fs, const std::string& target, std::st
     rc = fs.CreateNew(name, handle);
     if (rc == kAccessDenied && fs.Identify(name, taken) != 0) break;
   }
-  if (rc != 0) RaiseRuntimeError(rc);
+  if (rc != 0) RaiseRuntimeError(rc, "creating", target);
   return handle;
 }
 
@@ -332,12 +332,12 @@ CopyOutcome CopyFile(FileSystem& fs, SharedFile& files, const std::string& sourc
   DosHandle handle = kNoHandle;
   std::optional<FileIdentity> opened;
   int rc = fs.OpenIdentified(source, 0 | kOpenNoLink, handle, opened);
-  if (rc != 0) RaiseRuntimeError(rc);
+  if (rc != 0) RaiseRuntimeError(rc, "opening", source);
   OwnedHandle in(fs, handle);
   if (opened) {
     read = *opened;
   } else if (rc = fs.IdentifyHandle(in.get(), read); rc != 0) {
-    RaiseRuntimeError(rc);
+    RaiseRuntimeError(rc, "opening", source);
   }
   // The copy is made where nothing stands, never through a link, under a name that only
   // this run's copy has.
@@ -372,28 +372,28 @@ CopyOutcome CopyFile(FileSystem& fs, SharedFile& files, const std::string& sourc
     if (naming && rc == kAccessDenied && fs.Identify(target, taken) == 0) {
       return CopyOutcome::kTaken;
     }
-    RaiseRuntimeError(rc);
+    RaiseRuntimeError(rc, "copying to", target);
   }
   // The copy's name must be as durable as its bytes before the source goes. Named, it
   // may be the only copy of its source, so a failure here leaves it where it is.
-  if (rc = fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc);
+  if (rc = fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc, "syncing the directory of", target);
   return CopyOutcome::kNamed;
 }
 
 void TruncateFile(Run& run, FileLook& look) {
-  if (look.file.get() == kNoHandle) RaiseRuntimeError(kFileNotOpen);
+  if (look.file.get() == kNoHandle) RaiseRuntimeError(kFileNotOpen, "truncating", SourcePath(run));
   int rc = run.effects.Truncate(look.file.get());
   int closed = look.file.Close();
   if (rc == 0) rc = closed;
-  if (rc != 0) RaiseRuntimeError(rc);
+  if (rc != 0) RaiseRuntimeError(rc, "truncating", SourcePath(run));
   ++run.tally.filesTruncated;
   run.tally.bytesFreed += look.size;
 }
 
 bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& target) {
   if (fs.Rename(source, target) != 0) return false;
-  if (int rc = fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc);
-  if (int rc = fs.SyncDirectoryOf(source); rc != 0) RaiseRuntimeError(rc);
+  if (int rc = fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc, "syncing the directory of", target);
+  if (int rc = fs.SyncDirectoryOf(source); rc != 0) RaiseRuntimeError(rc, "syncing the directory of", source);
   return true;
 }
 

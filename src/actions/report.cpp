@@ -165,9 +165,9 @@ void FinishReport(Run& run) {
   run.report.Sync();
   run.report.Close();
   if (run.reportTemporary.empty()) return;
-  if (const int code = GiveReportItsName(run); code != 0) RaiseRuntimeError(code);
+  if (const int code = GiveReportItsName(run); code != 0) RaiseRuntimeError(code, "naming", ReportName(run));
   if (const int code = run.fs.SyncDirectoryOf(ReportName(run)); code != 0) {
-    RaiseRuntimeError(code);
+    RaiseRuntimeError(code, "syncing the directory of", ReportName(run));
   }
 }
 

@@ -18,13 +18,13 @@ void MakeBackup(FileSystem& fs, std::string_view name) {
   std::string upperSource = source, upperBackup = backup;
   UpperCaseInPlace(upperSource);
   UpperCaseInPlace(upperBackup);
-  if (upperSource == upperBackup) RaiseRuntimeError(kAccessDenied);
+  if (upperSource == upperBackup) RaiseRuntimeError(kAccessDenied, "backing up", source);
   fs.Delete(backup);  // most often there is no older backup
   // A second name keeps the file under its own name too, until its replacement takes it
   // in one step; only where links are not supported is the file renamed.
   int code = fs.Link(source, backup);
   if (code == kInvalidFunction) code = fs.Rename(source, backup);
-  if (code != 0) RaiseRuntimeError(code);
+  if (code != 0) RaiseRuntimeError(code, "backing up", source);
 }
 
 }  // namespace vnt

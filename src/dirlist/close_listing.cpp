@@ -14,8 +14,8 @@ namespace vnt {
 namespace {
 
 // A failed step ends the run; the error box names this place.
-void Check(int code) {
-  if (code != 0) RaiseRuntimeError(code);
+void Check(int code, const char* operation, const std::string& name) {
+  if (code != 0) RaiseRuntimeError(code, operation, name);
 }
 
 // The steps are shown as the listing closes, so that the log reads as each listing's
@@ -56,7 +56,7 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   if (!TakeAppendedLines(run, beforeEntry, live)) return;
   // With BAKS YES the old text keeps a second name until the new text takes its own.
   Check(run.effects.ReplaceListing(listing.TempFileName, listing.DirFileName,
-                                   run.settings.baks == "YES"));
+                                   run.settings.baks == "YES"), "replacing", listing.DirFileName);
   TakeLateLines(run, live);
   listing.Input.Close();
   listing.Output.Close();
@@ -71,7 +71,7 @@ void DiscardTemporaryFile(Run& run) {
   listing.Input.Close();
   run.progress.ListingStepMade(ListingStep::kDeletingTemporary, listing.TempFileName);
   listing.Output.Close();
-  Check(run.effects.DeleteTemporary(listing.TempFileName));
+  Check(run.effects.DeleteTemporary(listing.TempFileName), "deleting", listing.TempFileName);
 }
 
 }  // namespace

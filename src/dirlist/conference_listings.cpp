@@ -29,9 +29,8 @@ std::string SkipTo(SharedTextFile& file, int count) {
 }
 
 // Looks for conference c's name line from the top of the file and takes block
-// lines 15, 16 and 31 after it; a name without a block keeps its name.
-void FindBlock(Run& run, SharedTextFile& confFile, size_t c) {
-  ConferenceTable& table = run.table;
+// lines 15, 16 and 31 after it; a name without a block keeps its name (false).
+bool FindBlock(ConferenceTable& table, SharedTextFile& confFile, size_t c) {
   const std::string wanted = UpperCase(table.confNames[c]);
   while (!confFile.AtEnd()) {
     const std::string line = confFile.ReadLine(kLineCapacity);
@@ -39,15 +38,14 @@ void FindBlock(Run& run, SharedTextFile& confFile, size_t c) {
     table.confUploadDir[c] = Cut(SkipTo(confFile, 14), kUploadWidth);
     table.confUploadPath[c] = Cut(SkipTo(confFile, 1), kUploadWidth);
     table.confNames[c] = Cut(SkipTo(confFile, 15), kDirListNameWidth);
-    return;
+    return true;
   }
+  return false;
 }
 
 }  // namespace
 
-void BuildConferenceListings(Run& run) {
-  run.progress.LoadStarted(LoadStage::kConferenceFiles);
-  ConferenceTable& table = run.table;
+std::vector<std::string> FindConferenceBlocks(Run& run, ConferenceTable& table) {
   SharedTextFile confFile(run.files);
   confFile.AssignShared(run.settings.confFile);
   if (uint16_t result = confFile.OpenRead(); result != 0) {
@@ -59,12 +57,19 @@ void BuildConferenceListings(Run& run) {
   table.confUploadPath.assign(confCount, std::string());
   table.confAreas.clear();
 
+  std::vector<std::string> notFound;
   for (size_t c = 0; c < confCount; ++c) {
     if (c > 0) {
-      if (uint16_t result = confFile.OpenRead(); result != 0) RaiseRuntimeError(result);
+      if (uint16_t result = confFile.OpenRead(); result != 0) RaiseRuntimeError(result, "opening", run.settings.confFile);
     }
-    FindBlock(run, confFile, c);
+    if (!FindBlock(table, confFile, c)) notFound.push_back(table.confNames[c]);
   }
+  confFile.Close();
+  return notFound;
+}
+
+void ReadConferenceAreas(Run& run, ConferenceTable& table) {
+  const size_t confCount = table.confNames.size();
   for (size_t c = 0; c < confCount; ++c)
     ReadDirListFile(run.fs, table.confNames[c], table.confAreas);
   for (size_t c = 0; c < confCount; ++c) {
@@ -72,7 +77,12 @@ void BuildConferenceListings(Run& run) {
     table.confAreas.push_back(Area{Cut(table.confUploadDir[c], kDirFileWidth),
                                    table.confUploadPath[c], "Upload Directory"});
   }
-  confFile.Close();
+}
+
+void BuildConferenceListings(Run& run) {
+  run.progress.LoadStarted(LoadStage::kConferenceFiles);
+  FindConferenceBlocks(run, run.table);
+  ReadConferenceAreas(run, run.table);
 }
 
 }  // namespace vnt

@@ -35,7 +35,7 @@ Area DirListRecord::ToArea() const {
 
 void ReadDirListFile(FileSystem& fs, const std::string& name, AreaList& areas) {
   DosHandle handle = kNoHandle;
-  if (int code = fs.Open(name, 2, handle); code != 0) RaiseRuntimeError(code);
+  if (int code = fs.Open(name, 2, handle); code != 0) RaiseRuntimeError(code, "opening", name);
 
   // Whole records are taken as they arrive; the bytes of a record split across two
   // reads wait in `pending`.
@@ -45,7 +45,7 @@ void ReadDirListFile(FileSystem& fs, const std::string& name, AreaList& areas) {
     size_t got = 0;
     if (int code = fs.Read(handle, buffer, sizeof buffer, got); code != 0) {
       fs.Close(handle);
-      RaiseRuntimeError(code);
+      RaiseRuntimeError(code, "reading", name);
     }
     if (got == 0) break;
     pending.append(buffer, got);
@@ -57,7 +57,7 @@ void ReadDirListFile(FileSystem& fs, const std::string& name, AreaList& areas) {
     }
     pending.erase(0, used);
   }
-  if (int code = fs.Close(handle); code != 0) RaiseRuntimeError(code);
+  if (int code = fs.Close(handle); code != 0) RaiseRuntimeError(code, "closing", name);
 }
 
 }  // namespace vnt

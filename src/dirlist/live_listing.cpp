@@ -12,8 +12,8 @@ namespace {
 // A node's append, open to close, takes far less than this.
 constexpr int32_t kLateAppendPauseMs = 2;
 
-void Check(int code) {
-  if (code != 0) RaiseRuntimeError(code);
+void Check(int code, const char* operation, const std::string& name) {
+  if (code != 0) RaiseRuntimeError(code, operation, name);
 }
 
 // What became of the listing since it was opened.
@@ -30,10 +30,10 @@ ListingState LookAtListing(Run& run, int64_t& taken) {
   // listing whose files were acted on must not be left on a guess.
   const int namedCode = run.fs.IdentifyName(listing.DirFileName, named);
   if (IsNotFound(namedCode) || namedCode == kPathLeadsOut) return ListingState::kChanged;
-  Check(namedCode);
-  Check(run.fs.IdentifyHandle(input, opened));
+  Check(namedCode, "looking at", listing.DirFileName);
+  Check(run.fs.IdentifyHandle(input, opened), "looking at", listing.DirFileName);
   taken = listing.Input.Offset();
-  if (taken < 0) Check(run.fs.Seek(input, 0, 1, taken));
+  if (taken < 0) Check(run.fs.Seek(input, 0, 1, taken), "reading", listing.DirFileName);
   // Another file under the name, or a file cut below what was read.
   if (!named.SameFile(opened) || opened.size < taken) return ListingState::kChanged;
   // Reading on comes last: it finds what a node has appended since the end was reached.
@@ -44,7 +44,7 @@ ListingState LookAtListing(Run& run, int64_t& taken) {
 void LeaveListing(Run& run, ListingLeftWhy why) {
   OpenListing& listing = run.listing;
   listing.Output.Close();
-  Check(run.effects.DeleteTemporary(listing.TempFileName));
+  Check(run.effects.DeleteTemporary(listing.TempFileName), "deleting", listing.TempFileName);
   listing.Input.Close();
   run.progress.ListingLeft(why, listing.DirFileName);
 }
@@ -55,13 +55,13 @@ std::string NewListingTail(Run& run, int64_t from) {
   const DosHandle out = run.listing.Output.Handle();
   std::string tail;
   int64_t at = 0;
-  Check(run.fs.Seek(out, from, 0, at));
+  Check(run.fs.Seek(out, from, 0, at), "reading", run.listing.DirFileName);
   char block[4096];
   for (size_t got = 1; got > 0;) {
-    Check(run.fs.Read(out, block, sizeof block, got));
+    Check(run.fs.Read(out, block, sizeof block, got), "reading", run.listing.DirFileName);
     tail.append(block, got);
   }
-  Check(run.fs.Seek(out, from, 0, at));
+  Check(run.fs.Seek(out, from, 0, at), "reading", run.listing.DirFileName);
   return tail;
 }
 
@@ -101,7 +101,7 @@ bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool&
 void TakeLateLines(Run& run, bool live) {
   OpenListing& listing = run.listing;
   int64_t ours = listing.Output.Offset();  // where the run's own text ends
-  if (ours < 0) Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours));
+  if (ours < 0) Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours), "writing", listing.DirFileName);
   for (int look = 0; look < 2; ++look) {
     if (look > 0) {
       if (!live) return;
@@ -113,7 +113,7 @@ void TakeLateLines(Run& run, bool live) {
       // The listing has its new name: ESC here would find no temporary file to remove.
       ProcessAppendedLines(run, [] {});
       listing.Output.Flush();
-      Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours));
+      Check(run.fs.Seek(listing.Output.Handle(), 0, 1, ours), "writing", listing.DirFileName);
       listing.Output.Write(tail);
       listing.Output.Sync();
     }

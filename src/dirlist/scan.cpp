@@ -38,7 +38,7 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   listing.IsMainBoard = isMainBoard;
   listing.Slot = slot;
   listing.DirFileName = area.dirFile;
-  listing.TempFileName = Cut(area.dirFile + ".$$$", 100);
+  listing.TempFileName = TemporaryListingName(area.dirFile);
   listing.Cursor.Reset();
 
   // A temporary file left by an earlier run is removed, not followed (it may be a link
@@ -172,9 +172,13 @@ void CheckEscape(Run& run, bool insideListing) {
     OpenListing& listing = run.listing;
     listing.Output.Close();
     const int code = run.effects.DeleteTemporary(listing.TempFileName);
-    if (code != 0) RaiseRuntimeError(code);
+    if (code != 0) RaiseRuntimeError(code, "deleting", listing.TempFileName);
   }
   HaltRun(kExitFailure);
+}
+
+std::string TemporaryListingName(std::string_view dirFile) {
+  return Cut(std::string(dirFile) + ".$$$", 100);
 }
 
 }  // namespace vnt

@@ -1,6 +1,9 @@
 #pragma once
 // The walks over the areas of the main board and of the conferences.
 
+#include <string>
+#include <string_view>
+
 #include "run/run.h"
 
 namespace vnt {
@@ -13,5 +16,8 @@ void ScanConferences(Run& run);
 /// Ends the run with exit code 1 when ESC is waiting; insideListing also throws the
 /// temporary file of run.listing away.
 void CheckEscape(Run& run, bool insideListing);
+
+/// The name a listing's new text is written under until it takes the listing's name.
+std::string TemporaryListingName(std::string_view dirFile);
 
 }  // namespace vnt

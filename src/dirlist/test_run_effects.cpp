@@ -264,18 +264,18 @@ CopyOutcome TestRunEffects::Copy(const std::string& source, const std::string& t
   DosHandle handle = kNoHandle;
   std::optional<FileIdentity> opened;
   int rc = view_.OpenIdentified(source, 0 | kOpenNoLink, handle, opened);
-  if (rc != 0) RaiseRuntimeError(rc);
+  if (rc != 0) RaiseRuntimeError(rc, "opening", source);
   if (opened) {
     read = *opened;
   } else {
     rc = view_.IdentifyHandle(handle, read);
   }
   view_.Close(handle);
-  if (rc != 0) RaiseRuntimeError(rc);
+  if (rc != 0) RaiseRuntimeError(rc, "opening", source);
   // The copy reads as its source does, under a name no file has.
   TestRunView::Picture copied, taken;
   if (view_.Look(target, taken) == 0) return CopyOutcome::kTaken;
-  if (rc = view_.Look(source, copied); rc != 0) RaiseRuntimeError(rc);
+  if (rc = view_.Look(source, copied); rc != 0) RaiseRuntimeError(rc, "copying", source);
   view_.Give(target, copied);
   return CopyOutcome::kNamed;
 }
@@ -286,9 +286,9 @@ int TestRunEffects::ReplaceListing(const std::string& temporary, const std::stri
   if (backup) {
     // A listing whose extension is BAK is its own backup name: refused, as on the disk.
     if (FoldDosName(BackupName(listing)) == FoldDosName(listing)) {
-      RaiseRuntimeError(kAccessDenied);
+      RaiseRuntimeError(kAccessDenied, "backing up", listing);
     }
-    if (const int rc = view_.Look(listing, text); rc != 0) RaiseRuntimeError(rc);
+    if (const int rc = view_.Look(listing, text); rc != 0) RaiseRuntimeError(rc, "backing up", listing);
     view_.Give(BackupName(listing), text);
   }
   if (const int rc = view_.Look(temporary, text); rc != 0) return rc;

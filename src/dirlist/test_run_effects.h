@@ -92,6 +92,7 @@ class TestRunView : public FileSystem {
   int Sync(DosHandle handle) override { return inner_.Sync(handle); }
   int SyncFileSystemOf(DosHandle handle) override { return inner_.SyncFileSystemOf(handle); }
   int SyncDirectoryOf(const std::string& name) override { return inner_.SyncDirectoryOf(name); }
+  int MayCreateBeside(const std::string& name) override { return inner_.MayCreateBeside(name); }
   int HandleLockedByOthers(DosHandle handle) override {
     return inner_.HandleLockedByOthers(handle);
   }

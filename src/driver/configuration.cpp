@@ -2,6 +2,7 @@
 
 #include "actions/report.h"
 #include "driver/command_line.h"
+#include "driver/preflight.h"
 #include "driver/screen_layout.h"
 #include "run/exclude_list.h"
 #include "util/general.h"
@@ -229,7 +230,8 @@ void LoadConfiguration(Run& run) {
   if (!s.excludeFile.empty()) LoadExcludeList(run);
   if (run.options.report) {
     if (run.options.print) s.reportFile = "PRN";
-    StartReport(run);
+    // A run that changes the board starts its report once it has checked what it needs.
+    if (!ChangesTheBoard(run.options)) StartReport(run);
   }
 }
 

@@ -130,6 +130,7 @@ int ProgramMain(int argc, char** argv) {
   PresentingClock clock(systemClock, console);
   // With the screen drawn on the terminal, stderr's lines wait until it is given back.
   RunLog log(STDERR_FILENO, display->Interactive() && isatty(STDERR_FILENO));
+  log.ShowHostPaths([&hostFs](std::string_view name) { return hostFs.ShownPath(std::string(name)); });
   LoggedConsoleOutput fileLayerOutput(console, log);
   SharedFile files(fs, clock, fileLayerOutput, std::getenv("RETRY_COUNT"));
   Windows windows(console);
@@ -169,12 +170,12 @@ int ProgramMain(int argc, char** argv) {
       exitCode = halt.exitCode;
     } catch (const RuntimeError& error) {
       ShowErrorBox(errorBox, console, error);
-      log.Failure(RuntimeErrorLine(error));
+      log.RuntimeFailure(error);
       exitCode = error.code;
     } catch (const std::bad_alloc&) {
       const RuntimeError error{203, 0, 0};  // heap overflow
       ShowErrorBox(errorBox, console, error);
-      log.Failure(RuntimeErrorLine(error));
+      log.RuntimeFailure(error);
       exitCode = error.code;
     }
     counters = run.counters;

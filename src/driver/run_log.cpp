@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "driver/command_line.h"
+#include "fileio/error_text.h"
+#include "fileio/run_error.h"
 #include "platform/screen.h"
 #include "run/run.h"
 #include "util/general.h"
@@ -65,6 +67,50 @@ void RunLog::Failure(std::string_view line, std::string_view where) {
   Emit("vnt: " + (where.empty() ? std::string() : PlainLine(where) + ": ") + text);
 }
 
+std::string RunLog::HostPathNote(std::string_view name) const {
+  if (name.empty() || !hostPathOf_) return {};
+  const std::string host = hostPathOf_(name);
+  if (!host.empty()) return " (" + host + ")";
+  if (name.size() >= 2 && name[1] == ':') {
+    return " (drive " + std::string(name.substr(0, 2)) + " is not mapped)";
+  }
+  return " (not on the host)";
+}
+
+void RunLog::FailureOn(std::string_view line, std::string_view name) {
+  const std::string text = PlainLine(line);
+  if (text.empty()) return;
+  failed_ = true;
+  Emit("vnt: " + text + HostPathNote(name));
+}
+
+void RunLog::RuntimeFailure(const RuntimeError& error) {
+  const int16_t code = static_cast<int16_t>(error.code);
+  std::string line = "vnt: run-time error " + std::to_string(code);
+  if (const std::string wording = ErrorWording(code); !wording.empty()) {
+    line += " (" + wording + ")";
+  }
+  if (error.operation != nullptr) {
+    line += ' ';
+    line += error.operation;
+    line += ' ';
+    line += error.name.empty() ? std::string("a file with no name")
+                               : PlainLine(error.name) + HostPathNote(error.name);
+  }
+  failed_ = true;
+  Emit(std::move(line));
+}
+
+void RunLog::Checked(std::string_view checked, std::string_view failed, std::string_view name) {
+  std::string line = "vnt: checked before any change: " + std::string(checked);
+  if (!failed.empty()) {
+    failed_ = true;
+    line += "; failed: " + std::string(failed);
+    if (!name.empty()) line += " " + PlainLine(name) + HostPathNote(name);
+  }
+  Emit(std::move(line));
+}
+
 void RunLog::Finished(const RunCounters& counters, const RunTally& tally, int exitCode) {
   if (!started_ && !failed_) return;
   std::string line = "vnt: " + std::string(testRun_ ? "test " : "") +
@@ -111,6 +157,11 @@ void RunLog::Release() {
 void LoggedConsoleOutput::WriteLine(std::string_view text) {
   console_.WriteLine(text);
   log_.Failure(text);
+}
+
+void LoggedConsoleOutput::WriteFailedCall(std::string_view text, std::string_view name) {
+  console_.WriteLine(text);
+  log_.FailureOn(text, name);
 }
 
 }  // namespace vnt

@@ -8,6 +8,7 @@
 #include "driver/command_line.h"
 #include "driver/configuration.h"
 #include "driver/finish_run.h"
+#include "driver/preflight.h"
 #include "driver/screens.h"
 
 namespace vnt {
@@ -41,6 +42,10 @@ void RunSteps(Run& run) {
   LoadConfiguration(run);
   run.progress.RunStarted(started, run.settings.configFile, run.options, run.settings.numDays);
   LoadPcboardFiles(run);
+  if (ChangesTheBoard(run.options)) {
+    CheckBeforeChanges(run);
+    if (run.options.report) StartReport(run);
+  }
   run.settings.pipeIndent = PipeIndent(run.settings.pipe);
   if (run.settings.callerLog) StartCallerLog(run);
 

@@ -95,10 +95,17 @@ void ScreenProgress::LoadStarted(LoadStage stage) {
 }
 
 void ScreenProgress::OpenFailed(uint16_t result, std::string_view name) {
-  Failure(OpenFailureLine(result, name));
+  const std::string line = OpenFailureLine(result, name);
+  console_.WriteLine(line);
+  if (log_ != nullptr) log_->FailureOn(line, name);
 }
 
 void ScreenProgress::Halting() { console_.ShowCursor(); }
+
+void ScreenProgress::ChangesChecked(std::string_view checked, std::string_view failed,
+                                    std::string_view name) {
+  if (log_ != nullptr) log_->Checked(checked, failed, name);
+}
 
 // Shown before every entry; written only when another title stood there.
 void ScreenProgress::ShowScanTitle(ScanKind scan) {

@@ -28,6 +28,8 @@ class ScreenProgress : public Progress {
   void Failure(std::string_view line) override;
   void LineRefused(std::string_view line, std::string_view where) override;
   void Halting() override;
+  void ChangesChecked(std::string_view checked, std::string_view failed,
+                      std::string_view name) override;
 
   void AreaStarted(ScanKind scan, const Area& area) override;
   void ExcludeHit(ExcludeHitKind kind, std::string_view name) override;

@@ -69,6 +69,14 @@ std::string ErrorText(int16_t code) {
   return text;
 }
 
+std::string ErrorWording(int16_t code) {
+  std::string wording(Description(code));
+  for (char& c : wording) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return wording;
+}
+
 std::string OpenFailureLine(uint16_t result, std::string_view name) {
   std::string line = ErrorText(static_cast<int16_t>(result)).substr(0, 100);
   line += ' ';

@@ -15,6 +15,8 @@ std::string ErrorText(int16_t code);
 /// The line a caller writes when a text file will not open: ErrorText of the result,
 /// cut to 100, a blank and the file's name.
 std::string OpenFailureLine(uint16_t result, std::string_view name);
+/// The wording of a code in lower case ("path not found"); empty for a code without one.
+std::string ErrorWording(int16_t code);
 /// Exactly four upper-case hexadecimal digits.
 std::string HexWord(uint16_t value);
 /// The run-time error in one plain line: code, location and wording, as the box has them.

@@ -303,8 +303,9 @@ void SharedFile::ReportDosError(int code, int operation) {
     default: codeText = std::to_string(code);
   }
   const char* opName = operation >= 0 && operation <= kOpUnlock ? kOperationNames[operation] : "";
-  console_.WriteLine(" DOS error [" + codeText + "] on file [" + currentFileName_ + "] during [" +
-                     opName + "]");
+  console_.WriteFailedCall(" DOS error [" + codeText + "] on file [" + currentFileName_ +
+                               "] during [" + opName + "]",
+                           currentFileName_);
   PauseMs(kReportPauseMs);
 }
 

@@ -143,13 +143,13 @@ bool SharedTextFile::IsOpen() const { return mode_ != Mode::kClosed; }
 const std::string& SharedTextFile::Name() const { return name_; }
 
 void SharedTextFile::CheckReading() const {
-  if (mode_ == Mode::kClosed) RaiseRuntimeError(kFileNotOpen);
-  if (mode_ != Mode::kReading) RaiseRuntimeError(kNotOpenForInput);
+  if (mode_ == Mode::kClosed) RaiseRuntimeError(kFileNotOpen, "reading", name_);
+  if (mode_ != Mode::kReading) RaiseRuntimeError(kNotOpenForInput, "reading", name_);
 }
 
 void SharedTextFile::CheckWriting() const {
-  if (mode_ == Mode::kClosed) RaiseRuntimeError(kFileNotOpen);
-  if (mode_ != Mode::kWriting) RaiseRuntimeError(kNotOpenForOutput);
+  if (mode_ == Mode::kClosed) RaiseRuntimeError(kFileNotOpen, "writing", name_);
+  if (mode_ != Mode::kWriting) RaiseRuntimeError(kNotOpenForOutput, "writing", name_);
 }
 
 bool SharedTextFile::Fill() {
@@ -163,7 +163,7 @@ bool SharedTextFile::Fill() {
   const int32_t got = layer_.ReadShared(handle_, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
   // A failed read must not pass for the end of the text: a listing cut short would
   // be written back without its tail.
-  if (got < 0) RaiseRuntimeError(kDiskReadError);
+  if (got < 0) RaiseRuntimeError(kDiskReadError, "reading", name_);
   end_ = static_cast<size_t>(got);
   if (offset_ >= 0) offset_ += got;
   endReached_ = end_ == 0;
@@ -177,7 +177,7 @@ void SharedTextFile::Empty() {
   const uint32_t bytes = static_cast<uint32_t>(count);
   if (device_ != nullptr ? !layer_.WriteDevice(*device_, buffer_.data(), bytes)
                          : !layer_.WriteShared(handle_, buffer_.data(), bytes)) {
-    RaiseRuntimeError(kDiskFull);
+    RaiseRuntimeError(kDiskFull, "writing", name_);
   }
   if (offset_ >= 0) offset_ += static_cast<int64_t>(count);
 }
@@ -296,7 +296,7 @@ void SharedTextFile::Flush() {
 void SharedTextFile::Sync() {
   Flush();
   const int code = device_ != nullptr ? device_->Finish() : layer_.Fs().Sync(handle_);
-  if (code != 0) RaiseRuntimeError(code);
+  if (code != 0) RaiseRuntimeError(code, "syncing", name_);
 }
 
 void SharedTextFile::Close() {

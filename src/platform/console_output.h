@@ -15,6 +15,12 @@ class ConsoleOutput {
   virtual void Write(std::string_view text) = 0;
   /// Writes text at the cursor and ends the line (CR LF).
   virtual void WriteLine(std::string_view text) = 0;
+  /// The line that tells of a failed system call on the DOS name `name`; a console that
+  /// keeps a log may tell there where the name leads.
+  virtual void WriteFailedCall(std::string_view text, std::string_view name) {
+    (void)name;
+    WriteLine(text);
+  }
 };
 
 }  // namespace vnt

@@ -133,6 +133,12 @@ class FileSystem {
   /// mask. 2 or 18 when nothing matches, 3 when the directory is missing.
   virtual int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) = 0;
 
+  /// 0 when a file could be created beside `name` now: the directory that would hold it
+  /// is there and the process may write in it (its effective ids, permission bits, ACLs
+  /// and a read-only mount counted). Nothing is created or changed, no time stamp moves.
+  /// 3 when the directory is not there, 5 when it may not, 150 when it is read-only.
+  virtual int MayCreateBeside(const std::string& name) = 0;
+
   /// The file a name stands for now, a link followed (Identify looks at the link itself);
   /// kPathLeadsOut as Identify gives it.
   virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;

@@ -633,6 +633,31 @@ int HostFileSystem::HoldRunLock(const std::string& name) {
   return 0;
 }
 
+int HostFileSystem::MayCreateBeside(const std::string& name) {
+  PathResolver::Found found;
+  if (int code = Look(name, found); code != 0) return code;
+  // Asked of the directory's own handle, as the kernel would judge a creation in it.
+  if (faccessat(found.DirFd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return DosCodeFromErrno(errno);
+  return 0;
+}
+
+std::string HostFileSystem::ShownPath(const std::string& name) {
+  // Looking would tell of the unmapped drive once more.
+  if (name.size() >= 2 && name[1] == ':' && !resolver_.DriveIsMapped(name[0])) return {};
+  std::string head = name, tail;
+  for (;;) {
+    PathResolver::Found found;
+    if (Look(head, found) == 0) return found.HostPath() + tail;
+    const size_t split = head.find_last_of("\\/");
+    if (split == std::string::npos) return {};
+    std::string parent = head.substr(0, split);
+    if (parent.empty() || (parent.size() == 2 && parent[1] == ':')) parent += head[split];
+    if (parent == head) return {};
+    if (split + 1 < head.size()) tail = "/" + head.substr(split + 1) + tail;
+    head = std::move(parent);
+  }
+}
+
 int HostFileSystem::HostPath(const std::string& name, std::string& path) {
   PathResolver::Found found;
   if (int code = Look(name, found); code != 0) return code;

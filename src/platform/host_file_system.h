@@ -47,6 +47,7 @@ class HostFileSystem : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int MayCreateBeside(const std::string& name) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
   int HandleLockedByOthers(DosHandle handle) override;
@@ -56,6 +57,10 @@ class HostFileSystem : public FileSystem {
 
   /// The host path a DOS name stands for (0, or the code of a name that cannot be found).
   int HostPath(const std::string& name, std::string& path);
+  /// The host path a DOS name leads to as far as it is there, the rest as spelled
+  /// ("C:\NOPE\X.ZIP" under VNT_DRIVE_C=/srv/c: "/srv/c/NOPE/X.ZIP"); empty for a
+  /// name on a drive that is not mapped. For messages only.
+  std::string ShownPath(const std::string& name);
   /// Called once for each drive letter that a name needs but no VNT_DRIVE_X maps.
   void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
 

@@ -112,6 +112,11 @@ class PathResolver {
   /// It did: leaf now exists (created, renamed to) or not (deleted, renamed from).
   void Changed(Directory& dir, const std::string& leaf, bool exists);
 
+  /// True when VNT_DRIVE_X maps the drive (either letter case); tells nothing of it.
+  bool DriveIsMapped(char drive) {
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    return drive >= 'A' && drive <= 'Z' && DriveMapped(drive);
+  }
   /// Called with the letter the first time a name on each unmapped drive is resolved.
   void OnUnmappedDrive(std::function<void(char drive)> notice) { unmappedNotice_ = std::move(notice); }
 

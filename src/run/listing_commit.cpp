@@ -10,8 +10,8 @@ namespace vnt {
 
 namespace {
 
-void Check(int code) {
-  if (code != 0) RaiseRuntimeError(code);
+void Check(int code, const std::string& listing) {
+  if (code != 0) RaiseRuntimeError(code, "syncing the directory of", listing);
 }
 
 // The directory part of a DOS name, for telling directories apart.
@@ -25,7 +25,7 @@ std::string DirectoryKey(std::string_view name) {
 void ListingCommit::Renamed(FileSystem& fs, std::string_view listing) {
   fs_ = &fs;
   if (!group_) {
-    Check(fs.SyncDirectoryOf(std::string(listing)));
+    Check(fs.SyncDirectoryOf(std::string(listing)), std::string(listing));
     return;
   }
   std::string key = DirectoryKey(listing);
@@ -39,14 +39,18 @@ void ListingCommit::Renamed(FileSystem& fs, std::string_view listing) {
 void ListingCommit::Finish() {
   // Every directory is synced also when one fails; the first failure is the one told.
   int failed = 0;
+  std::string failedListing;
   std::vector<Noted> noted = std::move(noted_);
   noted_.clear();
   renamed_ = 0;
   for (const Noted& each : noted) {
     const int code = fs_->SyncDirectoryOf(each.listing);
-    if (failed == 0) failed = code;
+    if (failed == 0 && code != 0) {
+      failed = code;
+      failedListing = each.listing;
+    }
   }
-  Check(failed);
+  Check(failed, failedListing);
 }
 
 }  // namespace vnt

@@ -82,6 +82,11 @@ class Progress {
   virtual void BoardHeldElsewhere(std::string_view name) = 0;
   /// The run stops early (a failure or ESC); called before the stop.
   virtual void Halting() = 0;
+  /// A run that changes files has looked at what it needs before its first change:
+  /// what it checked and, when one failed, that check and the DOS name it was about.
+  /// Nothing shows on the screen; the failure's own line follows.
+  virtual void ChangesChecked(std::string_view checked, std::string_view failed,
+                              std::string_view name) = 0;
 
   /// An area of a scan is next.
   virtual void AreaStarted(ScanKind scan, const Area& area) = 0;

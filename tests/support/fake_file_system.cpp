@@ -435,6 +435,12 @@ int FakeFileSystem::Find(const std::string& pattern, int attributes, std::vector
   return HasWildcards(mask) ? 18 : 2;
 }
 
+int FakeFileSystem::MayCreateBeside(const std::string& name) {
+  const std::string key = Key(name);
+  if (int code = Enter(FsOp::kIdentify, "may create beside " + name, key)) return code;
+  return DirectoryExists(ParentKey(key)) ? 0 : 3;
+}
+
 int FakeFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;

@@ -110,6 +110,7 @@ class FakeFileSystem : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int MayCreateBeside(const std::string& name) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
   int HandleLockedByOthers(DosHandle handle) override;
