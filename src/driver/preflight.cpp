@@ -162,7 +162,8 @@ void CheckConferences(Run& run, Checks& checks, AreaChecks& areas) {
     checks.Failed("reading a conference's DIR-list file", error.code, error.name);
     throw;
   }
-  checks.Passed(std::to_string(table.confNames.size()) + " conferences");
+  const size_t count = table.confNames.size();
+  checks.Passed(std::to_string(count) + (count == 1 ? " conference" : " conferences"));
   areas.Check(table.confAreas);
 }
 

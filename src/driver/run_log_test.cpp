@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fileio/run_error.h"
 #include "run/run.h"
 
 namespace vnt {
@@ -95,6 +96,60 @@ TEST(RunLog, ATestRunSaysItsCountsAreOfWhatWouldHaveBeenDone) {
             "vnt: test run completed, exit code 0: 0 entries read, 0 expired entries acted on, "
             "1 listings rewritten, 2 files removed, 0 moved, 0 truncated, 10 bytes freed, all as "
             "it would have been; nothing on disk was changed\n");
+}
+
+// Run-time errors and failed calls say what was done, on which DOS name, and where on
+// the host that name leads.
+TEST(RunLog, ErrorLinesNameTheOperationTheDosNameAndTheHostPath) {
+  const HostPathOf host = [](std::string_view name) -> std::string {
+    if (name.starts_with("C:")) return "/srv/bbs/c/" + std::string(name.substr(3));
+    return {};  // no other drive is mapped
+  };
+  struct Case {
+    RuntimeError error;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{3, 0xED00, 0xAC, "creating", "C:\\NOPE\\OLDTOOL.ZIP"},
+       "vnt: run-time error 3 (path not found) creating C:\\NOPE\\OLDTOOL.ZIP "
+       "(/srv/bbs/c/NOPE\\OLDTOOL.ZIP)"},
+      {{5, 1, 2, "deleting", "D:\\X.ZIP"},
+       "vnt: run-time error 5 (file access denied) deleting D:\\X.ZIP (drive D: is not mapped)"},
+      {{103, 1, 2, "writing", ""}, "vnt: run-time error 103 (file not open) writing a file with no name"},
+      {{203, 0, 0}, "vnt: run-time error 203 (heap overflow)"},
+      {{-1, 0, 0}, "vnt: run-time error -1"},
+  };
+  for (const Case& c : cases) {
+    LogPipe out;
+    {
+      RunLog log(out.fd(), false);
+      log.ShowHostPaths(host);
+      log.RuntimeFailure(c.error);
+    }
+    EXPECT_EQ(out.Read(), std::string(c.line) + "\n");
+  }
+  // The shared-file layer's line and a caller's failed open get the host path too; the
+  // console keeps its line as it was.
+  struct Screen : ConsoleOutput {
+    void Write(std::string_view text) override { shown += text; }
+    void WriteLine(std::string_view text) override { shown += std::string(text) + "\n"; }
+    std::string shown;
+  } screen;
+  LogPipe out;
+  {
+    RunLog log(out.fd(), false);
+    log.ShowHostPaths(host);
+    LoggedConsoleOutput console(screen, log);
+    console.WriteFailedCall(" DOS error [3] on file [C:\\A\\B] during [CREAT]", "C:\\A\\B");
+    log.FailureOn("DOS ERROR: Path not found D:\\DIR1.$$$", "D:\\DIR1.$$$");
+    log.Checked("2 listings", "opening a listing (file not found)", "C:\\DIR9");
+  }
+  EXPECT_EQ(screen.shown, " DOS error [3] on file [C:\\A\\B] during [CREAT]\n");
+  EXPECT_EQ(out.Read(),
+            "vnt: DOS error [3] on file [C:\\A\\B] during [CREAT] (/srv/bbs/c/A\\B)\n"
+            "vnt: DOS ERROR: Path not found D:\\DIR1.$$$ (drive D: is not mapped)\n"
+            "vnt: checked before any change: 2 listings; failed: opening a listing (file not "
+            "found) C:\\DIR9 (/srv/bbs/c/DIR9)\n");
 }
 
 TEST(RunLog, NoSummaryForARunThatNeverStarted) {

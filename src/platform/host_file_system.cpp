@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 
 namespace vnt {
@@ -647,7 +648,21 @@ std::string HostFileSystem::ShownPath(const std::string& name) {
   std::string head = name, tail;
   for (;;) {
     PathResolver::Found found;
-    if (Look(head, found) == 0) return found.HostPath() + tail;
+    if (Look(head, found) == 0) {
+      std::string path = found.HostPath() + tail;
+      // A name without a drive is the working directory's: shown from the host's root.
+      if (!path.starts_with('/')) {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) != nullptr) {
+          if (path == ".") {
+            path = cwd;
+          } else {
+            path = std::string(cwd) + (path.starts_with("./") ? path.substr(1) : "/" + path);
+          }
+        }
+      }
+      return path;
+    }
     const size_t split = head.find_last_of("\\/");
     if (split == std::string::npos) return {};
     std::string parent = head.substr(0, split);

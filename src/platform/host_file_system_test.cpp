@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <map>
@@ -94,6 +95,37 @@ TEST(HostFileSystemTest, OnlyRegularFilesOpenAndNewFilesAreMadeWhereNothingStand
   EXPECT_EQ(b.fs.Identify("C:\\MISSING", file), 2);
   EXPECT_EQ(b.fs.Delete("C:\\LINK"), 0);
   EXPECT_EQ(ReadFile(b.dir / "OUTSIDE"), "keep");
+}
+
+// Whether a file could be made beside a name is asked of the directory, which keeps its
+// entries and its time; the name shown for a message goes as far as the path is there.
+TEST(HostFileSystemTest, MayCreateBesideChangesNothingAndShownPathsReachTheHost) {
+  Board b;
+  const std::filesystem::path area = b.dir.path() / "Area";
+  std::filesystem::create_directories(area);
+  WriteFile(area / "FILE", "x");
+  struct stat before{};
+  ASSERT_EQ(stat(area.c_str(), &before), 0);
+  EXPECT_EQ(b.fs.MayCreateBeside("C:\\AREA\\DIR1.$$$"), 0);
+  EXPECT_EQ(b.fs.MayCreateBeside("C:\\NOPE\\DIR1.$$$"), 3);
+  EXPECT_EQ(b.fs.MayCreateBeside("D:\\DIR1.$$$"), 3);
+  EXPECT_EQ(b.fs.MayCreateBeside("C:\\AREA\\FILE\\X"), 3);  // a file is no directory
+  struct stat after{};
+  ASSERT_EQ(stat(area.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  if (std::system(("chattr +i '" + area.string() + "' 2>/dev/null").c_str()) == 0) {
+    EXPECT_EQ(b.fs.MayCreateBeside("C:\\AREA\\DIR1.$$$"), 5);
+    (void)!std::system(("chattr -i '" + area.string() + "'").c_str());
+  }
+
+  const std::string root = b.dir.path().string();
+  EXPECT_EQ(b.fs.ShownPath("C:\\area\\file"), root + "/Area/FILE");
+  EXPECT_EQ(b.fs.ShownPath("C:\\AREA\\NEW\\OLD.ZIP"), root + "/Area/NEW/OLD.ZIP");
+  EXPECT_EQ(b.fs.ShownPath("C:\\NOPE\\DEEP\\OLD.ZIP"), root + "/NOPE/DEEP/OLD.ZIP");
+  EXPECT_EQ(b.fs.ShownPath("D:\\X"), "");
+  const std::string relative = b.fs.ShownPath("SUPPROT");
+  EXPECT_TRUE(relative.starts_with('/') && relative.ends_with("/SUPPROT")) << relative;
 }
 
 TEST(HostFileSystemTest, ErrnoBecomesDosCodes) {
