@@ -65,6 +65,16 @@ struct CheckedBoard : BoardRun {
   ~CheckedBoard() {
     if (!sealed.empty()) Immutable(sealed, false);  // so that the directory can go
   }
+  // The second main area's listing under another name; `written` false leaves it missing.
+  void MoveSecondListing(const std::string& name, bool written) {
+    second = name;
+    board.mainAreas.clear();
+    board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE", "One")
+        .Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800});
+    Area& area = board.AddMainArea(second, "C:\\FILES\\TWO", "Two");
+    area.Add({.name = "GONE.ZIP", .size = 10, .daysOld = 900});
+    area.writeListing = written;
+  }
   bool Seal(const fs::path& dir) {
     if (!Immutable(dir, true)) return false;
     sealed = dir;
@@ -94,13 +104,7 @@ const Misconfiguration kCases[] = {
      "vnt: run-time error 3 (path not found) creating a file in C:\\OFFLINE (<C>/OFFLINE)",
      "Reporting File -> HELP.ZIP *** 800 Days Old ***", 0},
     {"a listing on a drive that is not mapped",
-     [](CheckedBoard& b) {
-       b.second = "D:\\PCB\\DIR2";
-       b.board.mainAreas.clear();
-       b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE", "One")
-           .Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800});
-       b.board.AddMainArea(b.second, "C:\\FILES\\TWO", "Two").writeListing = false;
-     },
+     [](CheckedBoard& b) { b.MoveSecondListing("D:\\PCB\\DIR2", false); },
      nullptr, 1, "vnt: DOS ERROR: Path not found D:\\PCB\\DIR2.$$$ (drive D: is not mapped)",
      "Reporting File -> OLD.ZIP *** 800 Days Old ***", 1},
     {"a listing that is no regular file", nullptr,
@@ -112,14 +116,7 @@ const Misconfiguration kCases[] = {
      3, "vnt: DOS error [ACCESS DENIED] on file [C:\\PCB\\DIR2] during [OPEN] (<C>/PCB/DIR2)",
      "Reporting File -> OLD.ZIP *** 800 Days Old ***", 3},
     {"a listing whose directory takes no file",
-     [](CheckedBoard& b) {
-       b.second = "C:\\PCB\\SEALED\\DIR2";
-       b.board.mainAreas.clear();
-       b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\ONE", "One")
-           .Add({.name = "OLD.ZIP", .size = 10, .daysOld = 800});
-       b.board.AddMainArea(b.second, "C:\\FILES\\TWO", "Two")
-           .Add({.name = "GONE.ZIP", .size = 10, .daysOld = 900});
-     },
+     [](CheckedBoard& b) { b.MoveSecondListing("C:\\PCB\\SEALED\\DIR2", true); },
      [](CheckedBoard& b) { return b.Seal(b.board.HostPath("C:\\PCB\\SEALED")); }, 1,
      "vnt: DOS ERROR: File access denied C:\\PCB\\SEALED\\DIR2.$$$ (<C>/PCB/SEALED/DIR2.$$$)",
      "Reporting File -> OLD.ZIP *** 800 Days Old ***", 1},
