@@ -635,8 +635,10 @@ int HostFileSystem::HoldRunLock(const std::string& name) {
 }
 
 int HostFileSystem::MayCreateBeside(const std::string& name) {
+  // Only the directory is asked about: the leaf is not looked for in other spellings,
+  // which would read the whole directory for every name that is not there.
   PathResolver::Found found;
-  if (int code = Look(name, found); code != 0) return code;
+  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
   // Asked of the directory's own handle, as the kernel would judge a creation in it.
   if (faccessat(found.DirFd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return DosCodeFromErrno(errno);
   return 0;
