@@ -120,13 +120,15 @@ TEST_F(ScreenTest, TitleBarProgressWindowAndStatusPanelDuringTheScan) {
 // NO_COLOR gives the same screen without colours; a locale that is not UTF-8 gets plain
 // ASCII in place of the lines and blocks, each in its place.
 TEST_F(ScreenTest, NoColorAndAnAsciiLocaleKeepTheLayout) {
-  std::filesystem::remove(dir / "PCB/UPLOAD.DIR");  // the scan stops at this listing
+  // The scan stops at this listing; a report run gets that far (a changing run would
+  // find it missing before it draws the status panel).
+  std::filesystem::remove(dir / "PCB/UPLOAD.DIR");
   struct Screen {
     std::vector<std::string> lines;
     std::string styled;
   };
   auto run = [&](const std::string& before) {
-    auto vnt = Start("vnt.cfg /MOVE", before, 28);
+    auto vnt = Start("vnt.cfg /REPORT", before, 28);
     EXPECT_TRUE(vnt->WaitForText("Vantrel")) << vnt->CapturePane();
     vnt->SendKeys("Enter");
     EXPECT_EQ(vnt->WaitForExit(), 3);
