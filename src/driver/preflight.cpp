@@ -95,7 +95,7 @@ class AreaChecks {
  public:
   AreaChecks(Run& run, Checks& checks) : run_(run), checks_(checks) {}
 
-  void Check(const std::vector<Area>& areas) {
+  void Check(const AreaList& areas) {
     for (const Area& area : areas) {
       // An excluded area is never opened, nor are its files looked at.
       if (ExcludeLookup(run_, area.downloadPath)) continue;
@@ -147,12 +147,14 @@ class AreaChecks {
 // the conference file does not have would be opened as a DIR-list file by that name.
 void CheckConferences(Run& run, Checks& checks, AreaChecks& areas) {
   if (run.options.noConf || run.table.confNames.empty()) return;
-  ConferenceTable table = run.table;
+  // Only the conference side is read; the run's own table stays as it is.
+  ConferenceTable table;
+  table.confNames = run.table.confNames;
   const std::vector<std::string> notFound = FindConferenceBlocks(run, table);
   if (!notFound.empty()) {
     const std::string& name = notFound.front();
     checks.Failed("finding the conference in " + run.settings.confFile + ":", 0, name);
-    std::vector<Area> ignored;
+    AreaList ignored;
     ReadDirListFile(run.fs, name, ignored);  // stops as the scan would
     RaiseRuntimeError(kFileNotFound, "finding the conference", name);
   }

@@ -25,9 +25,12 @@ struct CheckedRun : test::TestRun {
     run.settings.confFile = "C:\\PCB\\CNAMES";
     run.settings.offlineDir = "C:\\OFFLINE";
     run.settings.reportFile = "C:\\VNT.RPT";
-    run.table.mainAreas = {{"C:\\PCB\\DIR1", "C:\\FILES\\ONE", "One"},
-                           {"c:\\pcb\\dir1", "C:\\FILES\\TWO", "Two"}};
+    FirstListing("C:\\PCB\\DIR1");
     run.table.confNames = {"SUPPORT"};
+  }
+  void FirstListing(const char* name) {
+    run.table.mainAreas = {{name, "C:\\FILES\\ONE", "One"},
+                           {"c:\\pcb\\dir1", "C:\\FILES\\TWO", "Two"}};
   }
 };
 
@@ -58,10 +61,10 @@ TEST(CheckBeforeChanges, StopsWithTheCodeTheRunWouldHaveMet) {
   const Case cases[] = {
       {"no off-line directory", [](CheckedRun& t) { t.run.settings.offlineDir = "C:\\NONE"; },
        1000 + 3},
-      {"a listing missing", [](CheckedRun& t) { t.run.table.mainAreas[0].dirFile = "C:\\PCB\\DIR9"; },
+      {"a listing missing", [](CheckedRun& t) { t.FirstListing("C:\\PCB\\DIR9"); },
        3},
       {"a listing's directory missing",
-       [](CheckedRun& t) { t.run.table.mainAreas[0].dirFile = "C:\\NOPE\\DIR1"; }, 1},
+       [](CheckedRun& t) { t.FirstListing("C:\\NOPE\\DIR1"); }, 1},
       {"a conference not in the file", [](CheckedRun& t) { t.run.table.confNames = {"SUPPROT"}; },
        1000 + 2},
       {"a conference's DIR-list file missing",
@@ -84,7 +87,7 @@ TEST(CheckBeforeChanges, StopsWithTheCodeTheRunWouldHaveMet) {
   EXPECT_EQ(noConf.Halts([&] { CheckBeforeChanges(noConf.run); }), kReturned);
   CheckedRun confOnly;
   confOnly.run.options.conf = true;
-  confOnly.run.table.mainAreas[0].dirFile = "C:\\PCB\\DIR9";
+  confOnly.FirstListing("C:\\PCB\\DIR9");
   EXPECT_EQ(confOnly.Halts([&] { CheckBeforeChanges(confOnly.run); }), kReturned);
 }
 

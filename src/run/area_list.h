@@ -49,17 +49,18 @@ class AreaList {
     text.append(index_[at].trailingBlanks, ' ');
     return text;
   }
-  /// A copy of the area at `at`.
-  Area operator[](size_t at) const {
+  /// A copy of the area at `at`; const, so that an assignment to one of its fields does
+  /// not compile as if it changed the list.
+  const Area operator[](size_t at) const {
     return Area{std::string(DirFile(at)), std::string(DownloadPath(at)), Description(at)};
   }
   /// The same, or std::out_of_range past the last area.
-  Area at(size_t at) const {
+  const Area at(size_t at) const {
     if (at >= size()) throw std::out_of_range("AreaList::at");
     return (*this)[at];
   }
-  Area front() const { return (*this)[0]; }
-  Area back() const { return (*this)[size() - 1]; }
+  const Area front() const { return (*this)[0]; }
+  const Area back() const { return (*this)[size() - 1]; }
 
   class const_iterator {
    public:
@@ -69,7 +70,7 @@ class AreaList {
     using pointer = void;
     using reference = Area;
     const_iterator(const AreaList& list, size_t at) : list_(&list), at_(at) {}
-    Area operator*() const { return (*list_)[at_]; }
+    const Area operator*() const { return (*list_)[at_]; }
     const_iterator& operator++() {
       ++at_;
       return *this;
