@@ -15,13 +15,27 @@ namespace {
 
 constexpr int kDateColumn = 24;
 
-// Counts the expired entry and tells what is done to it.
-void Announce(Run& run, EntryDeed deed) {
+// Counts the expired entry and tells what is to be done to it; the tally as it stood is
+// the deed's start.
+RunTally Announce(Run& run, EntryDeed deed) {
   RunCounters& counters = run.counters;
   // Saturates: a wrap back to 0 would leave a listing whose files were acted on unwritten.
   if (counters.pendingChanges < INT16_MAX) ++counters.pendingChanges;
   ++counters.expiredActedOn;
-  run.progress.EntryActedOn(deed, run.entry, counters);
+  run.progress.DeedStarted(Deed{deed, run.entry, counters});
+  return run.tally;
+}
+
+// Tells how the deed ended. A deed that reached the file did to it what the tally has
+// counted since its start; one that counted nothing left the file where it was.
+void Done(Run& run, EntryDeed deed, const RunTally& start, DeedResult result) {
+  const RunTally& now = run.tally;
+  const bool counted = now.filesRemoved != start.filesRemoved ||
+                       now.filesMoved != start.filesMoved ||
+                       now.filesTruncated != start.filesTruncated;
+  if (result == DeedResult::kDone && !counted) result = DeedResult::kFileLeft;
+  run.progress.DeedDone(
+      Deed{deed, run.entry, run.counters, result, now.bytesFreed - start.bytesFreed});
 }
 
 enum class Keep { kLines, kNothing };
@@ -56,7 +70,7 @@ void FinishReportedEntry(Run& run) {
 // file operation; the listing is changed all the same.
 bool FileNameUsable(Run& run) {
   if (IsSafeFileName(run.entry.Name)) return true;
-  run.progress.FileKept(KeptFile::kUnsafeName, run.entry.Name);
+  KeepFile(run, KeptFile::kUnsafeName);
   return false;
 }
 
@@ -77,7 +91,6 @@ bool FileToActOn(Run& run, const FileLook& look) {
 }  // namespace
 
 void KeepEntry(Run& run) {
-  run.progress.EntryKept(run.entry);
   OpenListing& listing = run.listing;
   listing.Output.WriteLine(listing.Cursor.WholeLine());
   // A bar with nothing after it is an empty description line, dropped on the way; text
@@ -100,19 +113,22 @@ void ReportEntry(Run& run) {
   Announce(run, EntryDeed::kReported);
   PassExpiredEntry(run, "", Keep::kLines);
   FinishReportedEntry(run);
+  run.progress.DeedDone(Deed{EntryDeed::kReported, run.entry, run.counters, DeedResult::kDone});
 }
 
 void MoveEntry(Run& run) {
   const FileLook file = LookFirst(run);
   if (file.state == ListedFile::kKept) return;
-  Announce(run, EntryDeed::kMoved);
+  const RunTally start = Announce(run, EntryDeed::kMoved);
   const RunSettings& settings = run.settings;
   // The file is moved before its entry is written: a move given up (the file changed
   // while it was copied, another file took its name off-line) keeps the entry as it
   // stands, and a listing with nothing else acted on is left as it is.
-  if (FileToActOn(run, file) && !RetireFile(run, SourcePath(run), settings.offlineDir, file)) {
+  const bool acted = FileToActOn(run, file);
+  if (acted && !RetireFile(run, SourcePath(run), settings.offlineDir, file)) {
     --run.counters.pendingChanges;
     CopyEntryUnchanged(run);
+    Done(run, EntryDeed::kMoved, start, DeedResult::kKept);
     return;
   }
   PassExpiredEntry(run, "OFF-LINE", Keep::kLines);
@@ -120,6 +136,7 @@ void MoveEntry(Run& run) {
     run.listing.Output.WriteLine(settings.pipeIndent + "| " + settings.reason);
   }
   FinishReportedEntry(run);
+  Done(run, EntryDeed::kMoved, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
 }
 
 void RemoveEntry(Run& run) {
@@ -127,19 +144,24 @@ void RemoveEntry(Run& run) {
   if (file.state == ListedFile::kKept) return;
   const DirEntry& entry = run.entry;
   const bool marked = entry.DateField == "DELETED" || entry.DateField == "OFF-LINE";
-  Announce(run, marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted);
+  const EntryDeed deed = marked ? EntryDeed::kEntryDeleted : EntryDeed::kFileDeleted;
+  const RunTally start = Announce(run, deed);
   PassExpiredEntry(run, "", Keep::kNothing);
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) RetireFile(run, SourcePath(run), run.settings.offlineDir, file);
+  const bool acted = FileToActOn(run, file);
+  if (acted) RetireFile(run, SourcePath(run), run.settings.offlineDir, file);
+  Done(run, deed, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
 }
 
 void TruncateEntry(Run& run) {
   FileLook file = LookFirst(run);
   if (file.state == ListedFile::kKept) return;
-  Announce(run, EntryDeed::kTruncated);
+  const RunTally start = Announce(run, EntryDeed::kTruncated);
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);
-  if (FileToActOn(run, file)) TruncateFile(run, file);
+  const bool acted = FileToActOn(run, file);
+  if (acted) TruncateFile(run, file);
+  Done(run, EntryDeed::kTruncated, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
 }
 
 }  // namespace vnt

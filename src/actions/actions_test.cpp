@@ -77,65 +77,44 @@ TEST(ActionLines, EachActionWritesAndReportsItsEntry) {
   }
 }
 
-struct MessageCase {
-  Action action;
-  std::string line;
-  std::string message;
-  int colour;
-  bool counted;
-};
-
-TEST(ActionMessages, LogLineColourTranscriptAndCounters) {
-  const std::vector<MessageCase> cases = {
-      {KeepEntry, kEntry, "Keeping file -> TEST.ZIP", 10, false},
-      {ReportEntry, kEntry, "Reporting File -> TEST.ZIP *** 800 Days Old ***", 13, true},
-      {MoveEntry, kEntry, "Moving File -> TEST.ZIP *** 800 Days Old ***", 11, true},
-      {RemoveEntry, kEntry, "Deleting File -> TEST.ZIP *** 800 Days Old ***", 12, true},
-      {RemoveEntry, "TEST.ZIP         1234  DELETED   Test",
-       "Deleting Entry -> TEST.ZIP *** File is DELETED ***", 12, true},
-      {RemoveEntry, kMoved, "Deleting Entry -> TEST.ZIP *** File is OFF-LINE ***", 12, true},
-      {RemoveEntry, "TEST.ZIP         1234  deleted   Test",
-       "Deleting File -> TEST.ZIP *** 800 Days Old ***", 12, true},
-      {TruncateEntry, kEntry, "Truncating File  -> TEST.ZIP *** 800 Days Old ***", 9, true},
-  };
-  for (const MessageCase& c : cases) {
-    SCOPED_TRACE(c.message);
-    ListingFixture f;
-    f.run.options.report = c.action == ReportEntry;
-    f.Act(c.action, CrLf({c.line}));
-    // Written on row 14, then scrolled up one line inside the progress window.
-    EXPECT_EQ(f.ScreenText(12, 13, static_cast<int>(c.message.size())), c.message);
-    EXPECT_EQ(f.console.Screen().At(12, 13).attr, c.colour);
-    const std::vector<std::string>& lines = f.display.lines;
-    if (c.counted) {
-      ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(lines.back(), c.message);
-    } else {
-      // A board keeps far more files than anyone wants to read about.
-      EXPECT_TRUE(lines.empty());
-    }
-    EXPECT_EQ(f.run.counters.expiredActedOn, c.counted ? 1 : 0);
-    EXPECT_EQ(f.run.counters.pendingChanges, c.counted ? 1 : 0);
-  }
-}
-
-TEST(ActionMessages, StatusLineIsPaddedTo27AndNeverCut) {
+// Each expired entry is told twice: as its deed starts, counted, and once it is done, with
+// its outcome. A kept entry is the judgement's to tell, not the action's.
+TEST(ActionMessages, DeedsAreToldAsTheyStartAndOnceDone) {
   const struct {
-    int32_t before;
-    std::string shown;  // the row from column 4, up to the first cell left alone
+    Action action;
+    std::string line;
+    bool fileThere;
+    std::vector<std::string> events;
   } cases[] = {
-      {0, "Expired Files Found  : 1   x"},
-      {11, "Expired Files Found  : 12  x"},
-      {99999, "Expired Files Found  : 100000  x"},
+      {KeepEntry, kEntry, true, {}},
+      {ReportEntry, kEntry, true,
+       {"deed reported TEST.ZIP #1", "done reported TEST.ZIP: done, 0 bytes"}},
+      {MoveEntry, kEntry, false, {"deed moved TEST.ZIP #1", "done moved TEST.ZIP: no file, 0 bytes"}},
+      {MoveEntry, kEntry, true, {"deed moved TEST.ZIP #1", "done moved TEST.ZIP: done, 5 bytes"}},
+      {RemoveEntry, kEntry, true,
+       {"deed file deleted TEST.ZIP #1", "done file deleted TEST.ZIP: done, 5 bytes"}},
+      {RemoveEntry, "TEST.ZIP         1234  DELETED   Test", false,
+       {"deed entry deleted TEST.ZIP #1", "done entry deleted TEST.ZIP: no file, 0 bytes"}},
+      {RemoveEntry, kMoved, false,
+       {"deed entry deleted TEST.ZIP #1", "done entry deleted TEST.ZIP: no file, 0 bytes"}},
+      {RemoveEntry, "TEST.ZIP         1234  deleted   Test", false,
+       {"deed file deleted TEST.ZIP #1", "done file deleted TEST.ZIP: no file, 0 bytes"}},
+      {TruncateEntry, kEntry, true,
+       {"deed truncated TEST.ZIP #1", "done truncated TEST.ZIP: done, 5 bytes"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.before);
+    SCOPED_TRACE(c.line + (c.fileThere ? ", file there" : ""));
     ListingFixture f;
-    f.console.FastWrite(4, 20, std::string(40, 'x'), 7, 0);
-    f.run.counters.expiredActedOn = c.before;
-    f.Act(MoveEntry, CrLf({kEntry}));
-    EXPECT_EQ(f.ScreenText(4, 20, static_cast<int>(c.shown.size())), c.shown);
-    EXPECT_EQ(f.console.Screen().At(4, 20).attr, 14);
+    f.run.options.report = c.action == ReportEntry;
+    f.run.options.move = c.action == MoveEntry;
+    f.run.options.remove = c.action == RemoveEntry;
+    f.run.options.trunc = c.action == TruncateEntry;
+    if (c.fileThere) f.fs.AddFile("C:\\DL1\\TEST.ZIP", "bytes");
+    f.Act(c.action, CrLf({c.line}));
+    EXPECT_EQ(f.recorded.events, c.events);
+    const bool counted = !c.events.empty();
+    EXPECT_EQ(f.run.counters.expiredActedOn, counted ? 1 : 0);
+    EXPECT_EQ(f.run.counters.pendingChanges, counted ? 1 : 0);
   }
 }
 

@@ -178,7 +178,7 @@ DosHandle CreateTemporaryCopy(FileSystem& fs, const std::string& target, std::st
 FileLook LookAtListedFile(Run& run, const std::string& source) {
   FileLook look;
   const auto kept = [&](KeptFile reason) {
-    run.progress.FileKept(reason, run.entry.Name);
+    KeepFile(run, reason);
     look.state = ListedFile::kKept;
     return std::move(look);
   };
@@ -227,7 +227,7 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
   const int locked = look.file.get() != kNoHandle ? run.fs.HandleLockedByOthers(look.file.get())
                                                   : run.fs.LockedByOthers(source);
   if (locked == kLockViolation) {
-    run.progress.FileInUse(source);
+    run.progress.Notice(NoticeKind::kFileKept, "File in use, left as it is: " + source);
     look.state = ListedFile::kKept;
     return look;
   }
@@ -252,15 +252,15 @@ bool DeleteMovedSource(Run& run, const std::string& source, const FileIdentity& 
   FileIdentity now;
   const int code = run.files.IdentifyShared(source, now);
   if (code != 0 && !IsNotFound(code)) {
-    run.progress.FileKept(KeptFile::kNotLookedAt, run.entry.Name);
+    KeepFile(run, KeptFile::kNotLookedAt);
     return false;
   }
   if (code != 0 || !Unchanged(now, read)) {
-    run.progress.FileKept(KeptFile::kChanged, run.entry.Name);
+    KeepFile(run, KeptFile::kChanged);
     return false;
   }
   if (run.effects.Remove(source) != 0) {
-    run.progress.DeleteFailed(source);
+    run.progress.Notice(NoticeKind::kFileKept, "Could not delete file : " + source);
     return true;
   }
   ++run.tally.filesMoved;
@@ -274,7 +274,7 @@ bool MoveOntoTakenName(Run& run, const std::string& source, const std::string& t
                        int64_t size) {
   FileIdentity taken, read;
   if (run.fs.Identify(target, taken) != 0 || !CopiedBefore(run, source, target, taken, read)) {
-    run.progress.FileKept(KeptFile::kOtherOffline, run.entry.Name);
+    KeepFile(run, KeptFile::kOtherOffline);
     return false;
   }
   return DeleteMovedSource(run, source, read, size);
@@ -298,7 +298,7 @@ bool RetireFile(Run& run, const std::string& source, const std::string& offlineD
       case CopyOutcome::kNamed: return DeleteMovedSource(run, source, read, look.size);
       case CopyOutcome::kTaken: return MoveOntoTakenName(run, source, target, look.size);
       case CopyOutcome::kChanged:
-        run.progress.FileKept(KeptFile::kChanged, run.entry.Name);
+        KeepFile(run, KeptFile::kChanged);
         return false;
     }
   }
@@ -395,6 +395,10 @@ bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& 
   if (int rc = fs.SyncDirectoryOf(target); rc != 0) RaiseRuntimeError(rc, "syncing the directory of", target);
   if (int rc = fs.SyncDirectoryOf(source); rc != 0) RaiseRuntimeError(rc, "syncing the directory of", source);
   return true;
+}
+
+void KeepFile(Run& run, KeptFile reason) {
+  run.progress.Notice(NoticeKind::kFileKept, KeptFileLine(reason, run.entry.Name));
 }
 
 }  // namespace vnt

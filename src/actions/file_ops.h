@@ -61,6 +61,8 @@ struct FileLook {
 /// real "not found"; kThere for a regular file and for an unsafe name, which the action
 /// skips itself.
 FileLook LookAtListedFile(Run& run, const std::string& source);
+/// Tells that the entry's file is left as it stands, for the reason given.
+void KeepFile(Run& run, KeptFile reason);
 /// For a file the look found there: under /MOVE moves it into offlineDir; under
 /// /REMOVE deletes it. False when the move is given up and the entry must stay as it
 /// stands (a line has said why): the file changed while it was copied, or another file

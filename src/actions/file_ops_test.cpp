@@ -66,6 +66,9 @@ int ActOnGame(ListingFixture& f, Action action, const std::string& line = kGame)
   return f.Halts([&] { f.Act(action, line + "\r\n"); });
 }
 
+// The notice of a file left as it stands.
+std::string Kept(const std::string& line) { return "notice file kept: " + line; }
+
 bool Logged(const FakeFileSystem& fs, const std::string& entry) {
   return std::find(fs.log.begin(), fs.log.end(), entry) != fs.log.end();
 }
@@ -77,11 +80,9 @@ class FileOpsTest : public ::testing::Test {
     stamp.date = (10 << 9) | (1 << 5) | 2;
     stamp.hostNs = 631'264'503'123'456'789;
   }
-  bool ConsoleShows(const std::string& text) {
-    for (const std::string& line : f.display.lines) {
-      if (line == text) return true;
-    }
-    return false;
+  bool Told(const std::string& notice) {
+    const std::vector<std::string> notices = f.recorded.Lines("notice");
+    return std::find(notices.begin(), notices.end(), notice) != notices.end();
   }
   ListingFixture f;
   DosFileTime stamp;
@@ -110,6 +111,10 @@ TEST_F(FileOpsTest, MoveCopiesBytesStampRightsAndOwnerThenDeletesTheSource) {
       EXPECT_EQ(copy.group, 5678u);
       EXPECT_FALSE(Logged(g.fs, std::string("open ") + kTarget));
       EXPECT_EQ(g.run.tally.filesMoved, 1);
+      EXPECT_EQ(g.recorded.events,
+                (std::vector<std::string>{"deed moved GAME.ZIP #1", "done moved GAME.ZIP: done, " +
+                                                                      std::to_string(size) +
+                                                                      " bytes"}));
     }
   }
 }
@@ -175,7 +180,9 @@ TEST_F(FileOpsTest, MoveWhoseSourceCannotBeDeletedGoesOn) {
   f.fs.AddFile(kSource, "data");
   f.fs.FailFile(FsOp::kDelete, kSource, 5);
   EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
-  EXPECT_TRUE(ConsoleShows("Could not delete file : C:\\DL1\\GAME.ZIP"));
+  EXPECT_TRUE(Told(Kept("Could not delete file : C:\\DL1\\GAME.ZIP")));
+  // The copy is made; the file stays under its old name all the same.
+  EXPECT_EQ(f.recorded.events.back(), "done moved GAME.ZIP: file left, 0 bytes");
   EXPECT_EQ(f.fs.Contents(kSource), "data");
   EXPECT_EQ(f.fs.Contents(kTarget), "data");
 }
@@ -274,7 +281,7 @@ TEST_F(FileOpsTest, FileOfThatNameOfflineIsNeverReplaced) {
         EXPECT_EQ(g.run.tally.filesMoved, 1);
       } else {
         EXPECT_EQ(out.temp, kGame + "\r\n");
-        EXPECT_EQ(g.display.lines, std::vector<std::string>{kOtherOffline});
+        EXPECT_EQ(g.recorded.Lines("notice"), std::vector<std::string>{Kept(kOtherOffline)});
         EXPECT_EQ(g.fs.Contents(kSource), "data");
         EXPECT_EQ(g.fs.Calls(FsOp::kDelete), 0);
         EXPECT_EQ(g.run.counters.pendingChanges, 0);
@@ -326,8 +333,10 @@ TEST_F(FileOpsTest, ChangesDuringTheMoveKeepTheEntryAndEveryFile) {
     const ActionOutcome out = g.Act(MoveEntry, kGame + "\r\n");
     g.fs.onCall = nullptr;
     EXPECT_EQ(out.temp, (c.line != nullptr ? kGame : kGameMoved) + "\r\n");
-    EXPECT_EQ(g.display.lines.back(),
-              c.line != nullptr ? c.line : "Moving File -> GAME.ZIP *** 800 Days Old ***");
+    EXPECT_EQ(g.recorded.Lines("notice"),
+              c.line != nullptr ? std::vector<std::string>{Kept(c.line)} : std::vector<std::string>{});
+    EXPECT_EQ(g.recorded.events.back(), c.line != nullptr ? "done moved GAME.ZIP: kept, 0 bytes"
+                                                          : "done moved GAME.ZIP: done, 4 bytes");
     EXPECT_EQ(g.run.counters.pendingChanges, c.line != nullptr ? 0 : 1);
     EXPECT_EQ(g.fs.Exists(kSource), c.source != nullptr);
     EXPECT_EQ(g.fs.Contents(kSource), c.source != nullptr ? c.source : "");
@@ -360,7 +369,8 @@ TEST_F(FileOpsTest, StampThatCannotBeReadIsReportedAndTheMoveGoesOn) {
   f.fs.AddFile(kSource, "data");
   f.fs.FailFile(FsOp::kTimes, kSource, 5);
   EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
-  EXPECT_TRUE(ConsoleShows(" DOS error [ACCESS DENIED] on file [C:\\DL1\\GAME.ZIP] during [TIMES]"));
+  EXPECT_TRUE(Told("notice failed call:  DOS error [ACCESS DENIED] on file [C:\\DL1\\GAME.ZIP] "
+                   "during [TIMES] (at C:\\DL1\\GAME.ZIP)"));
   EXPECT_EQ(f.fs.Contents(kTarget), "data");
   EXPECT_FALSE(f.fs.Exists(kSource));
 }
@@ -413,7 +423,8 @@ TEST_F(FileOpsTest, TruncateLeavesAFileWithOtherNames) {
   ASSERT_EQ(f.fs.Link(kSource, "C:\\ELSEWHERE\\KEEP.ZIP"), 0);
   const ActionOutcome out = f.Act(TruncateEntry, kGame + "\r\n");
   EXPECT_EQ(out.temp, kGame + "\r\n");
-  EXPECT_EQ(f.display.lines, std::vector<std::string>{"Has other names, kept : GAME.ZIP"});
+  // The entry is left before its deed starts.
+  EXPECT_EQ(f.recorded.events, std::vector<std::string>{Kept("Has other names, kept : GAME.ZIP")});
   EXPECT_EQ(f.fs.Contents(kSource), Bytes(1000));
   EXPECT_EQ(f.fs.Calls(FsOp::kSetLength), 0);
   EXPECT_EQ(f.run.counters.pendingChanges, 0);
@@ -425,7 +436,9 @@ TEST_F(FileOpsTest, MissingFileIsLeftAloneWithoutAWord) {
     ListingFixture g;
     SwitchFor(g.run, action);
     EXPECT_EQ(ActOnGame(g, action), -1);
-    EXPECT_EQ(g.display.lines.size(), 1u);  // the action's own log line only
+    ASSERT_EQ(g.recorded.events.size(), 2u);  // the deed's start and end only
+    EXPECT_TRUE(g.recorded.events.back().ends_with(" GAME.ZIP: no file, 0 bytes"))
+        << g.recorded.events.back();
     EXPECT_FALSE(g.fs.Exists(kTarget));
   }
 }
@@ -439,9 +452,11 @@ TEST_F(FileOpsTest, FailedExistenceTestKeepsTheEntryAndTheFile) {
     g.fs.FailFile(FsOp::kIdentify, kSource, 162);
     const ActionOutcome out = g.Act(action, kGame + "\r\n");
     EXPECT_EQ(out.temp, kGame + "\r\n");
-    EXPECT_EQ(g.display.lines,
-              (std::vector<std::string>{" DOS error [162] on file [C:\\DL1\\GAME.ZIP] during [OPEN]",
-                                        "Existence test failed, kept : GAME.ZIP"}));
+    EXPECT_EQ(g.recorded.events,
+              (std::vector<std::string>{
+                  "notice failed call:  DOS error [162] on file [C:\\DL1\\GAME.ZIP] during [OPEN] "
+                  "(at C:\\DL1\\GAME.ZIP)",
+                  Kept("Existence test failed, kept : GAME.ZIP")}));
     EXPECT_EQ(g.fs.Contents(kSource), "data");
     EXPECT_FALSE(g.fs.Exists(kTarget));
     EXPECT_EQ(g.run.counters.pendingChanges, 0);
@@ -480,7 +495,7 @@ TEST_F(FileOpsTest, NoRegularFileAndTheFileItselfAsItsCopyKeepTheirEntries) {
     c.make(g.fs);
     const ActionOutcome out = g.Act(c.action, kGame + "\r\n");
     EXPECT_EQ(out.temp, kGame + "\r\n");
-    EXPECT_EQ(g.display.lines, std::vector<std::string>{c.line});
+    EXPECT_EQ(g.recorded.events, std::vector<std::string>{Kept(c.line)});
     // Nothing is deleted, copied or cut.
     EXPECT_EQ(g.fs.Calls(FsOp::kDelete), 0);
     EXPECT_EQ(g.fs.Calls(FsOp::kCreateNew), 0);
@@ -496,7 +511,9 @@ TEST_F(FileOpsTest, UnsafeNameTouchesNoFileButTheListingChanges) {
     SwitchFor(g.run, action);
     g.fs.AddFile("C:\\X", "keep me");
     EXPECT_EQ(ActOnGame(g, action, line), -1);
-    EXPECT_EQ(g.display.lines.back(), "Unsafe file name skipped : A\\..\\..\\X");
+    EXPECT_EQ(g.recorded.Lines("notice"),
+              std::vector<std::string>{Kept("Unsafe file name skipped : A\\..\\..\\X")});
+    EXPECT_TRUE(g.recorded.events.back().ends_with(": no file, 0 bytes")) << g.recorded.events.back();
     EXPECT_EQ(g.fs.Contents("C:\\X"), "keep me");
     EXPECT_EQ(g.run.counters.pendingChanges, 1);
   }

@@ -78,13 +78,15 @@ void DiscardTemporaryFile(Run& run) {
 
 void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry) {
   run.progress.ListingClosing(scan);
-  if (run.counters.pendingChanges == 0) {
+  const ListingOutcome outcome =
+      run.counters.pendingChanges == 0 ? ListingOutcome::kUnchanged : ListingOutcome::kSetAside;
+  if (outcome == ListingOutcome::kUnchanged) {
     DiscardTemporaryFile(run);
   } else {
     SetAside(run);
   }
   run.counters.pendingChanges = 0;
-  run.progress.ListingClosed(scan);
+  run.progress.ListingClosed(scan, outcome);
   if (run.parked.size() >= ListingCommit::kGroup) CommitSetAside(run, beforeEntry);
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
 #include "support/area_fixture.h"
 
 namespace vnt {
@@ -50,9 +49,10 @@ TEST(CloseListing, NothingActedOnLeavesTheListingAndDropsTheCopy) {
   EXPECT_FALSE(f.t.fs.Exists(AreaFixture::kTemp));
   EXPECT_EQ(f.t.fs.OpenHandles(), 0);
   EXPECT_EQ(NameChanges(f.t.fs), std::vector<std::string>{"delete C:\\PCB\\DIR1.$$$"});
-  EXPECT_EQ(f.t.display.lines, (std::vector<std::string>{
-                                   "", "Closing : C:\\PCB\\DIR1", "Deleting : C:\\PCB\\DIR1.$$$",
-                                   ""}));
+  EXPECT_EQ(f.t.recorded.events,
+            (std::vector<std::string>{"closing main", "step closing unchanged: C:\\PCB\\DIR1",
+                                      "step deleting temporary: C:\\PCB\\DIR1.$$$",
+                                      "closed main, unchanged"}));
 }
 
 TEST(CloseListing, RewritesWithAndWithoutBackup) {
@@ -63,32 +63,32 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
     std::string listing, backup;
     bool olderBackup;
     std::vector<std::string> changes;
-    std::vector<std::string> lines;
+    std::vector<std::string> steps;
   } cases[] = {
       {"BAKS NO", "NO", true, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", false,
        {"syncfs C:\\PCB\\DIR1.$$$",
         "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1", "syncdir C:\\PCB\\DIR1"},
-       {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
-        "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
+       {"closing listing: C:\\PCB\\DIR1", "closing temporary: C:\\PCB\\DIR1.$$$",
+        "rewriting: C:\\PCB\\DIR1.$$$"}},
       {"BAKS YES", "YES", true, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", true,
        {"syncfs C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
         "link C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK", "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1",
         "syncdir C:\\PCB\\DIR1"},
-       {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
-        "Backing up: C:\\PCB\\DIR1.BAK", "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
+       {"closing listing: C:\\PCB\\DIR1", "closing temporary: C:\\PCB\\DIR1.$$$",
+        "backing up: C:\\PCB\\DIR1.BAK", "rewriting: C:\\PCB\\DIR1.$$$"}},
       {"BAKS YES without links", "YES", false, "C:\\PCB\\DIR1", "C:\\PCB\\DIR1.BAK", false,
        {"syncfs C:\\PCB\\DIR1.$$$", "delete C:\\PCB\\DIR1.BAK",
         "link C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK", "rename C:\\PCB\\DIR1 C:\\PCB\\DIR1.BAK",
         "replace C:\\PCB\\DIR1.$$$ C:\\PCB\\DIR1", "syncdir C:\\PCB\\DIR1"},
-       {"", "Closing : C:\\PCB\\DIR1", "Closing : C:\\PCB\\DIR1.$$$",
-        "Backing up: C:\\PCB\\DIR1.BAK", "Rewriting: C:\\PCB\\DIR1.$$$", ""}},
+       {"closing listing: C:\\PCB\\DIR1", "closing temporary: C:\\PCB\\DIR1.$$$",
+        "backing up: C:\\PCB\\DIR1.BAK", "rewriting: C:\\PCB\\DIR1.$$$"}},
       {"an extension: the message adds .BAK, the backup replaces it", "YES", true,
        "C:\\PCB\\DIR1.TXT", "C:\\PCB\\DIR1.BAK", false,
        {"syncfs C:\\PCB\\DIR1.TXT.$$$", "delete C:\\PCB\\DIR1.BAK",
         "link C:\\PCB\\DIR1.TXT C:\\PCB\\DIR1.BAK",
         "replace C:\\PCB\\DIR1.TXT.$$$ C:\\PCB\\DIR1.TXT", "syncdir C:\\PCB\\DIR1.TXT"},
-       {"", "Closing : C:\\PCB\\DIR1.TXT", "Closing : C:\\PCB\\DIR1.TXT.$$$",
-        "Backing up: C:\\PCB\\DIR1.TXT.BAK", "Rewriting: C:\\PCB\\DIR1.TXT.$$$", ""}},
+       {"closing listing: C:\\PCB\\DIR1.TXT", "closing temporary: C:\\PCB\\DIR1.TXT.$$$",
+        "backing up: C:\\PCB\\DIR1.TXT.BAK", "rewriting: C:\\PCB\\DIR1.TXT.$$$"}},
   };
   for (const auto& c : cases) {
     AreaFixture f;
@@ -105,40 +105,10 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
     EXPECT_EQ(f.run.counters.pendingChanges, 0) << c.what;
     EXPECT_EQ(f.t.fs.OpenHandles(), 0) << c.what;
     EXPECT_EQ(NameChanges(f.t.fs), c.changes) << c.what;
-    EXPECT_EQ(f.t.display.lines, c.lines) << c.what;
-  }
-}
-
-TEST(CloseListing, ConferenceVariantHasNoEmptyLines) {
-  AreaFixture f;
-  Prepare(f, AreaFixture::kListing, 0);
-  CloseListing(f.run, ScanKind::kConferences);
-  CommitSetAside(f.run);
-  EXPECT_EQ(f.t.display.lines, (std::vector<std::string>{"Closing : C:\\PCB\\DIR1",
-                                                         "Deleting : C:\\PCB\\DIR1.$$$"}));
-}
-
-// A failed step leaves the window up, with its title on the upper frame line.
-TEST(CloseListing, TitleColoursTellTheVariantsApart) {
-  const std::string title = Utf8ToCp437("[ φ   Closing/Backing Up Files   φ ]");
-  const struct {
-    ScanKind scan;
-    uint8_t attr;
-  } cases[] = {{ScanKind::kMainBoard, 0x5F}, {ScanKind::kConferences, 0x2F}};
-  for (const auto& c : cases) {
-    AreaFixture f;
-    Prepare(f, AreaFixture::kListing, 0);
-    f.t.fs.FailFile(FsOp::kDelete, AreaFixture::kTemp, 5);
-    ASSERT_EQ(f.t.Halts([&] {
-      CloseListing(f.run, c.scan);
-      CommitSetAside(f.run);
-    }), 1005);
-    const size_t at = f.t.ScreenText(13, 12, 54).find(title);
-    ASSERT_NE(at, std::string::npos) << "attribute " << int(c.attr);
-    for (size_t k = 0; k < title.size(); ++k) {
-      EXPECT_EQ(f.t.console.Screen().At(13 + static_cast<int>(at + k), 12).attr, c.attr)
-          << "attribute " << int(c.attr) << ", character " << k;
-    }
+    std::vector<std::string> told = {"closing main"};
+    for (const std::string& step : c.steps) told.push_back("step " + step);
+    told.push_back("closed main, set aside");
+    EXPECT_EQ(f.t.recorded.events, told) << c.what;
   }
 }
 
@@ -198,34 +168,6 @@ TEST(CloseListing, ListingNamedAsItsOwnBackupIsNeverDeleted) {
   }
 }
 
-TEST(CloseListing, WindowShowsEachLabelInItsColourAndNamesInWhite) {
-  AreaFixture f;
-  f.run.settings.baks = "YES";
-  Prepare(f);
-  f.t.fs.FailNth(FsOp::kWrite, 1, 5);  // the new text's flush: the window stays up
-  ASSERT_NE(f.t.Halts([&] { CloseListing(f.run, ScanKind::kMainBoard); }), -1);
-  const ScreenBuffer& screen = f.t.console.Screen();
-  const struct {
-    int row;
-    std::string text;
-    uint8_t labelAttr;
-    int nameColumn;
-  } lines[] = {
-      {14, "Closing : C:\\PCB\\DIR1", 0x0E, 24},
-      {15, "Closing : C:\\PCB\\DIR1.$$$", 0x0D, 24},
-      {16, "Backing up: C:\\PCB\\DIR1.BAK", 0x0C, 26},
-      {17, "Rewriting: C:\\PCB\\DIR1.$$$", 0x09, 25},
-  };
-  EXPECT_EQ(f.t.ScreenText(14, 13, 20), std::string(20, ' '));
-  for (const auto& l : lines) {
-    EXPECT_EQ(f.t.ScreenText(14, l.row, static_cast<int>(l.text.size())), l.text) << l.text;
-    EXPECT_EQ(screen.At(14, l.row).attr, l.labelAttr) << l.text;
-    EXPECT_EQ(screen.At(l.nameColumn, l.row).attr, 0x0F) << l.text;
-  }
-  EXPECT_NE(f.t.ScreenText(13, 12, 54).find(Utf8ToCp437("[ φ   Closing/Backing Up Files   φ ]")),
-            std::string::npos);
-}
-
 }  // namespace
 // What a node does between the last line read and the rewrite, and what the rewrite
 // then makes of the listing. The handle opened on the listing before it stays open.
@@ -236,7 +178,7 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
     std::function<void(test::FakeFileSystem&)> node;
     std::string listing;  // afterwards
     int32_t entriesRead;
-    std::string lastLine;
+    std::string told;
   } cases[] = {
       {"appended",
        [&](test::FakeFileSystem& fs) {
@@ -248,7 +190,7 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
          fs.Write(h, upload.data(), upload.size(), written);
          fs.Close(h);
        },
-       kNew + upload, 1, "Rewriting: C:\\PCB\\DIR1.$$$"},
+       kNew + upload, 1, "step rewriting: C:\\PCB\\DIR1.$$$"},
       {"cut short",
        [](test::FakeFileSystem& fs) {
          DosHandle h = kNoHandle;
@@ -258,12 +200,14 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
          fs.SetLengthHere(h);
          fs.Close(h);
        },
-       kOld.substr(0, 4), 0, "Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
+       kOld.substr(0, 4), 0,
+       "notice listing left: Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
       {"replaced", [](test::FakeFileSystem& fs) { fs.AddFile(AreaFixture::kListing, "OTHER\r\n"); },
-       "OTHER\r\n", 0, "Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
+       "OTHER\r\n", 0,
+       "notice listing left: Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
       {"locked since it was read",
        [](test::FakeFileSystem& fs) { fs.lockedByOthers.insert(AreaFixture::kListing); }, kOld, 0,
-       "Listing in use, left as it was: C:\\PCB\\DIR1"},
+       "notice listing left: Listing in use, left as it was: C:\\PCB\\DIR1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,9 +221,14 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
     EXPECT_EQ(f.t.fs.OpenHandles(), 0);
     EXPECT_EQ(f.run.counters.entriesRead, c.entriesRead);
     EXPECT_EQ(f.run.counters.pendingChanges, 0);
-    const std::vector<std::string>& lines = f.t.display.lines;
+    const std::vector<std::string>& events = f.t.recorded.events;
+    const auto closed = std::find(events.begin(), events.end(), "closed main, set aside");
+    const auto told = std::find(events.begin(), events.end(), c.told);
+    ASSERT_NE(told, events.end());
     // A listing left is told when its group is committed, after its closing window.
-    EXPECT_NE(std::find(lines.begin(), lines.end(), c.lastLine), lines.end());
+    if (c.told.starts_with("notice")) {
+      EXPECT_GT(told, closed);
+    }
   }
 }
 

@@ -80,7 +80,7 @@ void ReadConferenceAreas(Run& run, ConferenceTable& table) {
 }
 
 void BuildConferenceListings(Run& run) {
-  run.progress.LoadStarted(LoadStage::kConferenceFiles);
+  run.progress.Loading(LoadStage::kConferenceFiles);
   FindConferenceBlocks(run, run.table);
   ReadConferenceAreas(run, run.table);
 }

@@ -81,8 +81,7 @@ TEST(BuildConferenceListings, AreasOfEachConferenceThenTheUploadAreas) {
             (std::vector<std::string>{"C:\\A\\UPLOAD.DIR", "C:\\B\\UPLOAD.DIR", ""}));
   EXPECT_EQ(f.run.table.confUploadPath,
             (std::vector<std::string>{"C:\\A\\UP\\", "C:\\B\\UP\\", ""}));
-  EXPECT_EQ(f.t.ScreenText(22, 3, 36), Utf8ToCp437("[ φ Getting Conference FileNames φ ]"));
-  EXPECT_EQ(f.t.console.Screen().At(22, 3).attr, MakeAttr(14, 13));
+  EXPECT_EQ(f.t.recorded.events, std::vector<std::string>{"loading conference files"});
 }
 
 TEST(BuildConferenceListings, EachConferenceIsSoughtFromTheTopOfTheFile) {
@@ -129,11 +128,11 @@ TEST(BuildConferenceListings, UnmatchedNamesAndMissingFiles) {
   AreaFixture missing;
   missing.run.settings.confFile = "C:\\PCB\\NOCNAMES";
   missing.run.table.confNames = {"ALPHA"};
-  missing.t.console.HideCursor();
   EXPECT_EQ(missing.t.Halts([&] { BuildConferenceListings(missing.run); }), 1);
-  EXPECT_EQ(missing.t.display.lines,
-            std::vector<std::string>{"DOS ERROR: File not found C:\\PCB\\NOCNAMES"});
-  EXPECT_TRUE(missing.t.console.CursorVisible());
+  EXPECT_EQ(missing.t.recorded.Lines("notice"),
+            std::vector<std::string>{"notice failed call: DOS ERROR: File not found C:\\PCB\\NOCNAMES "
+                                     "(at C:\\PCB\\NOCNAMES)"});
+  EXPECT_EQ(missing.t.recorded.events.back(), "halting");
 }
 
 TEST(BuildConferenceListings, BlockLinesPastTheEndAreEmpty) {

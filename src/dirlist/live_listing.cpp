@@ -46,7 +46,7 @@ void LeaveListing(Run& run, ListingLeftWhy why) {
   listing.Output.Close();
   Check(run.effects.DeleteTemporary(listing.TempFileName), "deleting", listing.TempFileName);
   listing.Input.Close();
-  run.progress.ListingLeft(why, listing.DirFileName);
+  run.progress.Notice(NoticeKind::kListingLeft, ListingLeftLine(why, listing.DirFileName));
 }
 
 // What nodes have appended to the new listing since the rename: the bytes after `from`,

@@ -31,21 +31,29 @@ void TakeEntryFields(std::string_view line, DirEntry& entry) {
 
 namespace {
 
-// Judges the entry just taken and tells what was found on the way: a name the download
-// list holds, an excluded name, the date that was counted.
+// What the judging met, as the run's progress tells it.
+EntryVerdict ToldVerdict(const Verdict& verdict) {
+  switch (verdict.reason) {
+    case VerdictReason::kAge: return verdict.expired ? EntryVerdict::kAged : EntryVerdict::kYoung;
+    case VerdictReason::kExcluded: return EntryVerdict::kExcluded;
+    case VerdictReason::kDeleted:
+    case VerdictReason::kOffLine: return EntryVerdict::kMarked;
+  }
+  return EntryVerdict::kMarked;
+}
+
+// Judges the entry just taken, counts it and tells the verdict, with whether the download
+// list holds its name.
 void JudgeEntry(Run& run, const ExpiryPolicy& policy) {
   DirEntry& entry = run.entry;
-  if (!run.downloadFiles.empty() && run.downloadFiles.contains(entry.Name.str())) {
-    run.progress.DownloadListHit(entry);
-  }
+  const bool listed = !run.downloadFiles.empty() && run.downloadFiles.contains(entry.Name.str());
   const Verdict verdict = Judge(entry, policy, run.today.Get(run.clock));
   entry.Keep = !verdict.expired;
   entry.AgeDays = verdict.ageDays;
-  if (verdict.reason == VerdictReason::kExcluded) {
-    run.progress.ExcludeHit(ExcludeHitKind::kEntry, entry.Name);
-  } else if (verdict.reason == VerdictReason::kAge) {
-    run.progress.EntryDated(entry);
-  }
+  ++run.counters.entriesRead;
+  run.progress.EntryJudged(
+      run.listing.IsMainBoard ? ScanKind::kMainBoard : ScanKind::kConferences,
+      JudgedEntry{entry, ToldVerdict(verdict), listed, run.counters});
 }
 
 // The lines from the current one to the end; handled: the current line is written.
@@ -63,8 +71,6 @@ void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEnt
     }
     TakeEntryFields(cursor.Line(), run.entry);
     JudgeEntry(run, policy);
-    ++run.counters.entriesRead;
-    run.progress.EntryCounted(run.counters);
     ChooseAction(run.options, run.entry.Keep)(run);
     // The action leaves the first line after its entry unwritten.
     if (cursor.AtEnd() && cursor.Line().empty()) return;

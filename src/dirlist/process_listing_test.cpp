@@ -149,8 +149,8 @@ TEST(ProcessListing, RealListingKeptWholeExceptBarOnlyLines) {
   EXPECT_EQ(out.entries, 6);
 }
 
-// Each entry is judged as it is reached, against the day of that moment, and what the
-// judging met is told: an excluded name on the log, the date that was counted on its line.
+// Each entry is judged as it is reached, against the day of that moment, and told with
+// its verdict once counted.
 TEST(ProcessListing, EachEntryIsJudgedAndToldAsItIsReached) {
   AreaFixture f;
   f.run.settings.excludeFile = "C:\\PCB\\EXCLUDE.TXT";
@@ -162,9 +162,7 @@ TEST(ProcessListing, EachEntryIsJudgedAndToldAsItIsReached) {
   const std::string gone = EntryText("GONE.ZIP", "DELETED");
   f.run.options.remove = true;
   f.OpenListing(CrLf({first, keep, gone, second}));
-  std::vector<std::string> dateRows;
   ProcessListing(f.run, false, [&] {
-    dateRows.push_back(f.t.ScreenText(4, 21, 40));
     // Midnight passes after the first entry: the last one is a day older.
     if (f.run.counters.entriesRead == 1) f.t.clock.Advance(24LL * 3600 * 1000);
   });
@@ -172,15 +170,10 @@ TEST(ProcessListing, EachEntryIsJudgedAndToldAsItIsReached) {
   f.run.listing.Output.Close();
   EXPECT_EQ(f.t.fs.Contents(AreaFixture::kTemp), CrLf({first, keep}));
   EXPECT_EQ(f.run.counters.entriesRead, 4);
-
-  const std::string dated = "Current File Date    : " + date;
-  ASSERT_EQ(dateRows.size(), 4u);
-  EXPECT_EQ(dateRows[1].substr(0, dated.size()), dated);
-  EXPECT_EQ(dateRows[1], dateRows[2]) << "an excluded entry shows no date";
-  EXPECT_EQ(dateRows[2], dateRows[3]) << "a marked entry shows no date";
-  EXPECT_EQ(std::count(f.t.display.lines.begin(), f.t.display.lines.end(),
-                       "KEEP.ZIP <- Skipping, Found In Exclude List"),
-            1);
+  EXPECT_EQ(f.t.recorded.Lines("judged"),
+            (std::vector<std::string>{"judged FIRST.ZIP young 730 #1", "judged KEEP.ZIP excluded #2",
+                                      "judged GONE.ZIP marked #3",
+                                      "judged SECOND.ZIP aged 731 #4"}));
 }
 
 // A name the download list holds is told, and judged like any other.
@@ -191,12 +184,13 @@ TEST(ProcessListing, ANameOnTheDownloadListIsToldAndJudgedAsEver) {
   const std::string listed = EntryText("LISTED.ZIP", f.DaysAgo(800));
   const std::string kept = EntryText("KEPT.ZIP", f.DaysAgo(10));
   f.OpenListing(CrLf({kept, listed}));
-  Console& console = f.run.console;
-  ProcessListing(f.run, false, [&] { console.MoveCursor(5, 7); });
+  ProcessListing(f.run, false, [] {});
   f.run.listing.Input.Close();
   f.run.listing.Output.Close();
   EXPECT_EQ(f.t.fs.Contents(AreaFixture::kTemp), CrLf({kept}));
-  EXPECT_EQ(console.CursorY(), 3) << "the hit leaves the cursor on its row";
+  EXPECT_EQ(f.t.recorded.Lines("judged"),
+            (std::vector<std::string>{"judged KEPT.ZIP young 10 #1",
+                                      "judged LISTED.ZIP aged 800 listed #2"}));
 }
 
 }  // namespace

@@ -94,14 +94,12 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
     const Area& area = areas[i];
     run.progress.AreaStarted(variant.kind, area);
     if (ExcludeLookup(run, area.downloadPath)) {
-      run.progress.ExcludeHit(ExcludeHitKind::kArea, area.downloadPath);
+      run.progress.Notice(NoticeKind::kAreaExcluded,
+                          area.downloadPath + std::string(kExcludedSuffix));
       continue;
     }
     CheckEscape(run, false);
-    const auto beforeEntry = [&] {
-      run.progress.EntryStarting(variant.kind);
-      CheckEscape(run, true);
-    };
+    const auto beforeEntry = [&] { CheckEscape(run, true); };
     // A listing that another program holds a lock on is left as it is, and its files too.
     // The look is made through the handle the listing is then read by; a listing that
     // does not open quietly is looked at by its name, and opened later as before.
@@ -123,11 +121,12 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
     }
     if (LockedByOthers(run.fs, opened, area.dirFile) == kLockViolation) {
       if (opened != kNoHandle) run.fs.Close(opened);
-      run.progress.ListingLeft(ListingLeftWhy::kInUse, area.dirFile);
+      run.progress.Notice(NoticeKind::kListingLeft,
+                          ListingLeftLine(ListingLeftWhy::kInUse, area.dirFile));
       continue;
     }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened, seen);
-    run.progress.ListingStarted(variant.kind);
+    run.progress.ListingOpened(variant.kind);
     ProcessListing(run, variant.writeEmptyFirstLine, beforeEntry);
     // Lines appended meanwhile are taken while the closing window is up: ESC only.
     CloseListing(run, variant.kind, [&] { CheckEscape(run, true); });
@@ -137,10 +136,7 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
 void WalkAreas(Run& run, const ScanVariant& variant) {
   try {
     WalkAreasInOrder(run, variant);
-    CommitSetAside(run, [&] {
-      run.progress.EntryStarting(variant.kind);
-      CheckEscape(run, true);
-    });
+    CommitSetAside(run, [&] { CheckEscape(run, true); });
   } catch (...) {
     // A listing finished before the stop is put in place as it would have been had its
     // steps been taken at once; a failure of them is the one reported.
@@ -167,7 +163,7 @@ void ScanConferences(Run& run) {
 
 void CheckEscape(Run& run, bool insideListing) {
   if (!run.console.KeyWaiting() || run.console.ReadKey() != kEscape) return;
-  run.progress.Aborted();
+  run.progress.Notice(NoticeKind::kAborted, AbortedLine());
   if (insideListing) {
     OpenListing& listing = run.listing;
     listing.Output.Close();

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_order.h"
 #include "support/area_fixture.h"
 
 namespace vnt {
@@ -16,14 +15,20 @@ using test::AreaFixture;
 using test::CrLf;
 using test::EntryText;
 
-constexpr const char* kAbortLine = "[φ <ESC> Pressed...Program Aborted! φ]";
+const std::string kAborted = "notice aborted: " + AbortedLine();
 
 bool Logged(const test::FakeFileSystem& fs, const std::string& entry) {
   return std::find(fs.log.begin(), fs.log.end(), entry) != fs.log.end();
 }
 
-bool Shown(const test::TestRun& t, const std::string& line) {
-  return std::find(t.display.lines.begin(), t.display.lines.end(), line) != t.display.lines.end();
+bool Told(const test::TestRun& t, const std::string& event) {
+  const std::vector<std::string>& events = t.recorded.events;
+  return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+std::string LastNotice(const test::TestRun& t) {
+  const std::vector<std::string> notices = t.recorded.Lines("notice");
+  return notices.empty() ? "" : notices.back();
 }
 
 // Two main-board areas and a conference with one area; /NOCONF unless told otherwise.
@@ -56,102 +61,44 @@ struct Board : AreaFixture {
   }
 };
 
-// True when count cells from (column, row) on all hold attr.
-bool AllInAttr(test::TestRun& t, int column, int row, int count, uint8_t attr) {
-  for (int k = 0; k < count; ++k) {
-    if (t.console.Screen().At(column + k, row).attr != attr) return false;
-  }
-  return true;
-}
-
 TEST(Scan, WalksTheMainBoardThenTheConferences) {
   Board b;
   b.AddConference();
 
-  EXPECT_EQ(b.t.Halts([&] { RunScans(b.run); }), -1);
+  EXPECT_EQ(b.t.Halts([&] {
+    ScanMainBoard(b.run);
+    ScanConferences(b.run);
+  }), -1);
   EXPECT_EQ(b.run.counters.entriesRead, 4);
   EXPECT_EQ(b.run.counters.pendingChanges, 0);
   // Nothing expired: every listing keeps its bytes, no temporary file is left.
   EXPECT_EQ(b.t.fs.FileNames(),
             (std::vector<std::string>{"C:\\PCB\\CNAMES", "C:\\PCB\\DIR1", "C:\\PCB\\DIR2",
                                       "C:\\SUP\\DIR.LST", "C:\\SUP\\DIR1"}));
-  // The main-board closing window has empty lines around its lines, the conference's not.
-  EXPECT_EQ(
-      b.t.display.lines,
-      (std::vector<std::string>{"", "Closing : C:\\PCB\\DIR1", "Deleting : C:\\PCB\\DIR1.$$$", "",
-                                "", "Closing : C:\\PCB\\DIR2", "Deleting : C:\\PCB\\DIR2.$$$", "",
-                                "Closing : C:\\SUP\\DIR1", "Deleting : C:\\SUP\\DIR1.$$$",
-                                "[ φ Program Completed Normally φ ]"}));
+  EXPECT_EQ(b.t.recorded.events,
+            (std::vector<std::string>{
+                "area main: C:\\PCB\\DIR1", "listing opened main", "judged A.ZIP young 5 #1",
+                "judged B.ZIP young 6 #2", "closing main",
+                "step closing unchanged: C:\\PCB\\DIR1",
+                "step deleting temporary: C:\\PCB\\DIR1.$$$", "closed main, unchanged",
+                "area main: C:\\PCB\\DIR2", "listing opened main", "judged C.ZIP young 7 #3",
+                "closing main", "step closing unchanged: C:\\PCB\\DIR2",
+                "step deleting temporary: C:\\PCB\\DIR2.$$$", "closed main, unchanged",
+                "loading conference files", "area conferences: C:\\SUP\\DIR1",
+                "listing opened conferences", "judged D.ZIP young 8 #4", "closing conferences",
+                "step closing unchanged: C:\\SUP\\DIR1",
+                "step deleting temporary: C:\\SUP\\DIR1.$$$", "closed conferences, unchanged"}));
 }
 
 TEST(Scan, ProgressLinesCountOverAllAreas) {
   Board b;
   b.run.counters.expiredActedOn = 12;
   b.run.counters.entriesRead = 40;
-  EXPECT_EQ(b.t.Halts([&] { RunScans(b.run); }), -1);
+  EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), -1);
   EXPECT_EQ(b.run.counters.entriesRead, 43);
-  // FinishRun cleared the screen, so the rows are checked with one entry more.
-  ++b.run.counters.entriesRead;
-  b.t.progress.EntryCounted(b.run.counters);
-  EXPECT_EQ(b.t.ScreenText(4, 19, 31), "Reading File Entry # : 44      ");
-  EXPECT_EQ(b.t.ScreenText(4, 20, 27), "Expired Files Found  : 12  ");
-  EXPECT_EQ(b.t.console.Screen().At(4, 19).attr, 0x0E);
-}
-
-// The run stops when the second listing is missing, with the screen as the scan left it.
-TEST(Scan, ProgressLinesStandInTheirPlacesAndColours) {
-  Board b;
-  b.run.settings.excludeFile = "C:\\PCB\\EXCLUDE";
-  b.run.excludeList.Add("C:\\DL1\\");
-  b.t.fs.Delete("C:\\PCB\\DIR2");
-  ASSERT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 3);
-  const struct {
-    int column, row;
-    std::string text;
-    uint8_t attr;
-  } lines[] = {
-      {11, 15, " Current Dir File -> Area two" + std::string(29, ' '), 0x6E},
-      {12, 13, "C:\\DL1\\ <- Skipping, Found In Exclude List", 0x0A},  // scrolled up once
-  };
-  for (const auto& l : lines) {
-    const int width = static_cast<int>(l.text.size());
-    EXPECT_EQ(b.t.ScreenText(l.column, l.row, width), l.text);
-    EXPECT_TRUE(AllInAttr(b.t, l.column, l.row, width, l.attr)) << l.text;
-  }
-}
-
-// A read that fails inside the first listing stops the run there: the DOS error line
-// shows the console colour of the listing's actions, the frame the scan's title.
-TEST(Scan, TitleAndConsoleColourOfEachScan) {
-  const struct {
-    bool conference;
-    const char* listing;
-    const char* title;
-    uint8_t consoleAttr;
-  } cases[] = {
-      {false, "C:\\PCB\\DIR1", "[ φ   Reading Main Board Files   φ ]", 0x0A},
-      {true, "C:\\SUP\\DIR1", "[ φ   Reading Conference Files   φ ]", 0x0D},
-  };
-  for (const auto& c : cases) {
-    Board b;
-    b.AddConference();
-    b.t.fs.FailFile(test::FsOp::kRead, c.listing, 6);
-    ASSERT_EQ(b.t.Halts([&] {
-      if (c.conference) {
-        ScanConferences(b.run);
-      } else {
-        ScanMainBoard(b.run);
-      }
-    }), 1100) << c.listing;
-    const std::string title = Utf8ToCp437(c.title);
-    const size_t at = b.t.ScreenText(10, 3, 60).find(title);
-    ASSERT_NE(at, std::string::npos) << c.listing;
-    EXPECT_TRUE(AllInAttr(b.t, 10 + static_cast<int>(at), 3, static_cast<int>(title.size()), 0x1F))
-        << c.listing;
-    const std::string error = std::string(" DOS error [6] on file [") + c.listing + "] during [READ]";
-    EXPECT_EQ(b.t.ScreenText(11, 4, static_cast<int>(error.size())), error) << c.listing;
-    EXPECT_TRUE(AllInAttr(b.t, 11, 4, static_cast<int>(error.size()), c.consoleAttr)) << c.listing;
-  }
+  EXPECT_EQ(b.t.recorded.Lines("judged"),
+            (std::vector<std::string>{"judged A.ZIP young 5 #41", "judged B.ZIP young 6 #42",
+                                      "judged C.ZIP young 7 #43"}));
 }
 
 TEST(Scan, ExcludedAreaIsNotOpened) {
@@ -159,7 +106,7 @@ TEST(Scan, ExcludedAreaIsNotOpened) {
   b.run.settings.excludeFile = "C:\\PCB\\EXCLUDE";
   b.run.excludeList.Add("C:\\DL2\\");
   EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), -1);
-  EXPECT_TRUE(Shown(b.t, "C:\\DL2\\ <- Skipping, Found In Exclude List"));
+  EXPECT_TRUE(Told(b.t, "notice area excluded: C:\\DL2\\ <- Skipping, Found In Exclude List"));
   EXPECT_FALSE(Logged(b.t.fs, "open C:\\PCB\\DIR2"));
   EXPECT_FALSE(Logged(b.t.fs, "create C:\\PCB\\DIR2.$$$"));
   EXPECT_EQ(b.run.counters.entriesRead, 2);
@@ -178,16 +125,16 @@ TEST(Scan, OpenFailuresEndTheRun) {
     Board b;
     b.t.fs.Delete("C:\\PCB\\DIR2");
     EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 3);
-    EXPECT_EQ(b.t.display.lines.back(), "DOS ERROR: File not found C:\\PCB\\DIR2");
+    EXPECT_EQ(LastNotice(b.t), "notice failed call: DOS ERROR: File not found C:\\PCB\\DIR2 (at C:\\PCB\\DIR2)");
     EXPECT_TRUE(b.t.fs.Exists("C:\\PCB\\DIR2.$$$"));
     EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR2.$$$"), "");
-    EXPECT_TRUE(b.t.console.CursorVisible());
+    EXPECT_EQ(b.t.recorded.events.back(), "halting");
   }
   {
     Board b;
     b.t.fs.FailFile(test::FsOp::kCreateNew, "C:\\PCB\\DIR1.$$$", 5);
     EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 1);
-    EXPECT_NE(b.t.display.lines.back().find(" C:\\PCB\\DIR1.$$$"), std::string::npos);
+    EXPECT_NE(LastNotice(b.t).find(" C:\\PCB\\DIR1.$$$"), std::string::npos);
     // The listing, open for the look at its locks, is not left open.
     EXPECT_EQ(b.t.fs.OpenHandles(), 0);
   }
@@ -209,16 +156,11 @@ TEST(Scan, EscapeEndsTheRunWithoutATemporaryFile) {
     const std::string dir1 = b.t.fs.Contents("C:\\PCB\\DIR1");
     b.t.display.keys.assign(c.keys.begin(), c.keys.end());
     EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), 1) << c.what;
-    EXPECT_EQ(b.t.display.lines.back(), kAbortLine) << c.what;
+    EXPECT_EQ(LastNotice(b.t), kAborted) << c.what;
     EXPECT_FALSE(b.t.fs.Exists("C:\\PCB\\DIR1.$$$")) << c.what;
     EXPECT_FALSE(b.t.fs.Exists("C:\\PCB\\DIR2.$$$")) << c.what;
     EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR1"), dir1) << c.what;
     EXPECT_TRUE(b.t.display.keys.empty()) << c.what;
-    const std::string abort = Utf8ToCp437(kAbortLine);
-    const size_t at = b.t.ScreenText(1, 24, 80).find(abort);
-    EXPECT_EQ(at, 20u) << c.what << ": from column 21, as a field of 39 centred in 2 to 78";
-    EXPECT_TRUE(AllInAttr(b.t, 1 + static_cast<int>(at), 24, static_cast<int>(abort.size()), 0x8C))
-        << c.what << ": blinking light red on black";
   }
 }
 
@@ -262,7 +204,7 @@ TEST(Scan, ListingsAreRenamedAGroupAtATime) {
       EXPECT_LT(at("replace C:\\PCB\\DIR2.$$$ C:\\PCB\\DIR2"), synced) << c.what;
       EXPECT_EQ(b.t.fs.Contents("C:\\PCB\\DIR2"), CrLf({EntryText("B.ZIP", b.DaysAgo(5))}));
     } else {
-      EXPECT_EQ(b.t.display.lines.back(), kAbortLine) << c.what;
+      EXPECT_EQ(LastNotice(b.t), kAborted) << c.what;
       EXPECT_FALSE(b.t.fs.Exists("C:\\PCB\\DIR2.$$$")) << c.what;
     }
   }

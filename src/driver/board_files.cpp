@@ -24,7 +24,7 @@ std::string ReadLineN(Run& run, SharedTextFile& file, const std::string& name, i
 
 void LoadPcboardFiles(Run& run) {
   RunSettings& settings = run.settings;
-  run.progress.LoadStarted(LoadStage::kBoardFiles);
+  run.progress.Loading(LoadStage::kBoardFiles);
 
   SharedTextFile pcboardDat(run.files);
   pcboardDat.AssignShared(settings.pcbFile);

@@ -9,8 +9,8 @@
 #include "console/windows.h"
 #include "platform/screen.h"
 #include "support/board_writer.h"
+#include "support/screen_run.h"
 #include "support/temp_dir.h"
-#include "support/test_run.h"
 
 namespace vnt {
 namespace {
@@ -75,7 +75,7 @@ struct Board {
     return rows;
   }
 
-  test::TestRun t;
+  test::ScreenRun t;
   vnt::Run& run = t.run;
   int pcboardDatLines = 94;
   std::vector<std::pair<int, std::string>> pcboardDat, confFile;

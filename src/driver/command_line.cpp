@@ -80,7 +80,7 @@ void ReadCommandLine(Run& run) {
   if (run.args.size() < 2 || !reading.anySwitch) {
     run.console.ClearScreen();
     for (const std::string& word : reading.unknown) {
-      run.progress.Failure("Unknown switch ignored: " + Utf8ToCp437(word));
+      run.progress.Notice(NoticeKind::kFailure, "Unknown switch ignored: " + Utf8ToCp437(word));
     }
     ShowHelp(run, kExitFailure);
   }
@@ -88,7 +88,7 @@ void ReadCommandLine(Run& run) {
     std::string line = "\aConflicting switches:";
     for (std::string_view word : reading.conflicting) line += " " + std::string(word);
     run.console.SetTextColor(kBlinkingLightRed);
-    run.progress.Failure(line);
+    run.progress.Notice(NoticeKind::kRefused, line);
     run.console.ShowCursor();
     HaltRun(kExitFailure);
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_run.h"
+#include "support/screen_run.h"
 
 namespace vnt {
 namespace {
@@ -86,7 +86,7 @@ TEST(ReadCommandLine, HelpTooFewArgumentsOrNoSwitchEndTheRun) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE("arguments: " + shown);
-    test::TestRun t;
+    test::ScreenRun t;
     t.run.args = c.args;
     t.console.FastWrite(1, 1, "before", 7, 0);
     t.console.MoveCursor(1, 2);
@@ -100,7 +100,7 @@ TEST(ReadCommandLine, HelpTooFewArgumentsOrNoSwitchEndTheRun) {
 }
 
 TEST(ReadCommandLine, SavesTheScreenForRestscrAndGoesOn) {
-  test::TestRun t;
+  test::ScreenRun t;
   t.run.args = {"vnt.cfg", "/RESTSCR", "/move"};
   t.console.FastWrite(5, 7, "shell", 7, 0);
   ReadCommandLine(t.run);

@@ -27,7 +27,8 @@ struct Reading {
   [[noreturn]] void RejectValue(std::string_view keyword, const std::string& value) {
     Console& c = run.console;
     c.SetTextColor(kBlinkingLightRed);
-    run.progress.LineRefused("\aInvalid " + std::string(keyword) + " value: " + value, where);
+    run.progress.Notice(NoticeKind::kRefused,
+                        "\aInvalid " + std::string(keyword) + " value: " + value, where);
     c.ShowCursor();
     HaltRun(kExitFailure);
   }
@@ -123,8 +124,8 @@ constexpr Keyword kKeywords[] = {
 
 [[noreturn]] void RejectKeyword(Reading& r, const ConfigLine& line) {
   Console& c = r.run.console;
-  r.run.progress.LineRefused("\aInvalid config keyword: " + line.keyword + " " + line.value,
-                             r.where);
+  r.run.progress.Notice(NoticeKind::kRefused,
+                        "\aInvalid config keyword: " + line.keyword + " " + line.value, r.where);
   c.WriteLine("");
   c.WriteLine("Each Config line must start with one of these Keywords: ");
   std::string list;
@@ -161,7 +162,7 @@ void ApplyLine(Reading& r, const ConfigLine& line) {
 void HoldTheBoard(Run& run) {
   const std::string name = SharedFile::PreparedName(run.settings.pcbFile);
   if (name.empty() || run.fs.HoldRunLock(name) != kLockViolation) return;
-  run.progress.BoardHeldElsewhere(name);
+  run.progress.Notice(NoticeKind::kBoardHeld, "Another run holds the board, stopped: " + name);
   run.progress.Halting();
   HaltRun(kExitFailure);
 }
@@ -202,12 +203,12 @@ void LoadConfiguration(Run& run) {
   run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
   c.WriteLine(" Loading Config File Commands......");
   for (const std::string& arg : ReadSwitches(run.args).unknown) {
-    run.progress.Failure("Unknown switch ignored: " + Utf8ToCp437(arg));
+    run.progress.Notice(NoticeKind::kFailure, "Unknown switch ignored: " + Utf8ToCp437(arg));
   }
 
   if (!run.files.FileExists(s.configFile)) {
     c.SetTextColor(kBlinkingLightRed);
-    run.progress.Failure("\aCan't find file " + s.configFile);
+    run.progress.Notice(NoticeKind::kRefused, "\aCan't find file " + s.configFile);
     HaltRun(kExitFailure);
   }
   SharedTextFile config(run.files);

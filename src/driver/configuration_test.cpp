@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "support/test_run.h"
+#include "support/screen_run.h"
 
 namespace vnt {
 namespace {
 
-using test::TestRun;
+using TestRun = test::ScreenRun;
 
 TEST(SplitConfigLine, KeywordUpperCasedValueAsWritten) {
   struct Case {

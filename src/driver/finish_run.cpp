@@ -32,7 +32,7 @@ void FinishRun(Run& run) {
   // is shown only when the run really completed (a full disk fails them here).
   if (run.options.report) FinishReport(run);
   if (run.settings.callerLog) EndCallerLog(run);
-  if (run.options.test) run.progress.TestRunEnded();
+  if (run.options.test) run.progress.Notice(NoticeKind::kTestRunEnded, kTestRunEndedLine);
   run.windows.CloseWindow();
   console.ClearScreen();
   if (run.options.restScr) console.RestoreScreen(run.savedScreen);

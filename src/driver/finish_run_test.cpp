@@ -7,7 +7,7 @@
 
 #include "platform/screen.h"
 #include "support/screen_rows.h"
-#include "support/test_run.h"
+#include "support/screen_run.h"
 #include "util/text.h"
 
 namespace vnt {
@@ -30,7 +30,7 @@ struct Ending {
     t.clock.Set(1991, 3, 7, 9, 5, 30);
     t.fs.AddDirectory("C:\\PCB");
   }
-  test::TestRun t;
+  test::ScreenRun t;
   vnt::Run& run = t.run;
 };
 

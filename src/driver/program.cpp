@@ -128,28 +128,30 @@ int ProgramMain(int argc, char** argv) {
   std::unique_ptr<Display> display = OpenDisplay(alternateScreen, switches.StopsAtOnce());
   Console console(*display, systemClock);
   PresentingClock clock(systemClock, console);
-  // With the screen drawn on the terminal, stderr's lines wait until it is given back.
-  RunLog log(STDERR_FILENO, display->Interactive() && isatty(STDERR_FILENO));
-  log.ShowHostPaths([&hostFs](std::string_view name) { return hostFs.ShownPath(std::string(name)); });
-  LoggedConsoleOutput fileLayerOutput(console, log);
-  SharedFile files(fs, clock, fileLayerOutput, std::getenv("RETRY_COUNT"));
   Windows windows(console);
+  // The run's progress reaches the screen and the log on stderr; with the screen drawn on
+  // the terminal, stderr's lines wait until it is given back.
+  ScreenProgress screen(console, windows);
+  RunLog log(STDERR_FILENO, display->Interactive() && isatty(STDERR_FILENO));
+  ProgressFanOut progress;
+  progress.Add(screen);
+  progress.Add(log);
+  log.ShowHostPaths([&hostFs](std::string_view name) { return hostFs.ShownPath(std::string(name)); });
+  NoticeOutput fileLayerOutput(console, progress);
+  SharedFile files(fs, clock, fileLayerOutput, std::getenv("RETRY_COUNT"));
   windows.InitWindows();
   ErrorBox errorBox;
   errorBox.Init();
-  ScreenProgress progress(console, windows, &log);
   DiskEffects diskEffects(fs, files);
   TestRunEffects testEffects(testView);
   Effects& effects = switches.options.test ? static_cast<Effects&>(testEffects) : diskEffects;
   console.StartConsoleWindow(Env("PCB"), Env("OVCRT"));
   // Nothing else names the variable behind a drive that is not mapped.
-  hostFs.OnUnmappedDrive([&console, &log](char drive) {
-    if (console.CursorX() != 1) console.WriteLine("");
+  hostFs.OnUnmappedDrive([&progress](char drive) {
     const std::string letter(1, drive);
-    const std::string line = " Drive " + letter + ": is not mapped: set VNT_DRIVE_" + letter +
-                             " to the directory that stands for it";
-    console.WriteLine(line);
-    log.Failure(line);
+    progress.Notice(NoticeKind::kUnmappedDrive,
+                    " Drive " + letter + ": is not mapped: set VNT_DRIVE_" + letter +
+                        " to the directory that stands for it");
   });
 
   int exitCode = 0;
@@ -170,12 +172,12 @@ int ProgramMain(int argc, char** argv) {
       exitCode = halt.exitCode;
     } catch (const RuntimeError& error) {
       ShowErrorBox(errorBox, console, error);
-      log.RuntimeFailure(error);
+      progress.RunFailed(error);
       exitCode = error.code;
     } catch (const std::bad_alloc&) {
       const RuntimeError error{203, 0, 0};  // heap overflow
       ShowErrorBox(errorBox, console, error);
-      log.RuntimeFailure(error);
+      progress.RunFailed(error);
       exitCode = error.code;
     }
     counters = run.counters;
@@ -197,8 +199,7 @@ int ProgramMain(int argc, char** argv) {
       ShowLastRowBelow(console.Screen());
     }
   }
-  log.Finished(counters, tally, exitCode & 0xFF);
-  log.Release();
+  progress.RunEnded(counters, tally, exitCode & 0xFF);
   return exitCode & 0xFF;
 }
 

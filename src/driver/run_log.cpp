@@ -52,12 +52,20 @@ std::string SwitchesText(const RunOptions& options) {
 
 RunLog::~RunLog() { Release(); }
 
-void RunLog::Started(const ClockReading& now, std::string_view configFile,
-                     const RunOptions& options, int numDays) {
+void RunLog::RunStarted(const ClockReading& now, std::string_view configFile,
+                        const RunOptions& options, int numDays) {
   started_ = true;
   testRun_ = options.test;
   Emit("vnt: run started " + Stamp(now) + ", configuration " + PlainLine(configFile) +
        ", switches " + SwitchesText(options) + ", NUMDAYS " + std::to_string(numDays));
+}
+
+void RunLog::Notice(NoticeKind kind, std::string_view text, std::string_view where) {
+  if (kind == NoticeKind::kFailedCall) {
+    FailureOn(text, where);
+  } else if (IsFailure(kind)) {
+    Failure(text, where);
+  }
 }
 
 void RunLog::Failure(std::string_view line, std::string_view where) {
@@ -84,7 +92,7 @@ void RunLog::FailureOn(std::string_view line, std::string_view name) {
   Emit("vnt: " + text + HostPathNote(name));
 }
 
-void RunLog::RuntimeFailure(const RuntimeError& error) {
+void RunLog::RunFailed(const RuntimeError& error) {
   const int16_t code = static_cast<int16_t>(error.code);
   std::string line = "vnt: run-time error " + std::to_string(code);
   if (const std::string wording = ErrorWording(code); !wording.empty()) {
@@ -101,7 +109,8 @@ void RunLog::RuntimeFailure(const RuntimeError& error) {
   Emit(std::move(line));
 }
 
-void RunLog::Checked(std::string_view checked, std::string_view failed, std::string_view name) {
+void RunLog::ChangesChecked(std::string_view checked, std::string_view failed,
+                            std::string_view name) {
   std::string line = "vnt: checked before any change: " + std::string(checked);
   if (!failed.empty()) {
     failed_ = true;
@@ -111,7 +120,7 @@ void RunLog::Checked(std::string_view checked, std::string_view failed, std::str
   Emit(std::move(line));
 }
 
-void RunLog::Finished(const RunCounters& counters, const RunTally& tally, int exitCode) {
+void RunLog::RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) {
   if (!started_ && !failed_) return;
   std::string line = "vnt: " + std::string(testRun_ ? "test " : "") +
                      std::string(exitCode == 0 ? "run completed" : "run stopped") +
@@ -127,6 +136,7 @@ void RunLog::Finished(const RunCounters& counters, const RunTally& tally, int ex
                                : "\n");
   if (terminal_) {
     summary_ = std::move(line);
+    Release();
   } else {
     Write(line);
   }
@@ -152,16 +162,6 @@ void RunLog::Release() {
   if (summary_.empty()) return;
   Write(summary_);
   summary_.clear();
-}
-
-void LoggedConsoleOutput::WriteLine(std::string_view text) {
-  console_.WriteLine(text);
-  log_.Failure(text);
-}
-
-void LoggedConsoleOutput::WriteFailedCall(std::string_view text, std::string_view name) {
-  console_.WriteLine(text);
-  log_.FailureOn(text, name);
 }
 
 }  // namespace vnt

@@ -9,20 +9,15 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/console_output.h"
+#include "run/progress.h"
 
 namespace vnt {
-
-struct RunCounters;
-struct RunOptions;
-struct RunTally;
-struct RuntimeError;
 
 /// The host path a DOS name leads to, for the log's lines; empty when it leads nowhere
 /// (a drive that is not mapped).
 using HostPathOf = std::function<std::string(std::string_view dosName)>;
 
-class RunLog {
+class RunLog : public QuietProgress {
  public:
   /// fd: where the lines go. terminal: the fd is the terminal the screen is drawn on; the
   /// person saw the run and its failures there, so only the summary is written, on
@@ -31,28 +26,30 @@ class RunLog {
   ~RunLog();
 
   /// The first line: when the run started, its configuration file, switches and NUMDAYS.
-  void Started(const ClockReading& now, std::string_view configFile, const RunOptions& options,
-               int numDays);
-  /// Where the DOS names of the log's lines lead on the host.
-  void ShowHostPaths(HostPathOf hostPathOf) { hostPathOf_ = std::move(hostPathOf); }
+  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
+                  int numDays) override;
   /// A failure line as the console shows it (code page 437, perhaps with a bell); where,
   /// when given, says what it is about ("VNT.CFG:3") and comes before it.
-  void Failure(std::string_view line, std::string_view where = {});
-  /// A failure line about the DOS name `name`, followed by the host path it leads to.
-  void FailureOn(std::string_view line, std::string_view name);
-  /// A run-time error: its code, wording, what was being done, the DOS name and its host
-  /// path ("run-time error 3 (path not found) creating C:\X\Y.ZIP (/srv/c/X/Y.ZIP)").
-  void RuntimeFailure(const RuntimeError& error);
+  /// A notice about a failed call names the DOS name's host path after it.
+  void Notice(NoticeKind kind, std::string_view text, std::string_view where = {}) override;
+  /// Where the DOS names of the log's lines lead on the host.
+  void ShowHostPaths(HostPathOf hostPathOf) { hostPathOf_ = std::move(hostPathOf); }
   /// What a changing run checked before its first change; with `failed`, the check that
   /// failed and the DOS name it was about.
-  void Checked(std::string_view checked, std::string_view failed, std::string_view name);
+  void ChangesChecked(std::string_view checked, std::string_view failed,
+                      std::string_view name) override;
+  /// A run-time error: its code, wording, what was being done, the DOS name and its host
+  /// path ("run-time error 3 (path not found) creating C:\X\Y.ZIP (/srv/c/X/Y.ZIP)").
+  void RunFailed(const RuntimeError& error) override;
   /// The last line, once the run has got as far as its configuration or a failure; for
-  /// a test run it says that its counts are of what would have been done.
-  void Finished(const RunCounters& counters, const RunTally& tally, int exitCode);
-  /// Writes the summary held back for the terminal.
-  void Release();
+  /// a test run it says that its counts are of what would have been done. Told once the
+  /// terminal is given back, it also writes the summary held back for it.
+  void RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) override;
 
  private:
+  void Failure(std::string_view line, std::string_view where);
+  void FailureOn(std::string_view line, std::string_view name);
+  void Release();
   void Emit(std::string line);
   // " (host path)" of a DOS name, or what stands in for it.
   std::string HostPathNote(std::string_view name) const;
@@ -65,20 +62,6 @@ class RunLog {
   bool failed_ = false;
   std::string summary_;  // held for the terminal
   HostPathOf hostPathOf_;
-};
-
-/// Console output for the shared-file layer: every line reaches the console, and the
-/// DOS error lines also the run's log.
-class LoggedConsoleOutput : public ConsoleOutput {
- public:
-  LoggedConsoleOutput(ConsoleOutput& console, RunLog& log) : console_(console), log_(log) {}
-  void Write(std::string_view text) override { console_.Write(text); }
-  void WriteLine(std::string_view text) override;
-  void WriteFailedCall(std::string_view text, std::string_view name) override;
-
- private:
-  ConsoleOutput& console_;
-  RunLog& log_;
 };
 
 /// The switches in force, each with its slash, in a fixed order.

@@ -54,11 +54,15 @@ TEST(RunLog, StartFailuresAndSummaryForCron) {
   RunTally tally{3, 1, 5, 1, 123456};
   {
     RunLog log(out.fd(), false);
-    log.Started(At(2, 5, 9), "C:\\PCB\\VNT.CFG", options, 365);
+    log.RunStarted(At(2, 5, 9), "C:\\PCB\\VNT.CFG", options, 365);
     // A console line: its bell, line ends and padding go; code page 437 becomes UTF-8.
-    log.Failure("\a DOS error [5] on file [C:\\DL1\\\xE1.ZIP] during [OPEN]  \r\n");
-    log.Failure("   ");  // nothing to say
-    log.Finished(counters, tally, 0);
+    log.Notice(NoticeKind::kFailure,
+               "\a DOS error [5] on file [C:\\DL1\\\xE1.ZIP] during [OPEN]  \r\n");
+    log.Notice(NoticeKind::kFailure, "   ");  // nothing to say
+    // The marks of the run's course are the screen's only.
+    log.Notice(NoticeKind::kAreaExcluded, "C:\\DL2" + std::string(kExcludedSuffix));
+    log.Notice(NoticeKind::kTestRunStarted, kTestRunStartedLine);
+    log.RunEnded(counters, tally, 0);
   }
   EXPECT_EQ(out.Read(),
             "vnt: run started 2026-12-03 02:05:09, configuration C:\\PCB\\VNT.CFG, switches "
@@ -71,11 +75,9 @@ TEST(RunLog, StartFailuresAndSummaryForCron) {
 TEST(RunLog, InATerminalOnlyTheSummaryFollowsOnceTheTerminalIsGivenBack) {
   LogPipe out;
   RunLog log(out.fd(), true);
-  log.Started(At(23, 59, 0), "VNT.CFG", RunOptions{}, 730);
-  log.Failure("Can't find file X");
-  log.Finished(RunCounters{}, RunTally{}, 3);
-  log.Release();
-  log.Release();  // once only
+  log.RunStarted(At(23, 59, 0), "VNT.CFG", RunOptions{}, 730);
+  log.Notice(NoticeKind::kRefused, "Can't find file X");
+  log.RunEnded(RunCounters{}, RunTally{}, 3);
   EXPECT_EQ(out.Read(),
             "vnt: run stopped, exit code 3: 0 entries read, 0 expired entries acted on, "
             "0 listings rewritten, 0 files removed, 0 moved, 0 truncated, 0 bytes freed\n");
@@ -87,8 +89,8 @@ TEST(RunLog, ATestRunSaysItsCountsAreOfWhatWouldHaveBeenDone) {
   options.remove = options.test = true;
   {
     RunLog log(out.fd(), false);
-    log.Started(At(4, 0, 0), "VNT.CFG", options, 730);
-    log.Finished(RunCounters{}, RunTally{1, 2, 0, 0, 10}, 0);
+    log.RunStarted(At(4, 0, 0), "VNT.CFG", options, 730);
+    log.RunEnded(RunCounters{}, RunTally{1, 2, 0, 0, 10}, 0);
   }
   EXPECT_EQ(out.Read(),
             "vnt: run started 2026-12-03 04:00:00, configuration VNT.CFG, switches /REMOVE "
@@ -124,27 +126,24 @@ TEST(RunLog, ErrorLinesNameTheOperationTheDosNameAndTheHostPath) {
     {
       RunLog log(out.fd(), false);
       log.ShowHostPaths(host);
-      log.RuntimeFailure(c.error);
+      log.RunFailed(c.error);
     }
     EXPECT_EQ(out.Read(), std::string(c.line) + "\n");
   }
-  // The shared-file layer's line and a caller's failed open get the host path too; the
-  // console keeps its line as it was.
+  // The shared-file layer's line and a caller's failed open get the host path too.
   struct Screen : ConsoleOutput {
-    void Write(std::string_view text) override { shown += text; }
-    void WriteLine(std::string_view text) override { shown += std::string(text) + "\n"; }
-    std::string shown;
+    void Write(std::string_view) override {}
+    void WriteLine(std::string_view) override {}
   } screen;
   LogPipe out;
   {
     RunLog log(out.fd(), false);
     log.ShowHostPaths(host);
-    LoggedConsoleOutput console(screen, log);
+    NoticeOutput console(screen, log);
     console.WriteFailedCall(" DOS error [3] on file [C:\\A\\B] during [CREAT]", "C:\\A\\B");
-    log.FailureOn("DOS ERROR: Path not found D:\\DIR1.$$$", "D:\\DIR1.$$$");
-    log.Checked("2 listings", "opening a listing (file not found)", "C:\\DIR9");
+    log.Notice(NoticeKind::kFailedCall, "DOS ERROR: Path not found D:\\DIR1.$$$", "D:\\DIR1.$$$");
+    log.ChangesChecked("2 listings", "opening a listing (file not found)", "C:\\DIR9");
   }
-  EXPECT_EQ(screen.shown, " DOS error [3] on file [C:\\A\\B] during [CREAT]\n");
   EXPECT_EQ(out.Read(),
             "vnt: DOS error [3] on file [C:\\A\\B] during [CREAT] (/srv/bbs/c/A\\B)\n"
             "vnt: DOS ERROR: Path not found D:\\DIR1.$$$ (drive D: is not mapped)\n"
@@ -157,7 +156,7 @@ TEST(RunLog, NoSummaryForARunThatNeverStarted) {
   LogPipe out;
   {
     RunLog log(out.fd(), false);
-    log.Finished(RunCounters{}, RunTally{}, 1);
+    log.RunEnded(RunCounters{}, RunTally{}, 1);
   }
   EXPECT_EQ(out.Read(), "");
 }

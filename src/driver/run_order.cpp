@@ -19,7 +19,7 @@ std::string PipeIndent(int16_t pipe) {
 }
 
 void RunScans(Run& run) {
-  if (run.options.test) run.progress.TestRunStarted();
+  if (run.options.test) run.progress.Notice(NoticeKind::kTestRunStarted, kTestRunStartedLine);
   if (!run.options.conf) ScanMainBoard(run);
   ScanConferences(run);
   FinishRun(run);

@@ -52,21 +52,6 @@ Look LookOf(EntryDeed deed) {
 
 }  // namespace
 
-void ScreenProgress::RunStarted(const ClockReading& now, std::string_view configFile,
-                                const RunOptions& options, int numDays) {
-  if (log_ != nullptr) log_->Started(now, configFile, options, numDays);
-}
-
-void ScreenProgress::Failure(std::string_view line) {
-  console_.WriteLine(line);
-  if (log_ != nullptr) log_->Failure(line);
-}
-
-void ScreenProgress::LineRefused(std::string_view line, std::string_view where) {
-  console_.WriteLine(line);
-  if (log_ != nullptr) log_->Failure(line, where);
-}
-
 const std::string& ScreenProgress::AgeMessage(std::string_view verb, const DirEntry& entry) {
   line_.assign(verb);
   line_ += entry.Name;
@@ -76,7 +61,7 @@ const std::string& ScreenProgress::AgeMessage(std::string_view verb, const DirEn
   return line_;
 }
 
-void ScreenProgress::LoadStarted(LoadStage stage) {
+void ScreenProgress::Loading(LoadStage stage) {
   TitleChanged();
   switch (stage) {
     case LoadStage::kExcludeList:
@@ -94,18 +79,7 @@ void ScreenProgress::LoadStarted(LoadStage stage) {
   }
 }
 
-void ScreenProgress::OpenFailed(uint16_t result, std::string_view name) {
-  const std::string line = OpenFailureLine(result, name);
-  console_.WriteLine(line);
-  if (log_ != nullptr) log_->FailureOn(line, name);
-}
-
 void ScreenProgress::Halting() { console_.ShowCursor(); }
-
-void ScreenProgress::ChangesChecked(std::string_view checked, std::string_view failed,
-                                    std::string_view name) {
-  if (log_ != nullptr) log_->Checked(checked, failed, name);
-}
 
 // Shown before every entry; written only when another title stood there.
 void ScreenProgress::ShowScanTitle(ScanKind scan) {
@@ -131,34 +105,30 @@ void ScreenProgress::AreaStarted(ScanKind scan, const Area& area) {
                      kBrown);
 }
 
-void ScreenProgress::ExcludeHit(ExcludeHitKind kind, std::string_view name) {
-  line_.assign(name);
-  line_ += " <- Skipping, Found In Exclude List";
-  LogMessage(line_, kind == ExcludeHitKind::kEntry ? kWhite : kLightGreen);
-  console_.Transcript(line_);
-}
-
-void ScreenProgress::ListingStarted(ScanKind scan) {
+void ScreenProgress::ListingOpened(ScanKind scan) {
   // The conference scan's console lines (the closing window's) come in light magenta.
   if (scan == ScanKind::kConferences) console_.SetTextColor(kLightMagenta);
 }
 
-void ScreenProgress::EntryStarting(ScanKind scan) { ShowScanTitle(scan); }
-
-void ScreenProgress::DownloadListHit(const DirEntry&) {
-  // Only where the next console lines appear depends on the download list.
-  console_.MoveCursor(1, 3);
-  console_.SetTextColor(kLightGreen);
-}
-
-void ScreenProgress::EntryDated(const DirEntry& entry) { dateLine_.Show(console_, entry.DateField); }
-
-void ScreenProgress::EntryCounted(const RunCounters& counters) {
-  entryCounter_.ShowCount(console_, counters.entriesRead, "", kEntryCounterWidth);
-  ShowExpiredCounter(counters);
-}
-
-void ScreenProgress::EntryKept(const DirEntry& entry) {
+void ScreenProgress::EntryJudged(ScanKind scan, const JudgedEntry& judged) {
+  const DirEntry& entry = judged.entry;
+  ShowScanTitle(scan);
+  if (judged.downloadListed) {
+    // Only where the next console lines appear depends on the download list.
+    console_.MoveCursor(1, 3);
+    console_.SetTextColor(kLightGreen);
+  }
+  if (judged.verdict == EntryVerdict::kExcluded) {
+    line_.assign(entry.Name);
+    line_ += kExcludedSuffix;
+    LogMessage(line_, kWhite);
+    console_.Transcript(line_);
+  } else if (judged.verdict != EntryVerdict::kMarked) {
+    dateLine_.Show(console_, entry.DateField);
+  }
+  entryCounter_.ShowCount(console_, judged.counters.entriesRead, "", kEntryCounterWidth);
+  ShowExpiredCounter(judged.counters);
+  if (judged.verdict != EntryVerdict::kYoung && judged.verdict != EntryVerdict::kExcluded) return;
   // Not in the transcript: a large board keeps millions of files. The text before the
   // name stays in place from entry to entry, with room for the longest name after it.
   constexpr size_t kMessageRoom = kKeepingLead.size() + kEntryNameWidth;
@@ -168,11 +138,11 @@ void ScreenProgress::EntryKept(const DirEntry& entry) {
              kLightGreen);
 }
 
-void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,
-                                  const RunCounters& counters) {
-  ShowExpiredCounter(counters);
-  const Look look = LookOf(deed);
-  if (deed == EntryDeed::kEntryDeleted) {
+void ScreenProgress::DeedStarted(const Deed& deed) {
+  const DirEntry& entry = deed.entry;
+  ShowExpiredCounter(deed.counters);
+  const Look look = LookOf(deed.kind);
+  if (deed.kind == EntryDeed::kEntryDeleted) {
     line_.assign(look.text);
     line_ += entry.Name;
     line_ += " *** File is ";
@@ -183,26 +153,6 @@ void ScreenProgress::EntryActedOn(EntryDeed deed, const DirEntry& entry,
   }
   LogMessage(line_, look.colour);
   console_.Transcript(line_);
-}
-
-void ScreenProgress::FileKept(KeptFile reason, std::string_view name) {
-  const char* label = "";
-  switch (reason) {
-    case KeptFile::kUnsafeName: label = "Unsafe file name skipped : "; break;
-    case KeptFile::kNotRegular: label = "Not a regular file, kept : "; break;
-    case KeptFile::kSameFile: label = "Same file as its off-line copy, kept : "; break;
-    case KeptFile::kNotLookedAt: label = "Existence test failed, kept : "; break;
-    case KeptFile::kOtherNames: label = "Has other names, kept : "; break;
-    case KeptFile::kOtherOffline: label = "Another file of that name is off-line, kept : "; break;
-    case KeptFile::kChanged: label = "Changed during its move, kept : "; break;
-    case KeptFile::kAmbiguous: label = "Several files of that name, kept : "; break;
-  }
-  // Also in the run's log: the sysop should learn that a file was refused.
-  Failure(label + std::string(name));
-}
-
-void ScreenProgress::DeleteFailed(std::string_view name) {
-  Failure("Could not delete file : " + std::string(name));
 }
 
 void ScreenProgress::ListingClosing(ScanKind scan) {
@@ -225,7 +175,7 @@ void ScreenProgress::ListingStepMade(ListingStep step, std::string_view name) {
   console_.WriteLine(name);
 }
 
-void ScreenProgress::ListingClosed(ScanKind scan) {
+void ScreenProgress::ListingClosed(ScanKind scan, ListingOutcome) {
   if (scan == ScanKind::kMainBoard) console_.WriteLine("");
   windows_.CloseWindow();
   // A run stopped from outside (a time limit) keeps the log of every listing it finished.
@@ -233,39 +183,46 @@ void ScreenProgress::ListingClosed(ScanKind scan) {
   TitleChanged();
 }
 
-// These lines also reach the run's log: cron mail should tell what was left, and why.
-void ScreenProgress::BoardHeldElsewhere(std::string_view name) {
-  console_.SetTextColor(kLightRed);
-  Failure("Another run holds the board, stopped: " + std::string(name));
+void ScreenProgress::Notice(NoticeKind kind, std::string_view text, std::string_view) {
+  switch (kind) {
+    case NoticeKind::kBoardHeld:
+    case NoticeKind::kListingLeft:
+      console_.SetTextColor(kLightRed);
+      console_.WriteLine(text);
+      return;
+    case NoticeKind::kUnmappedDrive:
+      if (console_.CursorX() != 1) console_.WriteLine("");
+      console_.WriteLine(text);
+      return;
+    case NoticeKind::kAreaExcluded:
+      LogMessage(text, kLightGreen);
+      console_.Transcript(text);
+      return;
+    case NoticeKind::kTestRunStarted:
+      LogMessage(text, kYellow);
+      console_.Transcript(text);
+      return;
+    case NoticeKind::kTestRunEnded:
+      console_.Transcript(text);
+      return;
+    case NoticeKind::kAborted:
+      Aborted(text);
+      return;
+    case NoticeKind::kFailure:
+    case NoticeKind::kFailedCall:
+    case NoticeKind::kRefused:
+    case NoticeKind::kFileKept:
+      console_.WriteLine(text);
+      return;
+  }
 }
 
-void ScreenProgress::ListingLeft(ListingLeftWhy why, std::string_view name) {
-  console_.SetTextColor(kLightRed);
-  Failure((why == ListingLeftWhy::kChanged ? "Listing changed during the run, left as it was: "
-                                           : "Listing in use, left as it was: ") +
-          std::string(name));
-}
-
-void ScreenProgress::FileInUse(std::string_view name) {
-  Failure("File in use, left as it is: " + std::string(name));
-}
-
-void ScreenProgress::TestRunStarted() {
-  const std::string line = "Test run: nothing on disk is changed";
-  LogMessage(line, kYellow);
-  console_.Transcript(line);
-}
-
-void ScreenProgress::TestRunEnded() {
-  console_.Transcript("Test run ended: nothing on disk was changed");
-}
-
-void ScreenProgress::Aborted() {
+void ScreenProgress::Aborted(std::string_view line) {
   TitleChanged();
   windows_.CloseWindow();
   console_.ClearScreen();
-  const std::string line = Utf8ToCp437("[φ <ESC> Pressed...Program Aborted! φ]");
-  windows_.WriteCentred(24, 2, 78, Centre(line, 39), MakeAttr(kBlink + kLightRed, kBlack));
+  windows_.WriteCentred(24, 2, 78, Centre(line, 39),
+                        MakeAttr(kBlink + kLightRed, kBlack));
   console_.Transcript(line);
   console_.ShowCursor();
 }

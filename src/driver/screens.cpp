@@ -21,7 +21,7 @@ constexpr const char* kCreditLine = "Keeps DIR listings and download areas curre
 constexpr const char* kKeyNotice = "Any key ends the show, ESC ends the run";
 
 [[noreturn]] void AbortTitleScreen(Run& run) {
-  run.progress.Aborted();
+  run.progress.Notice(NoticeKind::kAborted, AbortedLine());
   HaltRun(kExitFailure);
 }
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "driver/command_line.h"
-#include "support/test_run.h"
+#include "support/screen_run.h"
 #include "util/text.h"
 
 namespace vnt {
 namespace {
 
-using test::TestRun;
+using TestRun = test::ScreenRun;
 
 // No window is open: text goes to the whole screen.
 bool WholeScreenWindow(const Console& console) {

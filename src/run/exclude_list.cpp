@@ -7,7 +7,7 @@
 namespace vnt {
 
 void LoadExcludeList(Run& run) {
-  run.progress.LoadStarted(LoadStage::kExcludeList);
+  run.progress.Loading(LoadStage::kExcludeList);
   SharedTextFile file(run.files);
   file.AssignShared(run.settings.excludeFile);
   if (uint16_t result = file.OpenRead(); result != 0) {
@@ -18,7 +18,8 @@ void LoadExcludeList(Run& run) {
     }
     // A report can do without: the run goes on without exclusions, and no lookups are
     // made from here on.
-    run.progress.OpenFailed(result, run.settings.excludeFile);
+    run.progress.Notice(NoticeKind::kFailedCall, OpenFailureLine(result, run.settings.excludeFile),
+                        run.settings.excludeFile);
     run.settings.excludeFile.clear();
     return;
   }

@@ -88,11 +88,9 @@ TEST(ExcludeList, LookupIsExact) {
   for (const Case& c : cases) EXPECT_EQ(run.excludeList.Contains(c.name), c.want) << '"' << c.name << '"';
 }
 
-TEST(ExcludeList, TitleGoesOnTheProgressWindow) {
+TEST(ExcludeList, LoadingIsToldFirst) {
   Loaded loaded("A.ZIP\r\n");
-  EXPECT_EQ(loaded.t.ScreenText(22, 3, 36),
-            Utf8ToCp437("[ φ   Loading Exclude File List  φ ]"));
-  EXPECT_EQ(loaded.t.console.Screen().At(22, 3).attr, MakeAttr(14, 10));
+  EXPECT_EQ(loaded.t.recorded.events, std::vector<std::string>{"loading exclude list"});
 }
 
 TEST(ExcludeList, MissingFileIsReportedAndOnlyAReportGoesOnWithoutExclusions) {
@@ -113,8 +111,12 @@ TEST(ExcludeList, MissingFileIsReportedAndOnlyAReportGoesOnWithoutExclusions) {
     run.options.*c.option = true;
     run.errorBox.Init();
     EXPECT_EQ(loaded.t.Halts([&] { LoadExcludeList(run); }), c.exitCode);
-    EXPECT_EQ(loaded.t.display.lines,
-              std::vector<std::string>{"DOS ERROR: File not found C:\\VNT\\EXCLUDE.LST"});
+    const std::string failure =
+        "notice failed call: DOS ERROR: File not found C:\\VNT\\EXCLUDE.LST (at C:\\VNT\\EXCLUDE.LST)";
+    EXPECT_EQ(loaded.t.recorded.events,
+              c.exitCode == -1
+                  ? (std::vector<std::string>{"loading exclude list", failure})
+                  : (std::vector<std::string>{"loading exclude list", failure, "halting"}));
     if (c.exitCode != -1) continue;
     EXPECT_EQ(run.settings.excludeFile, "");
     EXPECT_FALSE(run.excludeList.Contains("ANY.ZIP"));

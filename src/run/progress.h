@@ -1,12 +1,16 @@
 #pragma once
-// What the judging and acting code tells about its work. It counts and decides; an
-// implementation of Progress owns every row, column, colour and text that shows it
-// (the screen, and through it the headless transcript).
+// What the judging and acting code tells about its work, each event once its outcome is
+// known. It counts and decides; a listener owns every row, column, colour and text that
+// shows it (the screen, and through it the headless transcript; the run's log on stderr).
+// ProgressFanOut hands every event to each listener in turn.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/console_output.h"
 
 namespace vnt {
 
@@ -14,6 +18,8 @@ struct Area;
 struct DirEntry;
 struct RunCounters;
 struct RunOptions;
+struct RunTally;
+struct RuntimeError;
 
 /// The two walks over the areas.
 enum class ScanKind { kMainBoard, kConferences };
@@ -21,13 +27,48 @@ enum class ScanKind { kMainBoard, kConferences };
 /// The steps of loading that show in the progress window's title.
 enum class LoadStage { kExcludeList, kBoardFiles, kConferenceFiles };
 
-/// What was done to an expired entry.
+/// What the judgement made of an entry.
+enum class EntryVerdict : uint8_t {
+  kYoung,     ///< dated, no older than NUMDAYS: kept
+  kExcluded,  ///< the exclude list names it: kept, not dated
+  kAged,      ///< dated, older than NUMDAYS: expired
+  kMarked,    ///< marked DELETED (or OFF-LINE under /REMOVE): expired, not dated
+};
+
+/// An entry judged and counted.
+struct JudgedEntry {
+  const DirEntry& entry;
+  EntryVerdict verdict;
+  bool downloadListed;  ///< its name is in the download list
+  const RunCounters& counters;
+};
+
+/// What is done to an expired entry.
 enum class EntryDeed {
   kReported,
   kMoved,
   kFileDeleted,   ///< removed with its file, for its age
   kEntryDeleted,  ///< removed, its file already marked DELETED or OFF-LINE
   kTruncated,
+};
+
+/// How a deed ended.
+enum class DeedResult : uint8_t {
+  kPending,   ///< told as it starts: the outcome follows
+  kDone,      ///< the entry changed, and its file where the deed has one
+  kNoFile,    ///< the entry changed; the file was not there, or its name was unsafe
+  kFileLeft,  ///< the entry changed; the file could not be touched and stays (see the notice)
+  kKept,      ///< given up: the entry stays as it stood (see the notice)
+};
+
+/// A deed on an expired entry: told as it starts (the counters count it), and once done
+/// with its result and the bytes it freed.
+struct Deed {
+  EntryDeed kind;
+  const DirEntry& entry;
+  const RunCounters& counters;
+  DeedResult result = DeedResult::kPending;
+  int64_t bytesFreed = 0;
 };
 
 /// Why a listed file is left as it stands, its entry unchanged.
@@ -41,9 +82,6 @@ enum class KeptFile {
   kChanged,     ///< under /MOVE, the file changed (or was replaced) while it was copied
   kAmbiguous,   ///< the listed name matches several files that differ in letter case
 };
-
-/// Why an entry or an area is not acted on although the exclude list names it.
-enum class ExcludeHitKind { kEntry, kArea };
 
 /// Why a listing with entries acted on keeps its old text.
 enum class ListingLeftWhy {
@@ -61,6 +99,38 @@ enum class ListingStep {
   kDeletingTemporary, ///< the unused temporary file
 };
 
+/// How a listing was closed.
+enum class ListingOutcome {
+  kSetAside,   ///< its new text written, to be renamed with its group
+  kUnchanged,  ///< nothing acted on: its temporary file is gone
+};
+
+/// The kinds of the lines a run tells besides its entries. Every kind but the last four
+/// is a failure line, which the run's log repeats.
+enum class NoticeKind {
+  kFailure,        ///< why the run cannot go on, or what it could not do
+  kFailedCall,     ///< a call or an open that failed on the DOS name given as where
+  kRefused,        ///< a configuration value or keyword refused, or the file missing
+  kBoardHeld,      ///< another run holds the board's lock; this one stops
+  kListingLeft,    ///< a listing keeps its old text
+  kFileKept,       ///< a listed file is not touched
+  kUnmappedDrive,  ///< a drive letter stands for no directory
+  kAreaExcluded,   ///< an area that the exclude list names
+  kTestRunStarted, ///< a test run (/TEST) starts its scans: nothing on disk changes
+  kTestRunEnded,
+  kAborted,        ///< ESC ended the run
+};
+
+bool IsFailure(NoticeKind kind);
+
+/// The texts of notices, in the screen's code page.
+std::string KeptFileLine(KeptFile reason, std::string_view name);
+std::string ListingLeftLine(ListingLeftWhy why, std::string_view name);
+std::string AbortedLine();
+inline constexpr std::string_view kExcludedSuffix = " <- Skipping, Found In Exclude List";
+inline constexpr std::string_view kTestRunStartedLine = "Test run: nothing on disk is changed";
+inline constexpr std::string_view kTestRunEndedLine = "Test run ended: nothing on disk was changed";
+
 class Progress {
  public:
   virtual ~Progress() = default;
@@ -69,66 +139,134 @@ class Progress {
   virtual void RunStarted(const ClockReading& now, std::string_view configFile,
                           const RunOptions& options, int numDays) = 0;
   /// A stage of loading starts.
-  virtual void LoadStarted(LoadStage stage) = 0;
-  /// A file that will not open: its failure line.
-  virtual void OpenFailed(uint16_t result, std::string_view name) = 0;
-  /// A line that tells why the run cannot go on, or what it could not do, written at the
-  /// console in the colour set before.
-  virtual void Failure(std::string_view line) = 0;
-  /// A line of a file the run reads is refused: its failure line as Failure takes it, and
-  /// where the line stands ("VNT.CFG:3"), which the run's log names before it.
-  virtual void LineRefused(std::string_view line, std::string_view where) = 0;
-  /// Another run holds the board's lock; this one stops.
-  virtual void BoardHeldElsewhere(std::string_view name) = 0;
-  /// The run stops early (a failure or ESC); called before the stop.
+  virtual void Loading(LoadStage stage) = 0;
+  /// A line besides the entries: a failure, a refusal, a mark of the run's course. text
+  /// is the line as the console shows it; where, when given, says what it is about: the
+  /// line refused ("VNT.CFG:3"), the DOS name of a failed call.
+  virtual void Notice(NoticeKind kind, std::string_view text, std::string_view where = {}) = 0;
+  /// The run stops early (a failure or ESC); told before the stop.
   virtual void Halting() = 0;
   /// A run that changes files has looked at what it needs before its first change:
   /// what it checked and, when one failed, that check and the DOS name it was about.
   /// Nothing shows on the screen; the failure's own line follows.
   virtual void ChangesChecked(std::string_view checked, std::string_view failed,
                               std::string_view name) = 0;
+  /// The run-time error that ended the run (the error box shows it).
+  virtual void RunFailed(const RuntimeError& error) = 0;
 
   /// An area of a scan is next.
   virtual void AreaStarted(ScanKind scan, const Area& area) = 0;
-  /// An area, or an entry, that the exclude list names.
-  virtual void ExcludeHit(ExcludeHitKind kind, std::string_view name) = 0;
   /// The area's listing and temporary file are open; its lines follow.
-  virtual void ListingStarted(ScanKind scan) = 0;
-  /// The next entry of the listing is looked for.
-  virtual void EntryStarting(ScanKind scan) = 0;
-
-  /// The entry's name is in the download list.
-  virtual void DownloadListHit(const DirEntry& entry) = 0;
-  /// The entry is being dated: its date field is judged for its age.
-  virtual void EntryDated(const DirEntry& entry) = 0;
-  /// The entry is judged and counted.
-  virtual void EntryCounted(const RunCounters& counters) = 0;
-  /// The entry stays as it is.
-  virtual void EntryKept(const DirEntry& entry) = 0;
-  /// The expired entry is acted on (the counters already count it).
-  virtual void EntryActedOn(EntryDeed deed, const DirEntry& entry,
-                            const RunCounters& counters) = 0;
-  /// A listed file is not touched, for the reason given.
-  virtual void FileKept(KeptFile reason, std::string_view name) = 0;
-  /// The expired entry's file is locked by another program: neither it nor its entry
-  /// is changed.
-  virtual void FileInUse(std::string_view name) = 0;
-  /// A moved file's source could not be deleted after its copy was made.
-  virtual void DeleteFailed(std::string_view name) = 0;
+  virtual void ListingOpened(ScanKind scan) = 0;
+  /// An entry of the listing is judged and counted; a kept one is then copied.
+  virtual void EntryJudged(ScanKind scan, const JudgedEntry& judged) = 0;
+  /// A deed on an expired entry starts, and ends.
+  virtual void DeedStarted(const Deed& deed) = 0;
+  virtual void DeedDone(const Deed& deed) = 0;
 
   /// The listing is closed: its steps follow, then ListingClosed.
   virtual void ListingClosing(ScanKind scan) = 0;
   virtual void ListingStepMade(ListingStep step, std::string_view name) = 0;
-  virtual void ListingClosed(ScanKind scan) = 0;
-  /// The listing is not rewritten: its temporary file is gone, the run goes on.
-  virtual void ListingLeft(ListingLeftWhy why, std::string_view name) = 0;
+  virtual void ListingClosed(ScanKind scan, ListingOutcome outcome) = 0;
 
-  /// A test run (/TEST) starts its scans, and has ended them: nothing on disk changes.
-  virtual void TestRunStarted() = 0;
-  virtual void TestRunEnded() = 0;
+  /// The run is over, whatever ended it, and the terminal given back.
+  virtual void RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) = 0;
+};
 
-  /// ESC ended the run.
-  virtual void Aborted() = 0;
+/// A listener that tells nothing; a listener takes the events it wants.
+class QuietProgress : public Progress {
+ public:
+  void RunStarted(const ClockReading&, std::string_view, const RunOptions&, int) override {}
+  void Loading(LoadStage) override {}
+  void Notice(NoticeKind, std::string_view, std::string_view = {}) override {}
+  void Halting() override {}
+  void ChangesChecked(std::string_view, std::string_view, std::string_view) override {}
+  void RunFailed(const RuntimeError&) override {}
+  void AreaStarted(ScanKind, const Area&) override {}
+  void ListingOpened(ScanKind) override {}
+  void EntryJudged(ScanKind, const JudgedEntry&) override {}
+  void DeedStarted(const Deed&) override {}
+  void DeedDone(const Deed&) override {}
+  void ListingClosing(ScanKind) override {}
+  void ListingStepMade(ListingStep, std::string_view) override {}
+  void ListingClosed(ScanKind, ListingOutcome) override {}
+  void RunEnded(const RunCounters&, const RunTally&, int) override {}
+};
+
+/// Every event to each listener, in the order they were added.
+class ProgressFanOut final : public Progress {
+ public:
+  void Add(Progress& listener) { listeners_.push_back(&listener); }
+
+  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
+                  int numDays) override {
+    for (Progress* p : listeners_) p->RunStarted(now, configFile, options, numDays);
+  }
+  void Loading(LoadStage stage) override {
+    for (Progress* p : listeners_) p->Loading(stage);
+  }
+  void Notice(NoticeKind kind, std::string_view text, std::string_view where = {}) override {
+    for (Progress* p : listeners_) p->Notice(kind, text, where);
+  }
+  void Halting() override {
+    for (Progress* p : listeners_) p->Halting();
+  }
+  void ChangesChecked(std::string_view checked, std::string_view failed,
+                      std::string_view name) override {
+    for (Progress* p : listeners_) p->ChangesChecked(checked, failed, name);
+  }
+  void RunFailed(const RuntimeError& error) override {
+    for (Progress* p : listeners_) p->RunFailed(error);
+  }
+  void AreaStarted(ScanKind scan, const Area& area) override {
+    for (Progress* p : listeners_) p->AreaStarted(scan, area);
+  }
+  void ListingOpened(ScanKind scan) override {
+    for (Progress* p : listeners_) p->ListingOpened(scan);
+  }
+  void EntryJudged(ScanKind scan, const JudgedEntry& judged) override {
+    for (Progress* p : listeners_) p->EntryJudged(scan, judged);
+  }
+  void DeedStarted(const Deed& deed) override {
+    for (Progress* p : listeners_) p->DeedStarted(deed);
+  }
+  void DeedDone(const Deed& deed) override {
+    for (Progress* p : listeners_) p->DeedDone(deed);
+  }
+  void ListingClosing(ScanKind scan) override {
+    for (Progress* p : listeners_) p->ListingClosing(scan);
+  }
+  void ListingStepMade(ListingStep step, std::string_view name) override {
+    for (Progress* p : listeners_) p->ListingStepMade(step, name);
+  }
+  void ListingClosed(ScanKind scan, ListingOutcome outcome) override {
+    for (Progress* p : listeners_) p->ListingClosed(scan, outcome);
+  }
+  void RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) override {
+    for (Progress* p : listeners_) p->RunEnded(counters, tally, exitCode);
+  }
+
+ private:
+  std::vector<Progress*> listeners_;
+};
+
+/// Console output for the shared-file layer: its lines are failure notices, so that
+/// every listener has them; the text before a line goes straight to the console.
+class NoticeOutput : public ConsoleOutput {
+ public:
+  NoticeOutput(ConsoleOutput& console, Progress& progress)
+      : console_(console), progress_(progress) {}
+  void Write(std::string_view text) override { console_.Write(text); }
+  void WriteLine(std::string_view text) override {
+    progress_.Notice(NoticeKind::kFailure, text);
+  }
+  void WriteFailedCall(std::string_view text, std::string_view name) override {
+    progress_.Notice(NoticeKind::kFailedCall, text, name);
+  }
+
+ private:
+  ConsoleOutput& console_;
+  Progress& progress_;
 };
 
 }  // namespace vnt

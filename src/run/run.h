@@ -169,7 +169,7 @@ struct Run : Services {
 /// The failure line of a file that will not open, the normal cursor, and the end of the run.
 [[noreturn]] inline void HaltOnFailedOpen(Run& run, uint16_t result, std::string_view name,
                                           int exitCode) {
-  run.progress.OpenFailed(result, name);
+  run.progress.Notice(NoticeKind::kFailedCall, OpenFailureLine(result, name), name);
   run.progress.Halting();
   HaltRun(exitCode);
 }

@@ -11,11 +11,11 @@ TestRun::TestRun(bool interactive, bool testRun)
     : display(interactive),
       console(display, clock),
       windows(console),
-      files(testRun ? static_cast<FileSystem&>(testView) : fs, clock, console, "1"),
-      progress(console, windows),
+      files(testRun ? static_cast<FileSystem&>(testView) : fs, clock, fileLayerOutput, "1"),
       diskEffects(fs, files),
       run(Services{files.Fs(), clock, console, windows, files, errorBox, progress,
                    testRun ? static_cast<Effects&>(testEffects) : diskEffects, printer}) {
+  progress.Add(recorded);
   windows.InitWindows();
 }
 

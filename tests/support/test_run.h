@@ -1,17 +1,18 @@
 #pragma once
 // A whole Run for unit tests, wired to fakes: files in memory, a clock that moves only
-// when slept on, and a display with scripted keys that records the headless lines.
+// when slept on, a display with scripted keys that records the headless lines, and the
+// run's progress recorded.
 
 #include <functional>
 #include <string>
 
-#include "dirlist/disk_effects.h"
 #include "actions/printer.h"
+#include "dirlist/disk_effects.h"
 #include "dirlist/test_run_effects.h"
-#include "driver/screen_progress.h"
 #include "run/run.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_system.h"
+#include "support/recording_progress.h"
 #include "support/recording_display.h"
 
 namespace vnt::test {
@@ -45,9 +46,13 @@ class TestRun {
   CountingDisplay display;
   Console console;
   Windows windows;
+  // The run's progress reaches recorded; a test of what the screen shows adds its listener.
+  // The file layer's lines are failure notices, as in the program.
+  RecordingProgress recorded;
+  ProgressFanOut progress;
+  NoticeOutput fileLayerOutput{console, progress};
   SharedFile files;
   ErrorBox errorBox;
-  ScreenProgress progress;
   DiskEffects diskEffects;
   TestRunEffects testEffects{testView};
   Printer printer{"cat > /dev/null"};

@@ -1,0 +1,40 @@
+#pragma once
+// A Progress that keeps each event as a line of text, for tests of the judging and
+// acting code: what was told, in order, with its outcome.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/progress.h"
+
+namespace vnt::test {
+
+class RecordingProgress : public Progress {
+ public:
+  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
+                  int numDays) override;
+  void Loading(LoadStage stage) override;
+  void Notice(NoticeKind kind, std::string_view text, std::string_view where = {}) override;
+  void Halting() override;
+  void ChangesChecked(std::string_view checked, std::string_view failed,
+                      std::string_view name) override;
+  void RunFailed(const RuntimeError& error) override;
+  void AreaStarted(ScanKind scan, const vnt::Area& area) override;
+  void ListingOpened(ScanKind scan) override;
+  void EntryJudged(ScanKind scan, const JudgedEntry& judged) override;
+  void DeedStarted(const Deed& deed) override;
+  void DeedDone(const Deed& deed) override;
+  void ListingClosing(ScanKind scan) override;
+  void ListingStepMade(ListingStep step, std::string_view name) override;
+  void ListingClosed(ScanKind scan, ListingOutcome outcome) override;
+  void RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) override;
+
+  /// The events whose line begins with prefix ("notice", "judged", "done" ...).
+  std::vector<std::string> Lines(std::string_view prefix = "") const;
+  void Clear() { events.clear(); }
+
+  std::vector<std::string> events;
+};
+
+}  // namespace vnt::test
