@@ -1,6 +1,5 @@
 #include "support/listing_fixture.h"
 
-#include "dirlist/process_listing.h"
 #include "util/text.h"
 
 namespace vnt::test {
