@@ -135,7 +135,7 @@ int ProgramMain(int argc, char** argv) {
   RunLog log(STDERR_FILENO, display->Interactive() && isatty(STDERR_FILENO));
   ProgressFanOut progress;
   progress.Add(screen);
-  progress.Add(log);
+  progress.Add(log, /*judgements=*/false);
   log.ShowHostPaths([&hostFs](std::string_view name) { return hostFs.ShownPath(std::string(name)); });
   NoticeOutput fileLayerOutput(console, progress);
   SharedFile files(fs, clock, fileLayerOutput, std::getenv("RETRY_COUNT"));

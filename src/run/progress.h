@@ -196,7 +196,12 @@ class QuietProgress : public Progress {
 /// Every event to each listener, in the order they were added.
 class ProgressFanOut final : public Progress {
  public:
-  void Add(Progress& listener) { listeners_.push_back(&listener); }
+  /// judgements: the listener takes EntryJudged, told of every entry of every listing
+  /// (the hottest path of a run); one that has no use for it is not called for nothing.
+  void Add(Progress& listener, bool judgements = true) {
+    listeners_.push_back(&listener);
+    if (judgements) judging_.push_back(&listener);
+  }
 
   void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
                   int numDays) override {
@@ -225,7 +230,7 @@ class ProgressFanOut final : public Progress {
     for (Progress* p : listeners_) p->ListingOpened(scan);
   }
   void EntryJudged(ScanKind scan, const JudgedEntry& judged) override {
-    for (Progress* p : listeners_) p->EntryJudged(scan, judged);
+    for (Progress* p : judging_) p->EntryJudged(scan, judged);
   }
   void DeedStarted(const Deed& deed) override {
     for (Progress* p : listeners_) p->DeedStarted(deed);
@@ -248,6 +253,7 @@ class ProgressFanOut final : public Progress {
 
  private:
   std::vector<Progress*> listeners_;
+  std::vector<Progress*> judging_;
 };
 
 /// Console output for the shared-file layer: its lines are failure notices, so that
