@@ -199,9 +199,7 @@ void LoadConfiguration(Run& run) {
   run.table.confNames.clear();
   run.table.confAreas.clear();
 
-  run.windows.OpenWindow(kProgressWindow);
-  run.windows.WindowTitle(2, MakeAttr(11, 13), "[ \xED  Loading Configuration File  \xED ]");
-  c.WriteLine(" Loading Config File Commands......");
+  run.progress.Loading(LoadStage::kConfiguration);
   for (const std::string& arg : ReadSwitches(run.args).unknown) {
     run.progress.Notice(NoticeKind::kFailure, "Unknown switch ignored: " + Utf8ToCp437(arg));
   }

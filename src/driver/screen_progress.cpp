@@ -64,6 +64,12 @@ const std::string& ScreenProgress::AgeMessage(std::string_view verb, const DirEn
 void ScreenProgress::Loading(LoadStage stage) {
   TitleChanged();
   switch (stage) {
+    case LoadStage::kConfiguration:
+      windows_.OpenWindow(kProgressWindow);
+      windows_.WindowTitle(2, MakeAttr(kLightCyan, kLightMagenta),
+                           Utf8ToCp437("[ φ  Loading Configuration File  φ ]"));
+      console_.WriteLine(" Loading Config File Commands......");
+      return;
     case LoadStage::kExcludeList:
       windows_.WindowTitle(2, MakeAttr(kYellow, kLightGreen),
                            Utf8ToCp437("[ φ   Loading Exclude File List  φ ]"));

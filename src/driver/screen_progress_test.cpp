@@ -147,6 +147,9 @@ TEST(ScreenProgress, TitlesOfLoadingAndOfEachScan) {
     const char* title;
     uint8_t attr;
   } cases[] = {
+      {"configuration",
+       [](ScreenProgress& p, const Area&) { p.Loading(LoadStage::kConfiguration); }, 22,
+       "[ φ  Loading Configuration File  φ ]", MakeAttr(11, 13)},
       {"exclude list", [](ScreenProgress& p, const Area&) { p.Loading(LoadStage::kExcludeList); },
        22, "[ φ   Loading Exclude File List  φ ]", MakeAttr(14, 10)},
       {"board files", [](ScreenProgress& p, const Area&) { p.Loading(LoadStage::kBoardFiles); }, 22,

@@ -24,8 +24,9 @@ struct RuntimeError;
 /// The two walks over the areas.
 enum class ScanKind { kMainBoard, kConferences };
 
-/// The steps of loading that show in the progress window's title.
-enum class LoadStage { kExcludeList, kBoardFiles, kConferenceFiles };
+/// The steps of loading that show in the progress window's title; the configuration's
+/// opens the window.
+enum class LoadStage { kConfiguration, kExcludeList, kBoardFiles, kConferenceFiles };
 
 /// What the judgement made of an entry.
 enum class EntryVerdict : uint8_t {

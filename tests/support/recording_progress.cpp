@@ -72,6 +72,7 @@ const char* Name(ListingStep step) {
 
 const char* Name(LoadStage stage) {
   switch (stage) {
+    case LoadStage::kConfiguration: return "configuration";
     case LoadStage::kExcludeList: return "exclude list";
     case LoadStage::kBoardFiles: return "board files";
     case LoadStage::kConferenceFiles: return "conference files";
