@@ -4,11 +4,9 @@
 // run's progress recorded.
 
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "actions/printer.h"
-#include "dirlist/disk_effects.h"
-#include "dirlist/test_run_effects.h"
 #include "run/run.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_system.h"
@@ -33,6 +31,7 @@ class TestRun {
   /// interactive: the display claims a watcher, so waits for a person are made.
   /// testRun: the run does its deeds and reads fs as a test run (/TEST) does.
   explicit TestRun(bool interactive = false, bool testRun = false);
+  ~TestRun();
 
   /// Runs step and gives the exit code it stopped with: RunHalt's code, 1000 + the code
   /// of a run-time error, or -1 when step returned.
@@ -41,7 +40,18 @@ class TestRun {
   std::string ScreenText(int column, int row, int count);
 
   FakeFileSystem fs;
-  TestRunView testView{fs};
+
+ private:
+  // The test run's view of fs, the deeds of either kind of run and the printer: their
+  // types stand above the folders of most tests that take a TestRun, so they are made
+  // where those tests do not include them.
+  struct Deeds;
+  std::unique_ptr<Deeds> deeds_;
+  FileSystem& Disk(bool testRun);
+  Effects& EffectsOf(bool testRun);
+  TextDevice& Printer();
+
+ public:
   FakeClock clock;
   CountingDisplay display;
   Console console;
@@ -53,9 +63,6 @@ class TestRun {
   NoticeOutput fileLayerOutput{console, progress};
   SharedFile files;
   ErrorBox errorBox;
-  DiskEffects diskEffects;
-  TestRunEffects testEffects{testView};
-  Printer printer{"cat > /dev/null"};
   Run run;
 };
 
