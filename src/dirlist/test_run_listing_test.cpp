@@ -93,6 +93,7 @@ TEST(TestRunListing, GoesTheRealRunsWayAndChangesNoFile) {
     HandleListing(test);
 
     EXPECT_EQ(test.t.display.lines, real.t.display.lines);
+    EXPECT_EQ(test.t.recorded.events, real.t.recorded.events);
     EXPECT_EQ(test.run.counters.expiredActedOn, real.run.counters.expiredActedOn);
     EXPECT_EQ(Files(test.t.fs), before);
     EXPECT_NE(Files(real.t.fs), realBefore) << "the real run acted";
