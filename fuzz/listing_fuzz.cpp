@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Ending ending = Guarded([&] {
     if (o.report) {
       run.report.AssignShared(kReport);
-      run.report.OpenWrite();
+      run.report.OpenWriteNew();
       WriteReportHeader(run);
     }
     OpenListing& listing = run.listing;
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     listing.DirFileName = kListing;
     listing.TempFileName = kTemp;
     listing.Output.AssignShared(kTemp);
-    if (listing.Output.OpenWrite() != 0) HaltRun(1);
+    if (listing.Output.OpenWriteNew() != 0) HaltRun(1);
     listing.Input.AssignShared(kListing);
     if (listing.Input.OpenRead() != 0) HaltRun(3);
     ProcessListing(run, conference, [] {});

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SharedTextFile copy(t.files);
     copy.AssignShared(kCopy);
     copy.SetBufferSize(blockSize);
-    Check(copy.OpenWrite() == 0, "a new file opens for writing");
+    Check(copy.OpenWriteNew() == 0, "a new file opens for writing");
     for (const std::string& line : want) copy.WriteLine(line);
     copy.Close();
     Check(t.fs.Contents(kCopy) == Joined(want), "lines written end in CR LF, nothing else",

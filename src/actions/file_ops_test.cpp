@@ -273,7 +273,7 @@ TEST_F(FileOpsTest, FileOfThatNameOfflineIsNeverReplaced) {
       const std::string before = g.fs.Contents(kTarget);
       const ActionOutcome out = g.Act(MoveEntry, kGame + "\r\n");
       EXPECT_EQ(g.fs.Contents(kTarget), before);
-      EXPECT_EQ(g.fs.Calls(FsOp::kCreateNew), 0);
+      EXPECT_EQ(g.fs.Calls(FsOp::kCreateNew), 1);  // the listing's new text alone
       EXPECT_EQ(g.fs.Calls(FsOp::kRename), 0);
       if (c.moved) {
         EXPECT_EQ(out.temp, kGameMoved + "\r\n");
@@ -498,7 +498,7 @@ TEST_F(FileOpsTest, NoRegularFileAndTheFileItselfAsItsCopyKeepTheirEntries) {
     EXPECT_EQ(g.recorded.events, std::vector<std::string>{Kept(c.line)});
     // Nothing is deleted, copied or cut.
     EXPECT_EQ(g.fs.Calls(FsOp::kDelete), 0);
-    EXPECT_EQ(g.fs.Calls(FsOp::kCreateNew), 0);
+    EXPECT_EQ(g.fs.Calls(FsOp::kCreateNew), 1);  // the listing's new text alone
     EXPECT_EQ(g.fs.Calls(FsOp::kSetLength), 0);
     EXPECT_EQ(g.run.counters.pendingChanges, 0);
   }

@@ -108,7 +108,7 @@ TEST(Scan, ExcludedAreaIsNotOpened) {
   EXPECT_EQ(b.t.Halts([&] { ScanMainBoard(b.run); }), -1);
   EXPECT_TRUE(Told(b.t, "notice area excluded: C:\\DL2\\ <- Skipping, Found In Exclude List"));
   EXPECT_FALSE(Logged(b.t.fs, "open C:\\PCB\\DIR2"));
-  EXPECT_FALSE(Logged(b.t.fs, "create C:\\PCB\\DIR2.$$$"));
+  EXPECT_FALSE(Logged(b.t.fs, "createnew C:\\PCB\\DIR2.$$$"));
   EXPECT_EQ(b.run.counters.entriesRead, 2);
 }
 

@@ -169,8 +169,11 @@ int TestRunView::LockedByOthers(const std::string& name) {
   return 0;
 }
 
-int TestRunView::Create(const std::string& name, DosHandle& handle) {
-  if (Allowed(name)) return Passed(inner_.Create(name, handle), handle);
+int TestRunView::CreateNew(const std::string& name, DosHandle& handle) {
+  if (Allowed(name)) return Passed(inner_.CreateNew(name, handle), handle);
+  // A name that stands, in the picture or on the disk, is taken, as in a real run.
+  FileIdentity taken;
+  if (Identify(name, taken) == 0) return kAccessDenied;
   // A creation fails where the directory is missing, in a test run as in a real one.
   if (const size_t start = NameStart(name); start > 0) {
     std::vector<std::string> names;
@@ -180,14 +183,6 @@ int TestRunView::Create(const std::string& name, DosHandle& handle) {
   }
   if (const int rc = GiveEmpty(name); rc != 0) return rc;
   return Open(name, 2, handle);
-}
-
-int TestRunView::CreateNew(const std::string& name, DosHandle& handle) {
-  if (Allowed(name)) return Passed(inner_.CreateNew(name, handle), handle);
-  // A name that stands, in the picture or on the disk, is taken, as in a real run.
-  FileIdentity taken;
-  if (Identify(name, taken) == 0) return kAccessDenied;
-  return Create(name, handle);
 }
 
 int TestRunView::Write(DosHandle handle, const char* buffer, size_t count, size_t& written) {

@@ -60,7 +60,6 @@ class TestRunView : public FileSystem {
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int LockedByOthers(const std::string& name) override;
   // A creation makes a file of the run's own under the name, in the picture.
-  int Create(const std::string& name, DosHandle& handle) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
   int Close(DosHandle handle) override;

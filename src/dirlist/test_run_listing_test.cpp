@@ -65,7 +65,7 @@ void HandleListing(AreaFixture& f) {
   CommitSetAside(f.run);
   OpenListing& listing = f.run.listing;
   listing.Cursor.Reset();
-  listing.Output.OpenWrite();
+  listing.Output.OpenWriteNew();
   listing.Input.OpenRead();
   ProcessListing(f.run, true, [] {});
   CloseListing(f.run, ScanKind::kConferences);

@@ -166,7 +166,7 @@ TEST(FinishRun, ReportGetsItsLastPage) {
   Finishing f;
   f.run.options.report = true;
   f.run.report.AssignShared("C:\\REPORT.TXT");
-  ASSERT_EQ(f.run.report.OpenWrite(), 0);
+  ASSERT_EQ(f.run.report.OpenWriteNew(), 0);
   ASSERT_EQ(f.t.Halts([&] { FinishRun(f.run); }), kReturned);
   EXPECT_FALSE(f.run.report.IsOpen());
   EXPECT_NE(f.t.fs.Contents("C:\\REPORT.TXT").find('\f'), std::string::npos);
@@ -199,7 +199,7 @@ TEST(FinishRun, PendingConferenceListingIsWrittenBack) {
     ASSERT_EQ(listing.Input.OpenRead(), 0);
     listing.Input.ReadLine(100);  // read to its end, as the scan left it
     listing.Output.AssignShared(listing.TempFileName);
-    ASSERT_EQ(listing.Output.OpenWrite(), 0);
+    ASSERT_EQ(listing.Output.OpenWriteNew(), 0);
     listing.Output.WriteLine("NEW");
     ASSERT_EQ(f.t.Halts([&] { FinishRun(f.run); }), kReturned);
     EXPECT_EQ(f.t.fs.Contents("C:\\CONF\\DIR1"), c.rewritten ? "NEW\r\n" : "OLD\r\n");

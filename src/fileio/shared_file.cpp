@@ -85,13 +85,6 @@ DosHandle SharedFile::AdoptShared(std::string_view name, DosHandle handle) {
   return handle;
 }
 
-DosHandle SharedFile::CreateShared(std::string_view name) {
-  if (!PrepareName(name)) return kNoHandle;
-  DosHandle handle = kNoHandle;
-  const int code = fs_.Create(currentFileName_, handle);
-  return Created(code, handle);
-}
-
 DosHandle SharedFile::CreateSharedNew(std::string_view name, bool quiet) {
   if (!PrepareName(name)) return kNoHandle;
   DosHandle handle = kNoHandle;

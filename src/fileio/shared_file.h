@@ -37,8 +37,6 @@ class SharedFile {
   /// A handle the caller opened for reading on the name itself, taken on as if
   /// OpenShared had given it: the name becomes the current one.
   DosHandle AdoptShared(std::string_view name, DosHandle handle);
-  /// Creates or truncates a file; -1 on failure.
-  DosHandle CreateShared(std::string_view name);
   /// Creates a file that must not exist yet, never through a link; -1 on failure.
   /// quiet: a failure is not reported (the caller looks, and tries again).
   DosHandle CreateSharedNew(std::string_view name, bool quiet = false);
@@ -52,7 +50,7 @@ class SharedFile {
   /// where nothing stands, with the owner and group of its directory. created: the file was
   /// missing and a creation was made, whether or not it succeeded. -1 on failure.
   DosHandle OpenSharedToAppend(std::string_view name, bool& created);
-  /// As CreateShared for the device that the name stands for; false on failure.
+  /// As CreateSharedNew for the device that the name stands for; false on failure.
   bool StartDevice(std::string_view name, TextDevice& device);
   /// As WriteShared, the bytes going to the device.
   bool WriteDevice(TextDevice& device, const char* buffer, uint32_t count);
@@ -81,7 +79,7 @@ class SharedFile {
   /// Waits on the tick clock; ends early at midnight.
   void PauseMs(int32_t ms);
 
-  /// The DOS code of the last OpenShared or CreateShared that failed (0 after a success).
+  /// The DOS code of the last open or creation that failed (0 after a success).
   int LastOpenError() const { return lastOpenError_; }
   /// A name as the layer uses it: trailing blanks and controls removed, never cut.
   static std::string PreparedName(std::string_view name);

@@ -130,10 +130,10 @@ TEST(SharedFileTest, NamesArePreparedBeforeUse) {
   layer.console.lines.clear();
   const int opens = layer.fs.Calls(FsOp::kOpen);
   EXPECT_EQ(layer.files.OpenShared("   ", 0), kNoHandle);
-  EXPECT_EQ(layer.files.CreateShared(" \t "), kNoHandle);
+  EXPECT_EQ(layer.files.CreateSharedNew(" \t "), kNoHandle);
   EXPECT_FALSE(layer.files.FileExists(""));
   EXPECT_EQ(layer.fs.Calls(FsOp::kOpen), opens);
-  EXPECT_EQ(layer.fs.Calls(FsOp::kCreate) + layer.fs.Calls(FsOp::kFind), 0);
+  EXPECT_EQ(layer.fs.Calls(FsOp::kCreateNew) + layer.fs.Calls(FsOp::kFind), 0);
   EXPECT_TRUE(layer.console.lines.empty());
   EXPECT_EQ(failedRead(h),
             std::vector<std::string>{Line("6", std::string(64, 'A') + "DIR1", "READ")});
@@ -203,7 +203,7 @@ TEST(SharedFileTest, WriteSeekAndTimesFailuresAreReportedOnce) {
 
 TEST(SharedFileTest, ShortWriteFailsWithoutALine) {
   Layer layer;
-  const DosHandle h = layer.files.CreateShared("OUT");
+  const DosHandle h = layer.files.CreateSharedNew("OUT");
   layer.fs.ShortWriteNth(1, 2);
   EXPECT_FALSE(layer.files.WriteShared(h, "abcd", 4));
   layer.fs.FailNth(FsOp::kWrite, 2, 101);

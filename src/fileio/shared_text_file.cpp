@@ -120,11 +120,6 @@ uint16_t SharedTextFile::OpenReadFrom(DosHandle handle) {
   return Opened(layer_.AdoptShared(name_, handle), Mode::kReading, false);
 }
 
-uint16_t SharedTextFile::OpenWrite() {
-  Close();
-  return Opened(layer_.CreateShared(name_), Mode::kWriting, true);
-}
-
 uint16_t SharedTextFile::OpenWriteNew(bool quiet) {
   Close();
   return Opened(layer_.CreateSharedNew(name_, quiet), Mode::kWriting, true);

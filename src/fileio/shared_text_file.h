@@ -40,18 +40,17 @@ class SharedTextFile {
   /// As OpenRead with a handle just opened for reading on the name (host access 0),
   /// still at the file's start.
   uint16_t OpenReadFrom(DosHandle handle);
-  uint16_t OpenWrite();
-  /// As OpenWrite for a file that must not exist yet; never writes through a link.
+  /// Opens for writing a file that must not exist yet; never writes through a link.
   /// quiet: a failure is not reported, and gives kReported all the same.
   uint16_t OpenWriteNew(bool quiet = false);
   /// Opens for appending, never through a link or a second name; a missing file is
   /// created where nothing stands, with its directory's owner and group.
   uint16_t OpenAppend();
-  /// As OpenWrite, the bytes going to the file `temporary`, for the caller to give the
+  /// As OpenWriteNew, the bytes going to the file `temporary`, for the caller to give the
   /// file's name once they are complete: what stands at the name now must be nothing or a
   /// regular file with no other name. Never writes through a link.
   uint16_t OpenWriteBeside(std::string_view temporary);
-  /// As OpenWrite, the bytes going to the device the name stands for; Sync waits until
+  /// As OpenWriteNew, the bytes going to the device the name stands for; Sync waits until
   /// the device has taken them all.
   uint16_t OpenWriteTo(TextDevice& device);
 

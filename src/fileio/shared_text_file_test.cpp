@@ -130,7 +130,7 @@ TEST(SharedTextFileTest, OpenResults) {
   for (const auto& c : cases) {
     layer.console.lines.clear();
     file.AssignShared(c.name);
-    const uint16_t result = c.how == 'r' ? file.OpenRead() : c.how == 'w' ? file.OpenWrite() : file.OpenAppend();
+    const uint16_t result = c.how == 'r' ? file.OpenRead() : c.how == 'w' ? file.OpenWriteNew() : file.OpenAppend();
     EXPECT_EQ(result, c.result) << c.how << " [" << c.name << "]";
     EXPECT_EQ(file.IsOpen(), c.result == 0) << c.how << " [" << c.name << "]";
     EXPECT_EQ(layer.console.lines.size(), c.lines) << c.how << " [" << c.name << "]";
@@ -142,9 +142,9 @@ TEST(SharedTextFileTest, OpenResults) {
 
   // Only a quiet "not found" gives 2; a create that fails with it was reported.
   layer.console.lines.clear();
-  layer.fs.FailNth(FsOp::kCreate, layer.fs.Calls(FsOp::kCreate) + 1, 2);
+  layer.fs.FailNth(FsOp::kCreateNew, layer.fs.Calls(FsOp::kCreateNew) + 1, 2);
   file.AssignShared("C:\\PCB\\LINK");
-  EXPECT_EQ(file.OpenWrite(), 65535);
+  EXPECT_EQ(file.OpenWriteNew(), 65535);
   EXPECT_EQ(layer.console.lines.size(), 1u);
 }
 
@@ -217,7 +217,7 @@ TEST(SharedTextFileTest, WrittenTextReachesTheDiskAtFlushAndClose) {
   Layer layer;
   SharedTextFile file(layer.files);
   file.AssignShared("REPORT");
-  ASSERT_EQ(file.OpenWrite(), 0);
+  ASSERT_EQ(file.OpenWriteNew(), 0);
   file.WriteLine("one");
   file.WriteLine("two");
   file.Write("thr");
@@ -238,7 +238,7 @@ TEST(SharedTextFileTest, FullBuffersAreWrittenAsTheyFill) {
   SharedTextFile file(layer.files);
   file.AssignShared("OUT");
   file.SetBufferSize(4);
-  ASSERT_EQ(file.OpenWrite(), 0);
+  ASSERT_EQ(file.OpenWriteNew(), 0);
   file.Write("abcdefghij");
   EXPECT_EQ(layer.fs.Contents("OUT"), "abcdefgh");
   EXPECT_EQ(layer.fs.Calls(FsOp::kWrite), 2);
@@ -250,7 +250,7 @@ TEST(SharedTextFileTest, SyncFlushesThenSyncs) {
   Layer layer;
   SharedTextFile file(layer.files);
   file.AssignShared("DIR1.$$$");
-  ASSERT_EQ(file.OpenWrite(), 0);
+  ASSERT_EQ(file.OpenWriteNew(), 0);
   file.WriteLine("entry");
   file.Sync();
   EXPECT_EQ(layer.fs.Contents("DIR1.$$$"), "entry\r\n");
@@ -267,9 +267,19 @@ TEST(SharedTextFileTest, FailedTransfersAreRunTimeErrors) {
     Layer layer;
     SharedTextFile file(layer.files);
     file.AssignShared("DIR1.$$$");
-    file.OpenWrite();
+    file.OpenWriteNew();
     file.WriteLine("entry");
     layer.fs.ShortWriteNth(1, 3);
+    EXPECT_EQ(RuntimeCode([&] { file.Flush(); }), 101);
+    EXPECT_TRUE(layer.console.lines.empty());
+  }
+  {  // a full disk that takes nothing: the write says so itself, and there is no line
+    Layer layer;
+    SharedTextFile file(layer.files);
+    file.AssignShared("OUT");
+    file.OpenWriteNew();
+    file.WriteLine("entry");
+    layer.fs.FailNth(FsOp::kWrite, 1, kDiskFull);
     EXPECT_EQ(RuntimeCode([&] { file.Flush(); }), 101);
     EXPECT_TRUE(layer.console.lines.empty());
   }
@@ -277,7 +287,7 @@ TEST(SharedTextFileTest, FailedTransfersAreRunTimeErrors) {
     Layer layer;
     SharedTextFile file(layer.files);
     file.AssignShared("OUT");
-    file.OpenWrite();
+    file.OpenWriteNew();
     file.WriteLine("entry");
     layer.fs.FailNth(FsOp::kWrite, 1, 5);
     EXPECT_EQ(RuntimeCode([&] { file.Close(); }), 101);
@@ -304,7 +314,7 @@ TEST(SharedTextFileTest, WrongModeIsARunTimeError) {
   reading.AssignShared("IN");
   reading.OpenRead();
   writing.AssignShared("OUT");
-  writing.OpenWrite();
+  writing.OpenWriteNew();
   const struct {
     const char* what;
     std::function<void()> step;
@@ -327,7 +337,7 @@ TEST(SharedTextFileTest, ReopenClosesFirstAndWritesWhatWasBuffered) {
   Layer layer;
   SharedTextFile file(layer.files);
   file.AssignShared("LOG");
-  file.OpenWrite();
+  file.OpenWriteNew();
   file.WriteLine("kept");
   ASSERT_EQ(file.OpenRead(), 0);
   EXPECT_EQ(ReadAll(file, 100), std::vector<std::string>{"kept"});
@@ -350,7 +360,7 @@ TEST(SharedTextFileTest, RealListingOverTheHostFileSystem) {
   in.AssignShared("C:\\BEEHIVE\\DIR1  ");
   ASSERT_EQ(in.OpenRead(), 0);
   out.AssignShared("C:\\BEEHIVE\\DIR1.$$$");
-  ASSERT_EQ(out.OpenWrite(), 0);
+  ASSERT_EQ(out.OpenWriteNew(), 0);
   std::vector<std::string> lines;
   while (!in.AtEnd()) {
     lines.push_back(in.ReadLine(100));
@@ -421,19 +431,6 @@ TEST(SharedTextFileTest, OffsetIsWhereTheHandleStands) {
   out.AssignShared("C:\\OLD");
   ASSERT_EQ(out.OpenAppend(), 0);
   EXPECT_EQ(out.Offset(), -1) << "an append starts where the text ends: not kept";
-}
-
-TEST(SharedTextFileTest, FullDeviceIsADiskWriteError) {
-  HostFileSystem fs;
-  FakeClock clock;
-  RecordingConsole console;
-  SharedFile files(fs, clock, console, nullptr);
-  SharedTextFile out(files);
-  out.AssignShared("/dev/full");
-  ASSERT_EQ(out.OpenWrite(), 0);
-  out.WriteLine("entry");
-  EXPECT_EQ(RuntimeCode([&] { out.Flush(); }), 101);
-  EXPECT_TRUE(console.lines.empty());
 }
 
 }  // namespace

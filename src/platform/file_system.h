@@ -83,8 +83,6 @@ class FileSystem {
     }
     return code;
   }
-  /// Creates a file with normal attributes, truncating one that exists.
-  virtual int Create(const std::string& name, DosHandle& handle) = 0;
   /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.
   virtual int CreateNew(const std::string& name, DosHandle& handle) = 0;
   /// The kind and identity of the named entry itself; 2 or 3 when it does not exist,

@@ -218,32 +218,24 @@ int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& 
   return 0;
 }
 
-int HostFileSystem::CreateWith(const std::string& name, int flags, int look, DosHandle& handle) {
+int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
+  // The name is made as spelled.
   PathResolver::Found found;
-  if (int code = Look(name, found, look); code != 0) return code;
+  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
   // Never through a link; a device or pipe the sysop names is opened as given, without
-  // waiting on it.
+  // waiting on it. O_EXCL also refuses a link of that name, even one that points nowhere.
   if (found.exists && S_ISLNK(found.st.st_mode)) return kAccessDenied;
   Directory& dir = *found.dir;
   if (!found.exists) resolver_.Changing(dir);
   const int fd = Retried([&] {
-    return openat(dir.fd(), found.leaf.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    return openat(dir.fd(), found.leaf.c_str(),
+                  O_RDWR | O_EXCL | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   });
   if (fd < 0) return errno == ELOOP || errno == ENXIO ? kAccessDenied : DosCodeFromErrno(errno);
   if (!found.exists) resolver_.Changed(dir, found.leaf, true);
   handle = fd;
   return 0;
-}
-
-int HostFileSystem::Create(const std::string& name, DosHandle& handle) {
-  return CreateWith(name, O_RDWR | O_TRUNC, 0, handle);
-}
-
-int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
-  // O_EXCL also refuses a link of that name, even one that points nowhere; the name is
-  // made as spelled.
-  return CreateWith(name, O_RDWR | O_EXCL, PathResolver::kAsSpelled, handle);
 }
 
 int HostFileSystem::Identify(const std::string& name, FileIdentity& identity) {

@@ -25,7 +25,6 @@ class HostFileSystem : public FileSystem {
   int Open(const std::string& name, int access, DosHandle& handle) override;
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
-  int Create(const std::string& name, DosHandle& handle) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
   int Identify(const std::string& name, FileIdentity& identity) override;
   int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
@@ -70,8 +69,6 @@ class HostFileSystem : public FileSystem {
   // A name found for a call on it: a name that leads out of its drive is "path not
   // found" like any other; only the looks (Identify, IdentifyName) tell it apart.
   int Look(const std::string& name, PathResolver::Found& found, int flags = 0);
-  // Create and CreateNew: open flags, and how the name is looked up.
-  int CreateWith(const std::string& name, int flags, int look, DosHandle& handle);
   // The file a name stands for, opened to look at its locks (a link is followed only
   // beneath its drive, the open itself follows none).
   int OpenToLook(const std::string& name, int& fd);

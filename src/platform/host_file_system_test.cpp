@@ -167,7 +167,7 @@ TEST(HostFileSystemTest, CreateWriteSeekReadAndCut) {
   Board b;
   std::filesystem::create_directories(b.dir / "pcb");
   DosHandle h;
-  ASSERT_EQ(b.fs.Create("C:\\PCB\\DIR1.$$$", h), 0);
+  ASSERT_EQ(b.fs.CreateNew("C:\\PCB\\DIR1.$$$", h), 0);
   size_t n = 0;
   EXPECT_EQ(b.fs.Write(h, "hello world", 11, n), 0);
   EXPECT_EQ(n, 11u);
@@ -185,10 +185,8 @@ TEST(HostFileSystemTest, CreateWriteSeekReadAndCut) {
   EXPECT_EQ(b.fs.Close(h), 0);
   EXPECT_EQ(ReadFile(b.dir / "pcb/DIR1.$$$"), "hello");
 
-  ASSERT_EQ(b.fs.Create("c:\\pcb\\dir1.$$$", h), 0);  // an existing file is cut to nothing
-  b.fs.Close(h);
-  EXPECT_EQ(ReadFile(b.dir / "pcb/DIR1.$$$"), "");
-  EXPECT_EQ(b.fs.Create("C:\\NODIR\\X", h), 3);
+  EXPECT_EQ(b.fs.CreateNew("C:\\PCB\\DIR1.$$$", h), 5);  // the name is taken
+  EXPECT_EQ(b.fs.CreateNew("C:\\NODIR\\X", h), 3);
   EXPECT_EQ(b.fs.Close(h), 6);
 }
 
@@ -218,8 +216,8 @@ TEST(HostFileSystemTest, UnnamedFilesAreOpenedAgainAndNothingElseIs) {
 
 TEST(HostFileSystemTest, WriteOnAFullDiskIsDiskFull) {
   HostFileSystem fs;
-  DosHandle h;
-  ASSERT_EQ(fs.Create("/dev/full", h), 0);
+  const DosHandle h = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(h, 0);
   size_t n = 99;
   EXPECT_EQ(fs.Write(h, "x", 1, n), 101);
   EXPECT_EQ(n, 0u);
@@ -360,7 +358,7 @@ TEST(HostFileSystemTest, WildcardMatching) {
 TEST(HostFileSystemTest, FileTimesPackedAndPrecise) {
   Board b;
   DosHandle h;
-  ASSERT_EQ(b.fs.Create("C:\\STAMPED", h), 0);
+  ASSERT_EQ(b.fs.CreateNew("C:\\STAMPED", h), 0);
   // 1994-09-05 13:45:30 local time, as DOS packs it.
   const uint16_t time = (13 << 11) | (45 << 5) | 15;
   const uint16_t date = ((1994 - 1980) << 9) | (9 << 5) | 5;
@@ -385,7 +383,7 @@ TEST(HostFileSystemTest, CopyRangeCopiesFromTheCurrentPositions) {
   WriteFile(b.dir / "src", "0123456789");
   DosHandle in, out;
   ASSERT_EQ(b.fs.Open("C:\\SRC", 0, in), 0);
-  ASSERT_EQ(b.fs.Create("C:\\DST", out), 0);
+  ASSERT_EQ(b.fs.CreateNew("C:\\DST", out), 0);
   int64_t pos;
   b.fs.Seek(in, 2, 0, pos);
   size_t copied = 0, total = 0;
@@ -424,7 +422,7 @@ TEST(HostFileSystemTest, LetterCaseFollowsTheProgramsOwnChangesAndThoseOfOthers)
   EXPECT_EQ(host("C:\\FILES\\KEPT.ZIP"), files + "/kept.zip");
   EXPECT_EQ(host("C:\\FILES\\OLD.ZIP"), files + "/OLD.ZIP");
   DosHandle h = kNoHandle;
-  ASSERT_EQ(b.fs.Create("C:\\FILES\\new.zip", h), 0);
+  ASSERT_EQ(b.fs.CreateNew("C:\\FILES\\new.zip", h), 0);
   b.fs.Close(h);
   EXPECT_EQ(host("C:\\FILES\\NEW.ZIP"), files + "/new.zip");
   ASSERT_EQ(b.fs.Delete("C:\\FILES\\NEW.ZIP"), 0);

@@ -27,7 +27,7 @@ void AreaFixture::OpenListing(const std::string& text, const std::string& name,
   listing.DirFileName = name;
   listing.TempFileName = name + ".$$$";
   listing.Output.AssignShared(listing.TempFileName);
-  listing.Output.OpenWrite();
+  listing.Output.OpenWriteNew();
   listing.Input.AssignShared(name);
   listing.Input.OpenRead();
 }

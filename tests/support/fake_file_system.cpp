@@ -182,23 +182,6 @@ int FakeFileSystem::Open(const std::string& name, int access, DosHandle& handle)
   return 0;
 }
 
-int FakeFileSystem::Create(const std::string& name, DosHandle& handle) {
-  handle = kNoHandle;
-  const std::string key = Key(name);
-  if (int code = Enter(FsOp::kCreate, "create " + name, key)) return code;
-  if (!DirectoryExists(ParentKey(key))) return 3;
-  if (DirectoryExists(key)) return 5;
-  auto& file = files_[key];
-  if (!file) {
-    file = std::make_shared<File>();
-    file->spelled = name;
-  }
-  file->data.clear();
-  handle = nextHandle_++;
-  handles_[handle] = Handle{file, name, key, 2, 0};
-  return 0;
-}
-
 int FakeFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   const std::string key = Key(name);

@@ -25,7 +25,7 @@ namespace vnt::test {
 
 /// The kinds of calls, for counting and for faults. kTimes covers getting and setting.
 enum class FsOp {
-  kOpen, kCreate, kRead, kWrite, kSeek, kSetLength, kClose, kTimes, kSync, kCopy,
+  kOpen, kRead, kWrite, kSeek, kSetLength, kClose, kTimes, kSync, kCopy,
   kDelete, kRename, kReplace, kLink, kSyncDir, kFind, kCreateNew, kIdentify, kLock, kOwner,
   kCount,  ///< not a call: how many kinds there are
 };
@@ -80,7 +80,7 @@ class FakeFileSystem : public FileSystem {
   /// Called at the start of every call with its log entry, before it is made: a test
   /// changes the files there as another program would in the middle of a run.
   std::function<void(const std::string& entry)> onCall;
-  /// Every call, in order: "open NAME", "create NAME", "read NAME", "write NAME",
+  /// Every call, in order: "open NAME", "read NAME", "write NAME",
   /// "seek NAME", "setlength NAME", "close NAME", "gettime NAME", "settime NAME",
   /// "sync NAME", "copy IN OUT", "delete NAME", "rename FROM TO", "replace FROM TO",
   /// "link FROM TO", "syncdir NAME", "syncfs NAME", "find PATTERN", "createnew NAME", "identify NAME",
@@ -88,7 +88,6 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> log;
 
   int Open(const std::string& name, int access, DosHandle& handle) override;
-  int Create(const std::string& name, DosHandle& handle) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
   int Identify(const std::string& name, FileIdentity& identity) override;
   int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;

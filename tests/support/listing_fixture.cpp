@@ -19,7 +19,7 @@ ActionOutcome ListingFixture::Act(Action action, const std::string& listing,
   open.Input.AssignShared(kListing);
   open.Input.OpenRead();
   open.Output.AssignShared(kTemp);
-  open.Output.OpenWrite();
+  open.Output.OpenWriteNew();
   open.Cursor.Advance();
   run.entry.Name = Cut(ExtractWords(1, 1, open.Cursor.Line()), 12);
   run.entry.DateField = Cut(ExtractWords(3, 1, open.Cursor.Line()), 8);
@@ -36,7 +36,7 @@ ActionOutcome ListingFixture::Act(Action action, const std::string& listing,
 
 void ListingFixture::OpenReport() {
   run.report.AssignShared(kReport);
-  run.report.OpenWrite();
+  run.report.OpenWriteNew();
 }
 
 std::string ListingFixture::CloseReport() {
