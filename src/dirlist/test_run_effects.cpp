@@ -72,31 +72,28 @@ int TestRunView::Passed(int rc, DosHandle handle) {
   return rc;
 }
 
-int TestRunView::Open(const std::string& name, int access, DosHandle& handle) {
-  if (Allowed(name)) return Passed(inner_.Open(name, access, handle), handle);
+int TestRunView::OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                                std::optional<FileIdentity>& opened) {
+  opened.reset();
+  if (Allowed(name)) {
+    return Passed(inner_.OpenIdentified(name, access, handle, opened), handle);
+  }
   const Picture* changed = Changed(name);
   if (changed != nullptr && changed->kind == Picture::kGone) return kFileNotFound;
   if (changed != nullptr && changed->kind == Picture::kOwn) {
     const int rc = inner_.ReopenUnnamed(changed->own, handle);
-    if (rc == 0) own_.insert(handle);
-    return rc;
+    if (rc != 0) return rc;
+    own_.insert(handle);
+    FileIdentity identity;
+    if (inner_.IdentifyHandle(handle, identity) == 0) opened = identity;
+    return 0;
   }
   // A link refused by a real run's open is refused here too.
   const int noLink = access & kOpenNoLink;
-  const int rc = inner_.Open(changed != nullptr ? changed->realName : name, noLink, handle);
+  const int rc = inner_.OpenIdentified(changed != nullptr ? changed->realName : name, noLink,
+                                       handle, opened);
   if (rc == 0 && (access & ~kOpenNoLink) != 0) written_[handle] = name;
   return rc;
-}
-
-int TestRunView::OpenIdentified(const std::string& name, int access, DosHandle& handle,
-                                std::optional<FileIdentity>& opened) {
-  if (Allowed(name)) {
-    return Passed(inner_.OpenIdentified(name, access, handle, opened), handle);
-  }
-  if (Changed(name) == nullptr && (access & ~kOpenNoLink) == 0) {
-    return inner_.OpenIdentified(name, access, handle, opened);
-  }
-  return FileSystem::OpenIdentified(name, access, handle, opened);
 }
 
 int TestRunView::IdentifyThrough(const std::string& name, FileIdentity& identity,

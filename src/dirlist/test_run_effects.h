@@ -52,7 +52,6 @@ class TestRunView : public FileSystem {
   // Looks: answered from the picture for a name a deed changed, else by the disk. A disk
   // file is only ever opened for reading; what is written to one opened for writing is
   // answered as written and goes nowhere.
-  int Open(const std::string& name, int access, DosHandle& handle) override;
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
   int Identify(const std::string& name, FileIdentity& identity) override;

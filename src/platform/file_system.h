@@ -68,20 +68,14 @@ class FileSystem {
 
   /// Opens an existing regular file; access 0 read, 1 write, 2 read and write, plus
   /// kOpenNoLink. Denies others nothing; never waits on a pipe or device, and gives 5 for
-  /// anything but a regular file.
-  virtual int Open(const std::string& name, int access, DosHandle& handle) = 0;
-  /// As Open, and what the open saw of the file: its identity and its size then (nullopt
-  /// when that could not be told).
+  /// anything but a regular file. opened: what the open saw of the file, its identity and
+  /// its size then (nullopt when that could not be told).
   virtual int OpenIdentified(const std::string& name, int access, DosHandle& handle,
-                             std::optional<FileIdentity>& opened) {
-    const int code = Open(name, access, handle);
-    FileIdentity identity;
-    if (code == 0 && IdentifyHandle(handle, identity) == 0) {
-      opened = identity;
-    } else {
-      opened.reset();
-    }
-    return code;
+                             std::optional<FileIdentity>& opened) = 0;
+  /// As OpenIdentified, for a caller that does not look at what it opened.
+  int Open(const std::string& name, int access, DosHandle& handle) {
+    std::optional<FileIdentity> opened;
+    return OpenIdentified(name, access, handle, opened);
   }
   /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.
   virtual int CreateNew(const std::string& name, DosHandle& handle) = 0;

@@ -168,26 +168,10 @@ HostFileSystem::~HostFileSystem() {
   if (runLock_ >= 0) close(runLock_);
 }
 
-int HostFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
-  struct stat st{};
-  return OpenRegular(name, access, handle, st);
-}
-
 int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandle& handle,
                                    std::optional<FileIdentity>& opened) {
-  struct stat st{};
-  const int code = OpenRegular(name, access, handle, st);
-  if (code == 0) {
-    opened = IdentityOf(st);
-  } else {
-    opened.reset();
-  }
-  return code;
-}
-
-int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& handle,
-                                struct stat& st) {
   handle = kNoHandle;
+  opened.reset();
   // A pipe or device must not hold the run up: the open does not wait, and what it
   // gives is refused below unless it is a regular file. A link has been followed (or
   // refused) by the resolution, so the open itself follows none.
@@ -210,11 +194,13 @@ int HostFileSystem::OpenRegular(const std::string& name, int access, DosHandle& 
     if (errno == ELOOP || errno == ENXIO) return kAccessDenied;
     return DosCodeFromErrno(errno);
   }
+  struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kAccessDenied;  // DOS opens no directory or device as a file
   }
   handle = fd;
+  opened = IdentityOf(st);
   return 0;
 }
 

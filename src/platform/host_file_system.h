@@ -22,7 +22,6 @@ class HostFileSystem : public FileSystem {
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-  int Open(const std::string& name, int access, DosHandle& handle) override;
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
@@ -64,8 +63,6 @@ class HostFileSystem : public FileSystem {
   void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
 
  private:
-  // Open, with the look at what was opened that tells a regular file.
-  int OpenRegular(const std::string& name, int access, DosHandle& handle, struct stat& st);
   // A name found for a call on it: a name that leads out of its drive is "path not
   // found" like any other; only the looks (Identify, IdentifyName) tell it apart.
   int Look(const std::string& name, PathResolver::Found& found, int flags = 0);

@@ -168,8 +168,10 @@ FakeFileSystem::Handle* FakeFileSystem::HandleOf(DosHandle handle) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
-int FakeFileSystem::Open(const std::string& name, int access, DosHandle& handle) {
+int FakeFileSystem::OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                                   std::optional<FileIdentity>& opened) {
   handle = kNoHandle;
+  opened.reset();
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kOpen, "open " + name, key)) return code;
   access &= ~kOpenNoLink;
@@ -179,6 +181,7 @@ int FakeFileSystem::Open(const std::string& name, int access, DosHandle& handle)
   if (it->second->kind != FileKind::kRegular) return 5;
   handle = nextHandle_++;
   handles_[handle] = Handle{it->second, name, key, access, 0};
+  opened = IdentityOf(*it->second);
   return 0;
 }
 

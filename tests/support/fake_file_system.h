@@ -87,7 +87,8 @@ class FakeFileSystem : public FileSystem {
   /// "locked NAME", "runlock NAME", "setowner NAME", "setmode NAME". Handle calls name the file as opened.
   std::vector<std::string> log;
 
-  int Open(const std::string& name, int access, DosHandle& handle) override;
+  int OpenIdentified(const std::string& name, int access, DosHandle& handle,
+                     std::optional<FileIdentity>& opened) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
   int Identify(const std::string& name, FileIdentity& identity) override;
   int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
