@@ -96,13 +96,12 @@ int TestRunView::OpenIdentified(const std::string& name, int access, DosHandle& 
   return rc;
 }
 
-int TestRunView::IdentifyThrough(const std::string& name, FileIdentity& identity,
-                                 OnDisk onDisk) {
+int TestRunView::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
   const Picture* changed = Changed(name);
-  if (changed == nullptr) return (inner_.*onDisk)(name, identity);
+  if (changed == nullptr) return inner_.Stat(name, at, identity);
   switch (changed->kind) {
     case Picture::kGone: return kFileNotFound;
-    case Picture::kDisk: return (inner_.*onDisk)(changed->realName, identity);
+    case Picture::kDisk: return inner_.Stat(changed->realName, at, identity);
     case Picture::kOwn: break;
   }
   if (const int rc = inner_.IdentifyHandle(changed->own, identity); rc != 0) return rc;
@@ -110,14 +109,6 @@ int TestRunView::IdentifyThrough(const std::string& name, FileIdentity& identity
   identity.links = 1;
   identity.spellings = 1;
   return 0;
-}
-
-int TestRunView::Identify(const std::string& name, FileIdentity& identity) {
-  return IdentifyThrough(name, identity, &FileSystem::Identify);
-}
-
-int TestRunView::IdentifyName(const std::string& name, FileIdentity& identity) {
-  return IdentifyThrough(name, identity, &FileSystem::IdentifyName);
 }
 
 int TestRunView::Find(const std::string& pattern, int attributes,

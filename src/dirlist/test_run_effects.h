@@ -54,8 +54,7 @@ class TestRunView : public FileSystem {
   // answered as written and goes nowhere.
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
-  int Identify(const std::string& name, FileIdentity& identity) override;
-  int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int LockedByOthers(const std::string& name) override;
   // A creation makes a file of the run's own under the name, in the picture.
@@ -111,9 +110,6 @@ class TestRunView : public FileSystem {
   int Passed(int rc, DosHandle handle);
   // The picture a deed gave the name; null when none did.
   const Picture* Changed(const std::string& name) const;
-  // A look at a name: a changed one from the picture, else on the disk.
-  using OnDisk = int (FileSystem::*)(const std::string&, FileIdentity&);
-  int IdentifyThrough(const std::string& name, FileIdentity& identity, OnDisk onDisk);
 
   FileSystem& inner_;
   ChangeAllowed allowed_;

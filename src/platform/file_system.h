@@ -79,9 +79,20 @@ class FileSystem {
   }
   /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.
   virtual int CreateNew(const std::string& name, DosHandle& handle) = 0;
-  /// The kind and identity of the named entry itself; 2 or 3 when it does not exist,
+  /// What a look at a name sees: the entry itself, a link as a link, its spellings
+  /// counted; or the file the name stands for now, a link followed.
+  enum class LookAt { kEntry, kFile };
+  /// The kind and identity of what the name shows; 2 or 3 when it does not exist,
   /// kPathLeadsOut when the way to it leads out of its drive's directory.
-  virtual int Identify(const std::string& name, FileIdentity& identity) = 0;
+  virtual int Stat(const std::string& name, LookAt at, FileIdentity& identity) = 0;
+  /// The named entry itself.
+  int Identify(const std::string& name, FileIdentity& identity) {
+    return Stat(name, LookAt::kEntry, identity);
+  }
+  /// The file a name stands for now, a link followed.
+  int IdentifyName(const std::string& name, FileIdentity& identity) {
+    return Stat(name, LookAt::kFile, identity);
+  }
   /// The identity of an open file.
   virtual int IdentifyHandle(DosHandle handle, FileIdentity& identity) = 0;
   /// Reads up to count bytes; got is 0 at the end of the file.
@@ -131,9 +142,6 @@ class FileSystem {
   /// 3 when the directory is not there, 5 when it may not, 150 when it is read-only.
   virtual int MayCreateBeside(const std::string& name) = 0;
 
-  /// The file a name stands for now, a link followed (Identify looks at the link itself);
-  /// kPathLeadsOut as Identify gives it.
-  virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
   /// 0 when no other process holds a lock on the file (fcntl, OFD or flock, shared or
   /// exclusive), 33 (lock violation) when one does, or the code of a failed open.
   virtual int LockedByOthers(const std::string& name) = 0;

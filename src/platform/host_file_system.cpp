@@ -224,22 +224,14 @@ int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   return 0;
 }
 
-int HostFileSystem::Identify(const std::string& name, FileIdentity& identity) {
+int HostFileSystem::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
+  const bool entry = at == LookAt::kEntry;
   PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found, PathResolver::kCountSpellings); code != 0) {
-    return code;
-  }
+  const int flags = entry ? PathResolver::kCountSpellings : PathResolver::kFollowLink;
+  if (int code = resolver_.Resolve(name, found, flags); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   identity = IdentityOf(found.st);
-  identity.spellings = std::max<uint32_t>(found.spellings, 1);
-  return 0;
-}
-
-int HostFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
-  PathResolver::Found found;
-  if (int code = resolver_.Resolve(name, found, PathResolver::kFollowLink); code != 0) return code;
-  if (!found.exists) return kFileNotFound;
-  identity = IdentityOf(found.st);
+  if (entry) identity.spellings = std::max<uint32_t>(found.spellings, 1);
   return 0;
 }
 

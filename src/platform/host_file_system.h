@@ -25,7 +25,7 @@ class HostFileSystem : public FileSystem {
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
   int CreateNew(const std::string& name, DosHandle& handle) override;
-  int Identify(const std::string& name, FileIdentity& identity) override;
+  int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
   int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
   int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
@@ -46,7 +46,6 @@ class HostFileSystem : public FileSystem {
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int MayCreateBeside(const std::string& name) override;
-  int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int LockedByOthers(const std::string& name) override;
   int HandleLockedByOthers(DosHandle handle) override;
   int CreateUnnamed(DosHandle& handle) override;

@@ -200,7 +200,7 @@ int FakeFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
 }
 
 // Files are told apart by the object that holds them: a link made by Link shares it.
-int FakeFileSystem::Identify(const std::string& name, FileIdentity& identity) {
+int FakeFileSystem::Stat(const std::string& name, LookAt, FileIdentity& identity) {
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
   if (DirectoryExists(key)) {
@@ -425,19 +425,6 @@ int FakeFileSystem::MayCreateBeside(const std::string& name) {
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kIdentify, "may create beside " + name, key)) return code;
   return DirectoryExists(ParentKey(key)) ? 0 : 3;
-}
-
-int FakeFileSystem::IdentifyName(const std::string& name, FileIdentity& identity) {
-  const std::string key = Key(name);
-  if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
-  if (DirectoryExists(key)) {
-    identity = FileIdentity{FileKind::kDirectory, 1, std::hash<std::string>{}(key)};
-    return 0;
-  }
-  const auto it = files_.find(key);
-  if (it == files_.end()) return Missing(key);
-  identity = IdentityOf(*it->second);
-  return 0;
 }
 
 int FakeFileSystem::LockedByOthers(const std::string& name) {
