@@ -224,8 +224,7 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
   }
   // A file that another program holds a lock on is in use there (a node sending it, an
   // archiver testing it): it is not cut, moved or deleted.
-  const int locked = look.file.get() != kNoHandle ? run.fs.HandleLockedByOthers(look.file.get())
-                                                  : run.fs.LockedByOthers(source);
+  const int locked = run.fs.LockedByOthers(source, look.file.get());
   if (locked == kLockViolation) {
     run.progress.Notice(NoticeKind::kFileKept, "File in use, left as it is: " + source);
     look.state = ListedFile::kKept;

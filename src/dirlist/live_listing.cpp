@@ -67,17 +67,13 @@ std::string NewListingTail(Run& run, int64_t from) {
 
 }  // namespace
 
-int LockedByOthers(FileSystem& fs, DosHandle handle, const std::string& name) {
-  return handle != kNoHandle ? fs.HandleLockedByOthers(handle) : fs.LockedByOthers(name);
-}
-
 bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool& live) {
   const int64_t openedSize = run.listing.SizeWhenOpened;
   live = openedSize < 0;
   for (;;) {
     // A program that locks the listing is changing it or relies on it staying put.
     // Another file put under its name is found by the look that follows.
-    if (LockedByOthers(run.fs, run.listing.Input.Handle(), run.listing.DirFileName) ==
+    if (run.fs.LockedByOthers(run.listing.DirFileName, run.listing.Input.Handle()) ==
         kLockViolation) {
       LeaveListing(run, ListingLeftWhy::kInUse);
       return false;

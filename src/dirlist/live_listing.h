@@ -16,11 +16,6 @@ namespace vnt {
 /// the listing during the run.
 bool TakeAppendedLines(Run& run, const std::function<void()>& beforeEntry, bool& live);
 
-/// Whether another program holds a lock on the listing (kLockViolation, 0 or an open's
-/// code): asked through the run's own handle on it when there is one (kNoHandle: by its
-/// name), so that the listing as it is read is the one asked.
-int LockedByOthers(FileSystem& fs, DosHandle handle, const std::string& name);
-
 /// Right after the rename: lines that a node which had opened the listing before it
 /// appended to the old text are handled and go in after the new text, ahead of what
 /// nodes appended to the new listing since. On a live listing a second look follows a

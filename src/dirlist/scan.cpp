@@ -119,7 +119,7 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       CommitSetAside(run, beforeEntry);
       openQuietly();
     }
-    if (LockedByOthers(run.fs, opened, area.dirFile) == kLockViolation) {
+    if (run.fs.LockedByOthers(area.dirFile, opened) == kLockViolation) {
       if (opened != kNoHandle) run.fs.Close(opened);
       run.progress.Notice(NoticeKind::kListingLeft,
                           ListingLeftLine(ListingLeftWhy::kInUse, area.dirFile));

@@ -146,12 +146,13 @@ int TestRunView::Find(const std::string& pattern, int attributes,
   return HasWildcards(mask) ? kNoMoreFiles : kFileNotFound;
 }
 
-int TestRunView::LockedByOthers(const std::string& name) {
+int TestRunView::LockedByOthers(const std::string& name, DosHandle handle) {
+  if (handle != kNoHandle) return inner_.LockedByOthers(name, handle);
   const Picture* changed = Changed(name);
-  if (changed == nullptr) return inner_.LockedByOthers(name);
+  if (changed == nullptr) return inner_.LockedByOthers(name, kNoHandle);
   switch (changed->kind) {
     case Picture::kGone: return kFileNotFound;
-    case Picture::kDisk: return inner_.LockedByOthers(changed->realName);
+    case Picture::kDisk: return inner_.LockedByOthers(changed->realName, kNoHandle);
     case Picture::kOwn: break;
   }
   return 0;

@@ -56,7 +56,7 @@ class TestRunView : public FileSystem {
                      std::optional<FileIdentity>& opened) override;
   int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
-  int LockedByOthers(const std::string& name) override;
+  int LockedByOthers(const std::string& name, DosHandle handle) override;
   // A creation makes a file of the run's own under the name, in the picture.
   int CreateNew(const std::string& name, DosHandle& handle) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
@@ -86,13 +86,11 @@ class TestRunView : public FileSystem {
   int GetFileTime(DosHandle handle, DosFileTime& stamp) override {
     return inner_.GetFileTime(handle, stamp);
   }
-  int Sync(DosHandle handle) override { return inner_.Sync(handle); }
-  int SyncFileSystemOf(DosHandle handle) override { return inner_.SyncFileSystemOf(handle); }
+  int Synchronize(DosHandle handle, SyncScope scope) override {
+    return inner_.Synchronize(handle, scope);
+  }
   int SyncDirectoryOf(const std::string& name) override { return inner_.SyncDirectoryOf(name); }
   int MayCreateBeside(const std::string& name) override { return inner_.MayCreateBeside(name); }
-  int HandleLockedByOthers(DosHandle handle) override {
-    return inner_.HandleLockedByOthers(handle);
-  }
   int CreateUnnamed(DosHandle& handle) override { return inner_.CreateUnnamed(handle); }
   int ReopenUnnamed(DosHandle file, DosHandle& handle) override {
     return inner_.ReopenUnnamed(file, handle);

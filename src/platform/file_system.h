@@ -111,11 +111,14 @@ class FileSystem {
   virtual int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) = 0;
   /// Gives the open file permission bits (07777).
   virtual int SetMode(DosHandle handle, uint32_t mode) = 0;
+  /// What a sync puts on stable storage: the open file's data, or everything written to
+  /// the file system that holds it, in one step (the data of many files at once).
+  enum class SyncScope { kFile, kFileSystem };
+  virtual int Synchronize(DosHandle handle, SyncScope scope) = 0;
   /// Puts the file's data on stable storage.
-  virtual int Sync(DosHandle handle) = 0;
-  /// Puts everything written to the file system that holds the open file on stable
-  /// storage, in one step: the data of many files at once.
-  virtual int SyncFileSystemOf(DosHandle handle) = 0;
+  int Sync(DosHandle handle) { return Synchronize(handle, SyncScope::kFile); }
+  /// Puts the file system that holds the open file on stable storage.
+  int SyncFileSystemOf(DosHandle handle) { return Synchronize(handle, SyncScope::kFileSystem); }
   /// Copies up to count bytes from the current positions of in to out with the
   /// kernel's help; 1 (invalid function) when the platform cannot, so callers fall back.
   virtual int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) = 0;
@@ -143,10 +146,10 @@ class FileSystem {
   virtual int MayCreateBeside(const std::string& name) = 0;
 
   /// 0 when no other process holds a lock on the file (fcntl, OFD or flock, shared or
-  /// exclusive), 33 (lock violation) when one does, or the code of a failed open.
-  virtual int LockedByOthers(const std::string& name) = 0;
-  /// The same for a file the program has open, asked through its handle.
-  virtual int HandleLockedByOthers(DosHandle handle) = 0;
+  /// exclusive), 33 (lock violation) when one does, or the code of a failed open. Asked
+  /// through the program's own handle on the file when it has one, so that the file
+  /// asked is the one it reads; by the name when handle is kNoHandle.
+  virtual int LockedByOthers(const std::string& name, DosHandle handle) = 0;
   /// Makes a file that no directory holds, for reading and writing; it is gone once its
   /// last handle is closed.
   virtual int CreateUnnamed(DosHandle& handle) = 0;

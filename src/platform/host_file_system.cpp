@@ -326,14 +326,11 @@ int HostFileSystem::SetMode(DosHandle handle, uint32_t mode) {
   return DosCodeFromErrno(errno);
 }
 
-int HostFileSystem::SyncFileSystemOf(DosHandle handle) {
-  const int err = Retried([&] { return syncfs(handle); }) == 0 ? 0 : errno;
-  return err == 0 || err == EINVAL || err == EROFS ? 0 : DosCodeFromErrno(err);
-}
-
-int HostFileSystem::Sync(DosHandle handle) {
-  // A file's data and size.
-  const int err = Retried([&] { return fdatasync(handle); }) == 0 ? 0 : errno;
+int HostFileSystem::Synchronize(DosHandle handle, SyncScope scope) {
+  // Of a file, its data and size.
+  const int err = Retried([&] {
+    return scope == SyncScope::kFile ? fdatasync(handle) : syncfs(handle);
+  }) == 0 ? 0 : errno;
   if (err == 0) return 0;
   if (err == EINVAL || err == EROFS) return 0;  // a pipe or device has nothing to sync
   return DosCodeFromErrno(err);
@@ -558,16 +555,13 @@ int HostFileSystem::OpenToLook(const std::string& name, int& fd) {
   return 0;
 }
 
-int HostFileSystem::LockedByOthers(const std::string& name) {
+int HostFileSystem::LockedByOthers(const std::string& name, DosHandle handle) {
+  if (handle != kNoHandle) return HeldByOthers(handle) ? kLockViolation : 0;
   int fd = -1;
   if (int code = OpenToLook(name, fd); code != 0) return code;
   const bool held = HeldByOthers(fd);
   close(fd);
   return held ? kLockViolation : 0;
-}
-
-int HostFileSystem::HandleLockedByOthers(DosHandle handle) {
-  return HeldByOthers(handle) ? kLockViolation : 0;
 }
 
 int HostFileSystem::CreateUnnamed(DosHandle& handle) {

@@ -472,11 +472,11 @@ TEST(HostFileSystemTest, RunLockIsExclusiveAndGoesWithItsHolder) {
     return std::nullopt;
   };
   HostFileSystem other(env);
-  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT"), 0);
+  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT", kNoHandle), 0);
   // Asked through a handle opened before the lock was taken, the same answers.
   DosHandle opened = kNoHandle;
   ASSERT_EQ(other.Open("C:\\PCB\\PCBOARD.DAT", 0, opened), 0);
-  EXPECT_EQ(other.HandleLockedByOthers(opened), 0);
+  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT", opened), 0);
   {
     HostFileSystem holder(env);
     EXPECT_EQ(holder.HoldRunLock("C:\\PCB\\PCBOARD.DAT"), 0);
@@ -485,14 +485,14 @@ TEST(HostFileSystemTest, RunLockIsExclusiveAndGoesWithItsHolder) {
     ASSERT_EQ(holder.Open("C:\\PCB\\PCBOARD.DAT", 0, handle), 0);
     holder.Close(handle);
     EXPECT_EQ(other.HoldRunLock("c:\\pcb\\pcboard.dat"), kLockViolation);
-    EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT"), kLockViolation);
-    EXPECT_EQ(other.HandleLockedByOthers(opened), kLockViolation);
+    EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT", kNoHandle), kLockViolation);
+    EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT", opened), kLockViolation);
   }
-  EXPECT_EQ(other.HandleLockedByOthers(opened), 0);
+  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\PCBOARD.DAT", opened), 0);
   other.Close(opened);
   EXPECT_EQ(other.HoldRunLock("C:\\PCB\\PCBOARD.DAT"), 0);
   EXPECT_EQ(other.HoldRunLock("C:\\PCB\\MISSING.DAT"), 2);
-  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\MISSING.DAT"), 2);
+  EXPECT_EQ(other.LockedByOthers("C:\\PCB\\MISSING.DAT", kNoHandle), 2);
 }
 
 TEST(HostFileSystemTest, IdentityTellsAReplacedFileFromAGrownOne) {

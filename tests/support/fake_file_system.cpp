@@ -317,15 +317,10 @@ int FakeFileSystem::SetMode(DosHandle handle, uint32_t mode) {
   return 0;
 }
 
-int FakeFileSystem::SyncFileSystemOf(DosHandle handle) {
+int FakeFileSystem::Synchronize(DosHandle handle, SyncScope scope) {
   Handle* h = HandleOf(handle);
-  if (int code = Enter(FsOp::kSync, "syncfs " + (h ? h->name : "?"), h ? h->key : "")) return code;
-  return h == nullptr ? kBadHandle : 0;
-}
-
-int FakeFileSystem::Sync(DosHandle handle) {
-  Handle* h = HandleOf(handle);
-  if (int code = Enter(FsOp::kSync, "sync " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  const std::string verb = scope == SyncScope::kFile ? "sync " : "syncfs ";
+  if (int code = Enter(FsOp::kSync, verb + (h ? h->name : "?"), h ? h->key : "")) return code;
   return h == nullptr ? kBadHandle : 0;
 }
 
@@ -427,18 +422,17 @@ int FakeFileSystem::MayCreateBeside(const std::string& name) {
   return DirectoryExists(ParentKey(key)) ? 0 : 3;
 }
 
-int FakeFileSystem::LockedByOthers(const std::string& name) {
+int FakeFileSystem::LockedByOthers(const std::string& name, DosHandle handle) {
+  if (handle != kNoHandle) {
+    Handle* h = HandleOf(handle);
+    if (h == nullptr) return kBadHandle;
+    if (int code = Enter(FsOp::kLock, "locked " + h->name, h->key)) return code;
+    return LockedKey(h->key) ? kLockViolation : 0;
+  }
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kLock, "locked " + name, key)) return code;
   if (files_.count(key) == 0) return Missing(key);
   return LockedKey(key) ? kLockViolation : 0;
-}
-
-int FakeFileSystem::HandleLockedByOthers(DosHandle handle) {
-  Handle* h = HandleOf(handle);
-  if (h == nullptr) return kBadHandle;
-  if (int code = Enter(FsOp::kLock, "locked " + h->name, h->key)) return code;
-  return LockedKey(h->key) ? kLockViolation : 0;
 }
 
 bool FakeFileSystem::LockedKey(const std::string& key) const {

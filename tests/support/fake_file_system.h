@@ -101,8 +101,7 @@ class FakeFileSystem : public FileSystem {
   int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
   int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
   int SetMode(DosHandle handle, uint32_t mode) override;
-  int Sync(DosHandle handle) override;
-  int SyncFileSystemOf(DosHandle handle) override;
+  int Synchronize(DosHandle handle, SyncScope scope) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
@@ -111,8 +110,7 @@ class FakeFileSystem : public FileSystem {
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int MayCreateBeside(const std::string& name) override;
-  int LockedByOthers(const std::string& name) override;
-  int HandleLockedByOthers(DosHandle handle) override;
+  int LockedByOthers(const std::string& name, DosHandle handle) override;
   int CreateUnnamed(DosHandle& handle) override;
   int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
   int HoldRunLock(const std::string& name) override;
