@@ -214,16 +214,8 @@ int TestRunView::Delete(const std::string& name) {
   return Allowed(name) ? inner_.Delete(name) : kAccessDenied;
 }
 
-int TestRunView::Rename(const std::string& from, const std::string& to) {
-  return Allowed(from) && Allowed(to) ? inner_.Rename(from, to) : kAccessDenied;
-}
-
-int TestRunView::Replace(const std::string& from, const std::string& to) {
-  return Allowed(from) && Allowed(to) ? inner_.Replace(from, to) : kAccessDenied;
-}
-
-int TestRunView::Link(const std::string& from, const std::string& to) {
-  return Allowed(from) && Allowed(to) ? inner_.Link(from, to) : kAccessDenied;
+int TestRunView::GiveName(const std::string& from, const std::string& to, Naming how) {
+  return Allowed(from) && Allowed(to) ? inner_.GiveName(from, to, how) : kAccessDenied;
 }
 
 int TestRunEffects::Remove(const std::string& file) {

@@ -70,9 +70,7 @@ class TestRunView : public FileSystem {
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   // Changes of names: made for the report, refused for every other (the deeds make them).
   int Delete(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to) override;
-  int Link(const std::string& from, const std::string& to) override;
+  int GiveName(const std::string& from, const std::string& to, Naming how) override;
   // Calls that change nothing go to the disk as they are.
   int IdentifyHandle(DosHandle handle, FileIdentity& identity) override {
     return inner_.IdentifyHandle(handle, identity);

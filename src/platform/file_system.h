@@ -124,13 +124,20 @@ class FileSystem {
   virtual int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) = 0;
 
   virtual int Delete(const std::string& name) = 0;
-  /// DOS rename: fails with 5 when `to` exists.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
-  /// Renames `from` over `to` in one step, replacing `to` when it exists; the file then
-  /// has the owner and permission bits that `to` had.
-  virtual int Replace(const std::string& from, const std::string& to) = 0;
-  /// Gives the file `from` the second name `to` (which must not exist).
-  virtual int Link(const std::string& from, const std::string& to) = 0;
+  /// How the file `from` takes the name `to`: a DOS rename, which fails with 5 when `to`
+  /// exists; a replacement, in one step, of what stands at `to`, the file then having the
+  /// owner and permission bits that `to` had; or a second name, `to` not existing.
+  enum class Naming { kRename, kReplace, kLink };
+  virtual int GiveName(const std::string& from, const std::string& to, Naming how) = 0;
+  int Rename(const std::string& from, const std::string& to) {
+    return GiveName(from, to, Naming::kRename);
+  }
+  int Replace(const std::string& from, const std::string& to) {
+    return GiveName(from, to, Naming::kReplace);
+  }
+  int Link(const std::string& from, const std::string& to) {
+    return GiveName(from, to, Naming::kLink);
+  }
   /// Puts the directory that holds `name` on stable storage (its entries).
   virtual int SyncDirectoryOf(const std::string& name) = 0;
 

@@ -366,7 +366,7 @@ int HostFileSystem::Delete(const std::string& name) {
   return 0;
 }
 
-int HostFileSystem::Rename(const std::string& from, const std::string& to) {
+int HostFileSystem::RenameFile(const std::string& from, const std::string& to) {
   PathResolver::Found source, target;
   if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;
@@ -397,7 +397,7 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   return DosCodeFromErrno(err);
 }
 
-int HostFileSystem::Replace(const std::string& from, const std::string& to) {
+int HostFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
   PathResolver::Found source, target;
   if (int code = Look(to, target); code != 0) return code;
   if (int code = Look(from, source); code != 0) return code;
@@ -440,7 +440,16 @@ int HostFileSystem::Replace(const std::string& from, const std::string& to) {
   return DosCodeFromErrno(err);
 }
 
-int HostFileSystem::Link(const std::string& from, const std::string& to) {
+int HostFileSystem::GiveName(const std::string& from, const std::string& to, Naming how) {
+  switch (how) {
+    case Naming::kRename: return RenameFile(from, to);
+    case Naming::kReplace: return ReplaceFile(from, to);
+    case Naming::kLink: break;
+  }
+  return LinkFile(from, to);
+}
+
+int HostFileSystem::LinkFile(const std::string& from, const std::string& to) {
   PathResolver::Found source, target;
   if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;

@@ -39,9 +39,7 @@ class HostFileSystem : public FileSystem {
   int Synchronize(DosHandle handle, SyncScope scope) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to) override;
-  int Link(const std::string& from, const std::string& to) override;
+  int GiveName(const std::string& from, const std::string& to, Naming how) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int MayCreateBeside(const std::string& name) override;
@@ -60,6 +58,10 @@ class HostFileSystem : public FileSystem {
   void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
 
  private:
+  // The three ways of giving a file a name.
+  int RenameFile(const std::string& from, const std::string& to);
+  int ReplaceFile(const std::string& from, const std::string& to);
+  int LinkFile(const std::string& from, const std::string& to);
   // A name found for a call on it: a name that leads out of its drive is "path not
   // found" like any other; only the looks (Identify, IdentifyName) tell it apart.
   int Look(const std::string& name, PathResolver::Found& found, int flags = 0);

@@ -351,15 +351,16 @@ int FakeFileSystem::Delete(const std::string& name) {
   return 0;
 }
 
-int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
-  return GiveName(FsOp::kRename, "rename ", from, to, /*replace=*/false);
+int FakeFileSystem::GiveName(const std::string& from, const std::string& to, Naming how) {
+  switch (how) {
+    case Naming::kRename: return TakeName(FsOp::kRename, "rename ", from, to, /*replace=*/false);
+    case Naming::kReplace: return TakeName(FsOp::kReplace, "replace ", from, to, /*replace=*/true);
+    case Naming::kLink: break;
+  }
+  return MakeLink(from, to);
 }
 
-int FakeFileSystem::Replace(const std::string& from, const std::string& to) {
-  return GiveName(FsOp::kReplace, "replace ", from, to, /*replace=*/true);
-}
-
-int FakeFileSystem::GiveName(FsOp op, const std::string& verb, const std::string& from,
+int FakeFileSystem::TakeName(FsOp op, const std::string& verb, const std::string& from,
                              const std::string& to, bool replace) {
   const std::string source = Key(from), target = Key(to);
   if (int code = Enter(op, verb + from + " " + to, source)) return code;
@@ -375,7 +376,7 @@ int FakeFileSystem::GiveName(FsOp op, const std::string& verb, const std::string
   return 0;
 }
 
-int FakeFileSystem::Link(const std::string& from, const std::string& to) {
+int FakeFileSystem::MakeLink(const std::string& from, const std::string& to) {
   const std::string source = Key(from), target = Key(to);
   if (int code = Enter(FsOp::kLink, "link " + from + " " + to, source)) return code;
   if (!linksSupported) return 1;

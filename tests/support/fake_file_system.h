@@ -104,9 +104,7 @@ class FakeFileSystem : public FileSystem {
   int Synchronize(DosHandle handle, SyncScope scope) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int Delete(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to) override;
-  int Link(const std::string& from, const std::string& to) override;
+  int GiveName(const std::string& from, const std::string& to, Naming how) override;
   int SyncDirectoryOf(const std::string& name) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int MayCreateBeside(const std::string& name) override;
@@ -154,8 +152,9 @@ class FakeFileSystem : public FileSystem {
   int Enter(FsOp op, const std::string& entry, const std::string& key, const Fault** fired = nullptr);
   Handle* HandleOf(DosHandle handle);
   // Rename and Replace: only a replacement may take the name of an existing file.
-  int GiveName(FsOp op, const std::string& verb, const std::string& from, const std::string& to,
+  int TakeName(FsOp op, const std::string& verb, const std::string& from, const std::string& to,
                bool replace);
+  int MakeLink(const std::string& from, const std::string& to);
   int Missing(const std::string& key) const { return DirectoryExists(ParentKey(key)) ? 2 : 3; }
 
   std::map<std::string, std::shared_ptr<File>> files_;
