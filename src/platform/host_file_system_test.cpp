@@ -208,7 +208,7 @@ TEST(HostFileSystemTest, UnnamedFilesAreOpenedAgainAndNothingElseIs) {
 
   WriteFile(b.dir / "DIR1", "old text");
   DosHandle board = kNoHandle;
-  ASSERT_EQ(b.fs.Open("C:\DIR1", 0, board), 0);
+  ASSERT_EQ(b.fs.Open("C:\\DIR1", 0, board), 0);
   EXPECT_EQ(b.fs.ReopenUnnamed(board, again), 5);
   EXPECT_EQ(b.fs.Close(board), 0);
   EXPECT_EQ(b.fs.ReopenUnnamed(board, again), 6);
