@@ -38,6 +38,17 @@ void Done(Run& run, EntryDeed deed, const RunTally& start, DeedResult result) {
       Deed{deed, run.entry, run.counters, result, now.bytesFreed - start.bytesFreed});
 }
 
+// What the deeds on the entry's file reach of the run.
+ListedFileDeeds DeedsOf(Run& run) {
+  return ListedFileDeeds{run.fs,      run.files,           run.effects, run.progress,
+                         run.options, run.settings.offlineDir, run.tally};
+}
+
+// The entry's file: its area's download directory joined with its name.
+std::string SourcePath(const Run& run) {
+  return vnt::SourcePath(run.table, run.listing, run.entry.Name);
+}
+
 enum class Keep { kLines, kNothing };
 
 // The lines of an expired entry: to the report as read when it is on, and to the
@@ -70,7 +81,7 @@ void FinishReportedEntry(Run& run) {
 // file operation; the listing is changed all the same.
 bool FileNameUsable(Run& run) {
   if (IsSafeFileName(run.entry.Name)) return true;
-  KeepFile(run, KeptFile::kUnsafeName);
+  KeepFile(run.progress, run.entry.Name, KeptFile::kUnsafeName);
   return false;
 }
 
@@ -78,7 +89,7 @@ bool FileNameUsable(Run& run) {
 // its entry as it stands: nothing is announced, marked or dropped, and the run goes on
 // with the next entry.
 FileLook LookFirst(Run& run) {
-  FileLook look = LookAtListedFile(run, SourcePath(run));
+  FileLook look = LookAtListedFile(DeedsOf(run), run.entry.Name, SourcePath(run));
   if (look.state == ListedFile::kKept) CopyEntryUnchanged(run);
   return look;
 }
@@ -125,7 +136,7 @@ void MoveEntry(Run& run) {
   // while it was copied, another file took its name off-line) keeps the entry as it
   // stands, and a listing with nothing else acted on is left as it is.
   const bool acted = FileToActOn(run, file);
-  if (acted && !RetireFile(run, SourcePath(run), settings.offlineDir, file)) {
+  if (acted && !RetireFile(DeedsOf(run), run.entry.Name, SourcePath(run), file)) {
     --run.counters.pendingChanges;
     CopyEntryUnchanged(run);
     Done(run, EntryDeed::kMoved, start, DeedResult::kKept);
@@ -149,7 +160,7 @@ void RemoveEntry(Run& run) {
   PassExpiredEntry(run, "", Keep::kNothing);
   FinishReportedEntry(run);
   const bool acted = FileToActOn(run, file);
-  if (acted) RetireFile(run, SourcePath(run), run.settings.offlineDir, file);
+  if (acted) RetireFile(DeedsOf(run), run.entry.Name, SourcePath(run), file);
   Done(run, deed, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
 }
 
@@ -160,7 +171,7 @@ void TruncateEntry(Run& run) {
   PassExpiredEntry(run, "DELETED ", Keep::kLines);
   FinishReportedEntry(run);
   const bool acted = FileToActOn(run, file);
-  if (acted) TruncateFile(run, file);
+  if (acted) TruncateFile(DeedsOf(run), SourcePath(run), file);
   Done(run, EntryDeed::kTruncated, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
 }
 

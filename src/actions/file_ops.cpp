@@ -109,12 +109,12 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
-std::string SourcePath(const Run& run) {
-  const OpenListing& listing = run.listing;
+std::string SourcePath(const ConferenceTable& table, const OpenListing& listing,
+                       std::string_view name) {
   const AreaList& side =
-      listing.IsMainBoard ? run.table.mainAreas : run.table.confAreas;
+      listing.IsMainBoard ? table.mainAreas : table.confAreas;
   const Area area = side.at(static_cast<size_t>(listing.Slot - 1));
-  return Cut(JoinPath(area.downloadPath, run.entry.Name), kSourcePathWidth);
+  return Cut(JoinPath(area.downloadPath, name), kSourcePathWidth);
 }
 
 bool IsSafeFileName(std::string_view name) {
@@ -134,10 +134,10 @@ namespace {
 // True when the regular file `offline` holds the listed file's bytes, to the last: the
 // copy of a run that stopped before it could delete the source. Sizes are compared first;
 // a file that cannot be opened or read is no such copy. read: what the source's open saw.
-bool CopiedBefore(Run& run, const std::string& source, const std::string& offline,
+// Asked by the look before a move, and by the move when a file took the target's name.
+bool CopiedBefore(FileSystem& fs, const std::string& source, const std::string& offline,
                   const FileIdentity& offlineIdentity, FileIdentity& read) {
   if (offlineIdentity.kind != FileKind::kRegular) return false;
-  FileSystem& fs = run.fs;
   DosHandle handle = kNoHandle;
   std::optional<FileIdentity> opened;
   if (fs.OpenIdentified(source, 0 | kOpenNoLink, handle, opened) != 0) return false;
@@ -149,11 +149,11 @@ bool CopiedBefore(Run& run, const std::string& source, const std::string& offlin
 
 // Deletes the file under /REMOVE. One that cannot be deleted ends the run, so that the
 // listing keeps its entry.
-void RemoveFile(Run& run, const std::string& source, int64_t size) {
-  const int rc = run.effects.Remove(source);
+void RemoveFile(const ListedFileDeeds& deeds, const std::string& source, int64_t size) {
+  const int rc = deeds.effects.Remove(source);
   if (rc != 0) RaiseRuntimeError(rc, "deleting", source);
-  ++run.tally.filesRemoved;
-  run.tally.bytesFreed += size;
+  ++deeds.tally.filesRemoved;
+  deeds.tally.bytesFreed += size;
 }
 
 // Creates the copy's temporary file beside the target, under a name no DOS listing can
@@ -175,17 +175,17 @@ DosHandle CreateTemporaryCopy(FileSystem& fs, const std::string& target, std::st
 
 }  // namespace
 
-FileLook LookAtListedFile(Run& run, const std::string& source) {
+FileLook LookAtListedFile(const ListedFileDeeds& deeds, std::string_view name,
+                          const std::string& source) {
   FileLook look;
   const auto kept = [&](KeptFile reason) {
-    KeepFile(run, reason);
+    KeepFile(deeds.progress, name, reason);
     look.state = ListedFile::kKept;
     return std::move(look);
   };
-  const std::string_view name = run.entry.Name;
   if (!IsSafeFileName(name)) return look;  // the action skips the file itself
   FileIdentity file;
-  const int code = run.files.IdentifyShared(source, file);
+  const int code = deeds.files.IdentifyShared(source, file);
   if (IsNotFound(code)) {
     look.state = ListedFile::kMissing;
     return look;
@@ -196,24 +196,24 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
   // "FOO.ZIP" and "foo.zip" beside each other: the entry could stand for either.
   if (file.spellings > 1) return kept(KeptFile::kAmbiguous);
   look.size = file.size;
-  const std::string offline = JoinPath(run.settings.offlineDir, name);
+  const std::string offline = JoinPath(deeds.offlineDir, name);
   FileIdentity target;
   int targetCode = kFileNotFound;
-  if (run.options.move) {
+  if (deeds.options.move) {
     // Another spelling of the download directory, a link or a second drive may put the
     // off-line copy on the file itself: the copy would empty it before the delete.
-    targetCode = run.files.IdentifyShared(offline, target);
+    targetCode = deeds.files.IdentifyShared(offline, target);
     if (targetCode == 0 && target.SameFile(file)) return kept(KeptFile::kSameFile);
     if (targetCode != 0 && !IsNotFound(targetCode)) return kept(KeptFile::kNotLookedAt);
   }
-  if (run.options.trunc) {
+  if (deeds.options.trunc) {
     // The file is cut through the handle it is judged by, so that what is cut is what
     // was looked at. Cut, a file with other names would be emptied under those too.
     DosHandle handle = kNoHandle;
     std::optional<FileIdentity> opened;
-    look.openCode = run.fs.OpenIdentified(source, 2 | kOpenNoLink, handle, opened);
+    look.openCode = deeds.fs.OpenIdentified(source, 2 | kOpenNoLink, handle, opened);
     if (look.openCode == 0) {
-      look.file = OwnedHandle(run.fs, handle);
+      look.file = OwnedHandle(deeds.fs, handle);
       if (!opened) return kept(KeptFile::kNotLookedAt);
       if (opened->links > 1) return kept(KeptFile::kOtherNames);
       look.size = opened->size;
@@ -224,16 +224,16 @@ FileLook LookAtListedFile(Run& run, const std::string& source) {
   }
   // A file that another program holds a lock on is in use there (a node sending it, an
   // archiver testing it): it is not cut, moved or deleted.
-  const int locked = run.fs.LockedByOthers(source, look.file.get());
+  const int locked = deeds.fs.LockedByOthers(source, look.file.get());
   if (locked == kLockViolation) {
-    run.progress.Notice(NoticeKind::kFileKept, "File in use, left as it is: " + source);
+    deeds.progress.Notice(NoticeKind::kFileKept, "File in use, left as it is: " + source);
     look.state = ListedFile::kKept;
     return look;
   }
   // A file of that name off-line already is never replaced: the move goes on only when
   // it is this file's copy, left by a run that stopped before the source was deleted.
   if (targetCode == 0) {
-    if (!CopiedBefore(run, source, offline, target, look.read)) {
+    if (!CopiedBefore(deeds.fs, source, offline, target, look.read)) {
       return kept(KeptFile::kOtherOffline);
     }
     look.copiedOffline = true;
@@ -246,62 +246,62 @@ namespace {
 // Deletes the moved file's source once the copy off-line is its copy: the name must
 // still hold the file that was read, unchanged, or it is a new file (an upload under
 // the same name) that no copy holds. False when the entry must stay.
-bool DeleteMovedSource(Run& run, const std::string& source, const FileIdentity& read,
-                       int64_t size) {
+bool DeleteMovedSource(const ListedFileDeeds& deeds, std::string_view name,
+                       const std::string& source, const FileIdentity& read, int64_t size) {
   FileIdentity now;
-  const int code = run.files.IdentifyShared(source, now);
+  const int code = deeds.files.IdentifyShared(source, now);
   if (code != 0 && !IsNotFound(code)) {
-    KeepFile(run, KeptFile::kNotLookedAt);
+    KeepFile(deeds.progress, name, KeptFile::kNotLookedAt);
     return false;
   }
   if (code != 0 || !Unchanged(now, read)) {
-    KeepFile(run, KeptFile::kChanged);
+    KeepFile(deeds.progress, name, KeptFile::kChanged);
     return false;
   }
-  if (run.effects.Remove(source) != 0) {
-    run.progress.Notice(NoticeKind::kFileKept, "Could not delete file : " + source);
+  if (deeds.effects.Remove(source) != 0) {
+    deeds.progress.Notice(NoticeKind::kFileKept, "Could not delete file : " + source);
     return true;
   }
-  ++run.tally.filesMoved;
-  run.tally.bytesFreed += size;
+  ++deeds.tally.filesMoved;
+  deeds.tally.bytesFreed += size;
   return true;
 }
 
 // A file took the target's name since the look: the move ends only on a copy of the
 // source, byte for byte.
-bool MoveOntoTakenName(Run& run, const std::string& source, const std::string& target,
-                       int64_t size) {
+bool MoveOntoTakenName(const ListedFileDeeds& deeds, std::string_view name,
+                       const std::string& source, const std::string& target, int64_t size) {
   FileIdentity taken, read;
-  if (run.fs.Identify(target, taken) != 0 || !CopiedBefore(run, source, target, taken, read)) {
-    KeepFile(run, KeptFile::kOtherOffline);
+  if (deeds.fs.Identify(target, taken) != 0 || !CopiedBefore(deeds.fs, source, target, taken, read)) {
+    KeepFile(deeds.progress, name, KeptFile::kOtherOffline);
     return false;
   }
-  return DeleteMovedSource(run, source, read, size);
+  return DeleteMovedSource(deeds, name, source, read, size);
 }
 
 }  // namespace
 
-bool RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
+bool RetireFile(const ListedFileDeeds& deeds, std::string_view name, const std::string& source,
                 const FileLook& look) {
-  const std::string target = JoinPath(offlineDir, run.entry.Name);
-  if (run.options.move) {
-    if (look.copiedOffline) return DeleteMovedSource(run, source, look.read, look.size);
+  const std::string target = JoinPath(deeds.offlineDir, name);
+  if (deeds.options.move) {
+    if (look.copiedOffline) return DeleteMovedSource(deeds, name, source, look.read, look.size);
     // On the same file system the file is renamed into place; elsewhere it is copied.
-    if (run.effects.MoveByRename(source, target)) {
-      ++run.tally.filesMoved;
-      run.tally.bytesFreed += look.size;
+    if (deeds.effects.MoveByRename(source, target)) {
+      ++deeds.tally.filesMoved;
+      deeds.tally.bytesFreed += look.size;
       return true;
     }
     FileIdentity read;
-    switch (run.effects.Copy(source, target, read)) {
-      case CopyOutcome::kNamed: return DeleteMovedSource(run, source, read, look.size);
-      case CopyOutcome::kTaken: return MoveOntoTakenName(run, source, target, look.size);
+    switch (deeds.effects.Copy(source, target, read)) {
+      case CopyOutcome::kNamed: return DeleteMovedSource(deeds, name, source, read, look.size);
+      case CopyOutcome::kTaken: return MoveOntoTakenName(deeds, name, source, target, look.size);
       case CopyOutcome::kChanged:
-        KeepFile(run, KeptFile::kChanged);
+        KeepFile(deeds.progress, name, KeptFile::kChanged);
         return false;
     }
   }
-  if (run.options.remove) RemoveFile(run, source, look.size);
+  if (deeds.options.remove) RemoveFile(deeds, source, look.size);
   return true;
 }
 
@@ -379,14 +379,14 @@ CopyOutcome CopyFile(FileSystem& fs, SharedFile& files, const std::string& sourc
   return CopyOutcome::kNamed;
 }
 
-void TruncateFile(Run& run, FileLook& look) {
-  if (look.file.get() == kNoHandle) RaiseRuntimeError(kFileNotOpen, "truncating", SourcePath(run));
-  int rc = run.effects.Truncate(look.file.get());
+void TruncateFile(const ListedFileDeeds& deeds, const std::string& source, FileLook& look) {
+  if (look.file.get() == kNoHandle) RaiseRuntimeError(kFileNotOpen, "truncating", source);
+  int rc = deeds.effects.Truncate(look.file.get());
   int closed = look.file.Close();
   if (rc == 0) rc = closed;
-  if (rc != 0) RaiseRuntimeError(rc, "truncating", SourcePath(run));
-  ++run.tally.filesTruncated;
-  run.tally.bytesFreed += look.size;
+  if (rc != 0) RaiseRuntimeError(rc, "truncating", source);
+  ++deeds.tally.filesTruncated;
+  deeds.tally.bytesFreed += look.size;
 }
 
 bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& target) {
@@ -396,8 +396,8 @@ bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& 
   return true;
 }
 
-void KeepFile(Run& run, KeptFile reason) {
-  run.progress.Notice(NoticeKind::kFileKept, KeptFileLine(reason, run.entry.Name));
+void KeepFile(Progress& progress, std::string_view name, KeptFile reason) {
+  progress.Notice(NoticeKind::kFileKept, KeptFileLine(reason, name));
 }
 
 }  // namespace vnt

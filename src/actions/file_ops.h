@@ -12,9 +12,10 @@ namespace vnt {
 /// Directory followed by name, with a "\" between them unless the directory is
 /// empty or already ends in "\", "/" or ":".
 std::string JoinPath(std::string_view directory, std::string_view name);
-/// The listed file of the current entry: its area's download directory joined with
-/// DirEntry.Name, at most 100 characters.
-std::string SourcePath(const Run& run);
+/// The listed file of an entry of the listing: its area's download directory joined
+/// with the entry's name, at most 100 characters.
+std::string SourcePath(const ConferenceTable& table, const OpenListing& listing,
+                       std::string_view name);
 /// False for a name that could reach outside its directory or match other files:
 /// one holding "\", "/", ":", "*", "?" or a control character, and "." and "..".
 bool IsSafeFileName(std::string_view name);
@@ -36,6 +37,19 @@ class OwnedHandle {
  private:
   FileSystem* fs_ = nullptr;
   DosHandle handle_ = kNoHandle;
+};
+
+/// What the deeds on a listed file reach: the disk and its shared file layer, the deeds'
+/// service (real or test run), the events, the switches and off-line directory they read,
+/// and the tally they count into.
+struct ListedFileDeeds {
+  FileSystem& fs;
+  SharedFile& files;
+  Effects& effects;
+  Progress& progress;
+  const RunOptions& options;
+  const std::string& offlineDir;
+  RunTally& tally;
 };
 
 /// What the look at a listed file found.
@@ -60,14 +74,15 @@ struct FileLook {
 /// another program holds a lock on), after one line that says so; kMissing only for a
 /// real "not found"; kThere for a regular file and for an unsafe name, which the action
 /// skips itself.
-FileLook LookAtListedFile(Run& run, const std::string& source);
-/// Tells that the entry's file is left as it stands, for the reason given.
-void KeepFile(Run& run, KeptFile reason);
+FileLook LookAtListedFile(const ListedFileDeeds& deeds, std::string_view name,
+                          const std::string& source);
+/// Tells that the entry's file, name, is left as it stands, for the reason given.
+void KeepFile(Progress& progress, std::string_view name, KeptFile reason);
 /// For a file the look found there: under /MOVE moves it into offlineDir; under
 /// /REMOVE deletes it. False when the move is given up and the entry must stay as it
 /// stands (a line has said why): the file changed while it was copied, or another file
 /// took its name off-line meanwhile.
-bool RetireFile(Run& run, const std::string& source, const std::string& offlineDir,
+bool RetireFile(const ListedFileDeeds& deeds, std::string_view name, const std::string& source,
                 const FileLook& look);
 /// The disk's deeds of a move, as Effects::MoveByRename and Effects::Copy tell them.
 bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& target);
@@ -75,7 +90,7 @@ bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& 
 CopyOutcome CopyFile(FileSystem& fs, SharedFile& files, const std::string& source,
                      const std::string& target, FileIdentity& read);
 /// Cuts the file the look found there and opened to zero bytes; one that could not be
-/// opened is run-time error 103.
-void TruncateFile(Run& run, FileLook& look);
+/// opened is run-time error 103. source: the file's name, for the error.
+void TruncateFile(const ListedFileDeeds& deeds, const std::string& source, FileLook& look);
 
 }  // namespace vnt
