@@ -73,6 +73,30 @@ bool Logged(const FakeFileSystem& fs, const std::string& entry) {
   return std::find(fs.log.begin(), fs.log.end(), entry) != fs.log.end();
 }
 
+// The deeds on GAME.ZIP alone, with no listing open: the fake disk, the effects and the
+// recorded progress of a run whose one area is SetUpAreaOne's.
+class DeedsOnGame : public TestRun {
+ public:
+  DeedsOnGame() { SetUpAreaOne(*this); }
+  /// Looks at the file and, found there, cuts it under /TRUNC or else retires it; gives the
+  /// exit code the run stopped with (as TestRun::Halts), or -1.
+  int Deed() {
+    return Halts([&] {
+      FileLook look = LookAtListedFile(deeds, "GAME.ZIP", kSource);
+      if (look.state != ListedFile::kThere) return;
+      if (run.options.trunc) {
+        TruncateFile(deeds, kSource, look);
+      } else {
+        RetireFile(deeds, "GAME.ZIP", kSource, look);
+      }
+    });
+  }
+  ListedFileDeeds deeds{fs,          files,
+                        run.effects, run.progress,
+                        run.options, run.settings.offlineDir,
+                        run.tally};
+};
+
 class FileOpsTest : public ::testing::Test {
  protected:
   FileOpsTest() {
@@ -121,14 +145,15 @@ TEST_F(FileOpsTest, MoveCopiesBytesStampRightsAndOwnerThenDeletesTheSource) {
 
 // Only root may give a file away: a refused owner leaves the copy the run's own.
 TEST_F(FileOpsTest, OwnerThatMayNotBeGivenIsLeftAndTheMoveGoesOn) {
-  f.run.options.move = true;
-  f.fs.AddFile(kSource, "data", stamp);
-  f.fs.SetOwnership(kSource, 0640, 1234, 5678);
-  f.fs.FailNth(FsOp::kOwner, f.fs.Calls(FsOp::kOwner) + 2, 5);  // the rights come first
-  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
-  EXPECT_FALSE(f.fs.Exists(kSource));
-  EXPECT_EQ(f.fs.Contents(kTarget), "data");
-  EXPECT_EQ(f.fs.IdentityOfName(kTarget).mode, 0640u);
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.fs.AddFile(kSource, "data", stamp);
+  d.fs.SetOwnership(kSource, 0640, 1234, 5678);
+  d.fs.FailNth(FsOp::kOwner, d.fs.Calls(FsOp::kOwner) + 2, 5);  // the rights come first
+  EXPECT_EQ(d.Deed(), -1);
+  EXPECT_FALSE(d.fs.Exists(kSource));
+  EXPECT_EQ(d.fs.Contents(kTarget), "data");
+  EXPECT_EQ(d.fs.IdentityOfName(kTarget).mode, 0640u);
 }
 
 // On one file system the file takes its new name, keeps its bytes and stamp, and both
@@ -160,19 +185,21 @@ TEST_F(FileOpsTest, MoveOnOneFileSystemRenamesAndSyncsBothDirectories) {
 }
 
 TEST_F(FileOpsTest, MoveWithoutTrailingBackslashJoinsWithOne) {
-  f.run.options.move = true;
-  f.run.settings.offlineDir = "C:\\OFFLINE";
-  f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
-  EXPECT_EQ(f.fs.Contents(kTarget), "data");
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.run.settings.offlineDir = "C:\\OFFLINE";
+  d.fs.AddFile(kSource, "data");
+  EXPECT_EQ(d.Deed(), -1);
+  EXPECT_EQ(d.fs.Contents(kTarget), "data");
 }
 
 TEST_F(FileOpsTest, MoveIntoItsOwnDirectoryLeavesTheFile) {
-  f.run.options.move = true;
-  f.run.settings.offlineDir = "c:\\dl1\\";
-  f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
-  EXPECT_EQ(f.fs.Contents(kSource), "data");
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.run.settings.offlineDir = "c:\\dl1\\";
+  d.fs.AddFile(kSource, "data");
+  EXPECT_EQ(d.Deed(), -1);
+  EXPECT_EQ(d.fs.Contents(kSource), "data");
 }
 
 TEST_F(FileOpsTest, MoveWhoseSourceCannotBeDeletedGoesOn) {
@@ -205,47 +232,49 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheSourceAndNoPartialTarget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    ListingFixture g;
-    g.run.options.move = true;
-    g.fs.copyRangeSupported = c.kernelCopy;
-    g.fs.AddFile(kSource, Bytes(300000));
-    g.fs.FailFile(c.op, c.file, c.code);
-    EXPECT_EQ(ActOnGame(g, MoveEntry), 1000 + c.code);
-    EXPECT_EQ(g.fs.Contents(kSource), Bytes(300000));
-    EXPECT_FALSE(g.fs.Exists(kTarget));
-    EXPECT_FALSE(g.fs.Exists(kTemporaryCopy));
-    EXPECT_EQ(g.fs.OpenHandles(), 2);  // the listing and its temporary file
+    DeedsOnGame d;
+    d.run.options.move = true;
+    d.fs.copyRangeSupported = c.kernelCopy;
+    d.fs.AddFile(kSource, Bytes(300000));
+    d.fs.FailFile(c.op, c.file, c.code);
+    EXPECT_EQ(d.Deed(), 1000 + c.code);
+    EXPECT_EQ(d.fs.Contents(kSource), Bytes(300000));
+    EXPECT_FALSE(d.fs.Exists(kTarget));
+    EXPECT_FALSE(d.fs.Exists(kTemporaryCopy));
+    EXPECT_EQ(d.fs.OpenHandles(), 0);
   }
 }
 
 // Once the copy has its name it may be the only copy there is: a failure after that
 // ends the run with both the copy and the source kept.
 TEST_F(FileOpsTest, FailureOnceTheCopyIsNamedKeepsTheCopyAndTheSource) {
-  f.run.options.move = true;
-  f.fs.AddFile(kSource, Bytes(1000));
-  f.fs.FailFile(FsOp::kSyncDir, kTarget, 162);
-  EXPECT_EQ(ActOnGame(f, MoveEntry), 1162);
-  EXPECT_EQ(f.fs.Contents(kTarget), Bytes(1000));
-  EXPECT_EQ(f.fs.Contents(kSource), Bytes(1000));
-  EXPECT_FALSE(f.fs.Exists(kTemporaryCopy));
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.fs.AddFile(kSource, Bytes(1000));
+  d.fs.FailFile(FsOp::kSyncDir, kTarget, 162);
+  EXPECT_EQ(d.Deed(), 1162);
+  EXPECT_EQ(d.fs.Contents(kTarget), Bytes(1000));
+  EXPECT_EQ(d.fs.Contents(kSource), Bytes(1000));
+  EXPECT_FALSE(d.fs.Exists(kTemporaryCopy));
 }
 
 // The copy's temporary name is one no listing holds, and a file found under it is not
 // the run's to delete: the next name is taken instead. A listed file whose name ends
 // in ".$$$" is moved as any other.
 TEST_F(FileOpsTest, TemporaryNameThatIsTakenIsLeftAndAnotherIsUsed) {
-  f.run.options.move = true;
-  f.fs.AddFile(kSource, "data");
-  f.fs.AddFile(kTemporaryCopy, "not the run's");
-  f.fs.AddFile("C:\\OFFLINE\\GAME.ZIP.$$$", "moved before");
-  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
-  EXPECT_EQ(f.fs.Contents(kTarget), "data");
-  EXPECT_FALSE(f.fs.Exists(kSource));
-  EXPECT_EQ(f.fs.Contents(kTemporaryCopy), "not the run's");
-  EXPECT_EQ(f.fs.Contents("C:\\OFFLINE\\GAME.ZIP.$$$"), "moved before");
-  EXPECT_TRUE(Logged(f.fs, "createnew C:\\OFFLINE\\.GAME.ZIP.1.vnt"));
-  EXPECT_FALSE(f.fs.Exists("C:\\OFFLINE\\.GAME.ZIP.1.vnt"));
-  EXPECT_EQ(f.fs.Calls(FsOp::kDelete), 1);  // the source
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.fs.AddFile(kSource, "data");
+  d.fs.AddFile(kTemporaryCopy, "not the run's");
+  d.fs.AddFile("C:\\OFFLINE\\GAME.ZIP.$$$", "moved before");
+  EXPECT_EQ(d.Deed(), -1);
+  EXPECT_EQ(d.fs.Contents(kTarget), "data");
+  EXPECT_FALSE(d.fs.Exists(kSource));
+  EXPECT_EQ(d.fs.Contents(kTemporaryCopy), "not the run's");
+  EXPECT_EQ(d.fs.Contents("C:\\OFFLINE\\GAME.ZIP.$$$"), "moved before");
+  EXPECT_TRUE(Logged(d.fs, "createnew C:\\OFFLINE\\.GAME.ZIP.1.vnt"));
+  EXPECT_FALSE(d.fs.Exists("C:\\OFFLINE\\.GAME.ZIP.1.vnt"));
+  EXPECT_EQ(d.fs.Calls(FsOp::kDelete), 1);  // the source
 }
 
 // A file of that name off-line already is never replaced. Only a copy of the source,
@@ -347,71 +376,74 @@ TEST_F(FileOpsTest, ChangesDuringTheMoveKeepTheEntryAndEveryFile) {
 }
 
 TEST_F(FileOpsTest, ShortWriteOfTheCopyIsCaught) {
-  f.run.options.move = true;
-  f.fs.copyRangeSupported = false;
-  f.fs.AddFile(kSource, Bytes(300000));
-  f.fs.ShortWriteNth(f.fs.Calls(FsOp::kWrite) + 1, 10);
-  EXPECT_EQ(ActOnGame(f, MoveEntry), 1101);
-  EXPECT_EQ(f.fs.Contents(kSource), Bytes(300000));
-  EXPECT_FALSE(f.fs.Exists(kTarget));
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.fs.copyRangeSupported = false;
+  d.fs.AddFile(kSource, Bytes(300000));
+  d.fs.ShortWriteNth(d.fs.Calls(FsOp::kWrite) + 1, 10);
+  EXPECT_EQ(d.Deed(), 1101);
+  EXPECT_EQ(d.fs.Contents(kSource), Bytes(300000));
+  EXPECT_FALSE(d.fs.Exists(kTarget));
 }
 
 TEST_F(FileOpsTest, MissingOfflineDirectoryEndsTheRunAtTheFirstMove) {
-  f.run.options.move = true;
-  f.run.settings.offlineDir = "C:\\NOWHERE\\";
-  f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(f, MoveEntry), 1003);
-  EXPECT_EQ(f.fs.Contents(kSource), "data");
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.run.settings.offlineDir = "C:\\NOWHERE\\";
+  d.fs.AddFile(kSource, "data");
+  EXPECT_EQ(d.Deed(), 1003);
+  EXPECT_EQ(d.fs.Contents(kSource), "data");
 }
 
 TEST_F(FileOpsTest, StampThatCannotBeReadIsReportedAndTheMoveGoesOn) {
-  f.run.options.move = true;
-  f.fs.AddFile(kSource, "data");
-  f.fs.FailFile(FsOp::kTimes, kSource, 5);
-  EXPECT_EQ(ActOnGame(f, MoveEntry), -1);
-  EXPECT_TRUE(Told("notice failed call:  DOS error [ACCESS DENIED] on file [C:\\DL1\\GAME.ZIP] "
-                   "during [TIMES] (at C:\\DL1\\GAME.ZIP)"));
-  EXPECT_EQ(f.fs.Contents(kTarget), "data");
-  EXPECT_FALSE(f.fs.Exists(kSource));
+  DeedsOnGame d;
+  d.run.options.move = true;
+  d.fs.AddFile(kSource, "data");
+  d.fs.FailFile(FsOp::kTimes, kSource, 5);
+  EXPECT_EQ(d.Deed(), -1);
+  EXPECT_EQ(d.recorded.Lines("notice"),
+            std::vector<std::string>{"notice failed call:  DOS error [ACCESS DENIED] on file "
+                                     "[C:\\DL1\\GAME.ZIP] during [TIMES] (at C:\\DL1\\GAME.ZIP)"});
+  EXPECT_EQ(d.fs.Contents(kTarget), "data");
+  EXPECT_FALSE(d.fs.Exists(kSource));
 }
 
 TEST_F(FileOpsTest, RemoveDeletesAndAFailedDeleteEndsTheRun) {
-  f.run.options.remove = true;
-  f.fs.AddFile(kSource, "data");
-  EXPECT_EQ(ActOnGame(f, RemoveEntry), -1);
-  EXPECT_FALSE(f.fs.Exists(kSource));
-
-  ListingFixture g;
-  g.run.options.remove = true;
-  g.fs.AddFile(kSource, "data");
-  g.fs.FailFile(FsOp::kDelete, kSource, 5);
-  EXPECT_EQ(ActOnGame(g, RemoveEntry), 1005);
-  EXPECT_EQ(g.fs.Contents(kSource), "data");
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the delete fails" : "the delete succeeds");
+    DeedsOnGame d;
+    d.run.options.remove = true;
+    d.fs.AddFile(kSource, "data");
+    if (fails) d.fs.FailFile(FsOp::kDelete, kSource, 5);
+    EXPECT_EQ(d.Deed(), fails ? 1005 : -1);
+    EXPECT_EQ(d.fs.Exists(kSource), fails);
+    EXPECT_EQ(d.run.tally.filesRemoved, fails ? 0 : 1);
+    EXPECT_EQ(d.run.tally.bytesFreed, fails ? 0 : 4);
+  }
 }
 
 // The file is opened once, for reading and writing; its locks are asked through that
 // handle and it is cut through it.
 TEST_F(FileOpsTest, TruncateCutsToZeroAndAFailedOpenIs103) {
-  f.run.options.trunc = true;
-  f.fs.AddFile(kSource, Bytes(1000));
-  f.fs.log.clear();
-  EXPECT_EQ(ActOnGame(f, TruncateEntry), -1);
-  EXPECT_TRUE(f.fs.Exists(kSource));
-  EXPECT_EQ(f.fs.Contents(kSource), "");
-  std::vector<std::string> onTheFile;
-  for (const std::string& entry : f.fs.log) {
-    if (entry.ends_with(kSource)) onTheFile.push_back(entry);
-  }
-  EXPECT_EQ(onTheFile, (std::vector<std::string>{
-                           std::string("identify ") + kSource, std::string("open ") + kSource,
-                           std::string("locked ") + kSource, std::string("setlength ") + kSource,
-                           std::string("close ") + kSource}));
+  DeedsOnGame d;
+  d.run.options.trunc = true;
+  d.fs.AddFile(kSource, Bytes(1000));
+  d.fs.log.clear();
+  EXPECT_EQ(d.Deed(), -1);
+  EXPECT_TRUE(d.fs.Exists(kSource));
+  EXPECT_EQ(d.fs.Contents(kSource), "");
+  EXPECT_EQ(d.fs.log, (std::vector<std::string>{
+                          std::string("identify ") + kSource, std::string("open ") + kSource,
+                          std::string("locked ") + kSource, std::string("setlength ") + kSource,
+                          std::string("close ") + kSource}));
+  EXPECT_EQ(d.run.tally.filesTruncated, 1);
+  EXPECT_EQ(d.run.tally.bytesFreed, 1000);
 
-  ListingFixture g;
+  DeedsOnGame g;
   g.run.options.trunc = true;
   g.fs.AddFile(kSource, Bytes(1000));
   g.fs.FailFile(FsOp::kOpen, kSource, 5);
-  EXPECT_EQ(ActOnGame(g, TruncateEntry), 1103);
+  EXPECT_EQ(g.Deed(), 1103);
   EXPECT_EQ(g.fs.Contents(kSource), Bytes(1000));
 }
 
