@@ -184,22 +184,22 @@ TEST_F(FileOpsTest, MoveOnOneFileSystemRenamesAndSyncsBothDirectories) {
   EXPECT_EQ(ActOnGame(g, MoveEntry), 1162);
 }
 
-TEST_F(FileOpsTest, MoveWithoutTrailingBackslashJoinsWithOne) {
-  DeedsOnGame d;
-  d.run.options.move = true;
-  d.run.settings.offlineDir = "C:\\OFFLINE";
-  d.fs.AddFile(kSource, "data");
-  EXPECT_EQ(d.Deed(), -1);
-  EXPECT_EQ(d.fs.Contents(kTarget), "data");
-}
-
-TEST_F(FileOpsTest, MoveIntoItsOwnDirectoryLeavesTheFile) {
-  DeedsOnGame d;
-  d.run.options.move = true;
-  d.run.settings.offlineDir = "c:\\dl1\\";
-  d.fs.AddFile(kSource, "data");
-  EXPECT_EQ(d.Deed(), -1);
-  EXPECT_EQ(d.fs.Contents(kSource), "data");
+// The off-line directory is joined with a backslash where it has none; the download
+// directory itself, in any spelling, leaves the file where it is.
+TEST_F(FileOpsTest, OfflineDirectoryWithoutBackslashOrTheFilesOwnDirectory) {
+  const struct {
+    const char* offlineDir;
+    const char* holder;  // where the file's bytes are after
+  } cases[] = {{"C:\\OFFLINE", kTarget}, {"c:\\dl1\\", kSource}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offlineDir);
+    DeedsOnGame d;
+    d.run.options.move = true;
+    d.run.settings.offlineDir = c.offlineDir;
+    d.fs.AddFile(kSource, "data");
+    EXPECT_EQ(d.Deed(), -1);
+    EXPECT_EQ(d.fs.Contents(c.holder), "data");
+  }
 }
 
 TEST_F(FileOpsTest, MoveWhoseSourceCannotBeDeletedGoesOn) {
