@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (o.report) {
       run.report.AssignShared(kReport);
       run.report.OpenWriteNew();
-      WriteReportHeader(run);
+      WriteReportHeader(PagesOf(run));
     }
     OpenListing& listing = run.listing;
     listing.IsMainBoard = !conference;

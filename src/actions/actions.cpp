@@ -57,7 +57,8 @@ enum class Keep { kLines, kNothing };
 void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
   OpenListing& listing = run.listing;
   const bool report = run.options.report;
-  if (report) ReportLine(run, listing.Cursor.Line());
+  const ReportPages pages = PagesOf(run);
+  if (report) ReportLine(pages, listing.Cursor.Line());
   if (keep == Keep::kLines) {
     if (mark.empty()) {
       listing.Output.WriteLine(listing.Cursor.WholeLine());
@@ -68,13 +69,13 @@ void PassExpiredEntry(Run& run, std::string_view mark, Keep keep) {
     }
   }
   listing.Cursor.TakeContinuationLines([&](std::string_view line) {
-    if (report) ReportLine(run, line);
+    if (report) ReportLine(pages, line);
     if (keep == Keep::kLines) listing.Output.WriteLine(listing.Cursor.WholeLine());
   });
 }
 
 void FinishReportedEntry(Run& run) {
-  if (run.options.report) WriteAgeLine(run, run.entry.AgeDays);
+  if (run.options.report) WriteAgeLine(PagesOf(run), run.entry.AgeDays);
 }
 
 // A name that could reach outside the download directory is never handed to a

@@ -80,10 +80,10 @@ void StartReport(Run& run) {
   } else if (run.report.OpenWriteBeside(TemporaryName(run)) == 0) {
     run.reportTemporary = TemporaryName(run);
   }
-  WriteReportHeader(run);
+  WriteReportHeader(PagesOf(run));
 }
 
-void WriteReportHeader(Run& run) {
+void WriteReportHeader(const ReportPages& pages) {
   // The header's fixed lines, made once: a large board's report has thousands of pages.
   static const std::string top = Rule(kTopLeft, kHorizontal, kTopRight);
   static const std::string title = FramedCentred("Vantrel");
@@ -92,60 +92,60 @@ void WriteReportHeader(Run& run) {
   static const std::string names = ColumnNames();
   static const std::string underNames =
       ColumnRule(kDoubleBottomLeft, kDoubleTeeUp, kDoubleBottomRight);
-  SharedTextFile& report = run.report;
+  SharedTextFile& report = pages.report;
   report.WriteLine(top);
   report.WriteLine(title);
   report.WriteLine(underTitle);
   report.WriteLine(
-      FramedCentred("File created " + DateText(run.clock) + " at " + TimeText(run.clock)));
+      FramedCentred("File created " + DateText(pages.clock) + " at " + TimeText(pages.clock)));
   report.WriteLine(overNames);
   report.WriteLine(names);
   report.WriteLine(underNames);
   report.WriteLine("");
-  report.WriteLine(Centre("**********   All files are " + IntText(run.settings.numDays) +
+  report.WriteLine(Centre("**********   All files are " + IntText(pages.settings.numDays) +
                               " days old or more.  ***********",
                           77));
   report.WriteLine("");
 }
 
-void ReportLine(Run& run, std::string_view line) {
-  RunCounters& counters = run.counters;
+void ReportLine(const ReportPages& pages, std::string_view line) {
+  RunCounters& counters = pages.counters;
   // A page breaks only before a line that starts in column 1, so that an entry
   // stays on one page with all its continuation lines.
   const bool startsEntry = line.empty() || line.front() != ' ';
   if (counters.reportLine > kLastLineBeforeBreak && startsEntry) {
-    run.report.WriteLine("");
-    run.report.WriteLine("");
-    WritePageFooter(run);
-    WriteReportHeader(run);
-    run.report.WriteLine(line);
+    pages.report.WriteLine("");
+    pages.report.WriteLine("");
+    WritePageFooter(pages);
+    WriteReportHeader(pages);
+    pages.report.WriteLine(line);
     counters.reportLine = kLineAfterHeader;
     counters.reportPage = static_cast<int16_t>(counters.reportPage + 1);
     return;
   }
-  run.report.WriteLine(line);
+  pages.report.WriteLine(line);
   counters.reportLine = static_cast<int16_t>(counters.reportLine + 1);
 }
 
-void WriteAgeLine(Run& run, int16_t ageDays) {
+void WriteAgeLine(const ReportPages& pages, int16_t ageDays) {
   // Written in its pieces: one line for each expired entry of a board.
-  SharedTextFile& report = run.report;
+  SharedTextFile& report = pages.report;
   const bool days = ageDays < 365;
   char digits[12];
   const int count = days ? ageDays : ageDays / 365;
   const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-  report.Write(run.settings.pipeIndent);
+  report.Write(pages.settings.pipeIndent);
   report.Write("| File is ");
   report.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
   report.WriteLine(days ? " days old" : " year(s) old or more.");
-  run.counters.reportLine = static_cast<int16_t>(run.counters.reportLine + 1);
+  pages.counters.reportLine = static_cast<int16_t>(pages.counters.reportLine + 1);
 }
 
-void WritePageFooter(Run& run) {
-  SharedTextFile& report = run.report;
+void WritePageFooter(const ReportPages& pages) {
+  SharedTextFile& report = pages.report;
   report.WriteLine(std::string(1, kFooterMark) + " " + VersionText);
   report.WriteLine("");
-  report.Write(Centre("Page (" + IntText(run.counters.reportPage) + ")", 80));
+  report.Write(Centre("Page (" + IntText(pages.counters.reportPage) + ")", 80));
   report.Write(std::string(1, kFormFeed));
   report.WriteLine("");
 }
@@ -157,7 +157,7 @@ void FinishReport(Run& run) {
       run.report.WriteLine("");
       ++counters.reportLine;
     }
-    WritePageFooter(run);
+    WritePageFooter(PagesOf(run));
   }
   // Sync waits for a print command to take the whole report, so a failed
   // printer is still found here.

@@ -8,16 +8,29 @@
 
 namespace vnt {
 
+/// What the report's pages reach: the open report, the counters of its page and line,
+/// the clock of its headers and the settings of its headers and age lines.
+struct ReportPages {
+  SharedTextFile& report;
+  RunCounters& counters;
+  Clock& clock;
+  const RunSettings& settings;
+};
+/// The pages of the run's report.
+inline ReportPages PagesOf(Run& run) {
+  return ReportPages{run.report, run.counters, run.clock, run.settings};
+}
+
 /// Creates the report (REPORTFILE, or the printer) and writes the first page's header.
 void StartReport(Run& run);
 /// The ten header lines of a page.
-void WriteReportHeader(Run& run);
+void WriteReportHeader(const ReportPages& pages);
 /// One DIR line, breaking the page before a line that does not start with a blank.
-void ReportLine(Run& run, std::string_view line);
+void ReportLine(const ReportPages& pages, std::string_view line);
 /// The age line after an entry.
-void WriteAgeLine(Run& run, int16_t ageDays);
+void WriteAgeLine(const ReportPages& pages, int16_t ageDays);
 /// Two lines and the page number with a form feed.
-void WritePageFooter(Run& run);
+void WritePageFooter(const ReportPages& pages);
 /// Fills and ends the last page, then flushes and closes the report, which then takes
 /// its name.
 void FinishReport(Run& run);

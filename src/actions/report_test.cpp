@@ -53,7 +53,7 @@ class ReportTest : public ::testing::Test {
 };
 
 TEST_F(ReportTest, HeaderBytes) {
-  WriteReportHeader(run);
+  WriteReportHeader(PagesOf(run));
   EXPECT_EQ(f.CloseReport(), HeaderFor(kLine4, kLine9));
   EXPECT_EQ(run.counters.reportLine, 9);
   EXPECT_EQ(run.counters.reportPage, 1);
@@ -62,7 +62,7 @@ TEST_F(ReportTest, HeaderBytes) {
 TEST_F(ReportTest, HeaderTimeOfAfternoonAndOtherNumDays) {
   f.clock.Set(2026, 9, 30, 13, 7, 0);
   run.settings.numDays = 45;
-  WriteReportHeader(run);
+  WriteReportHeader(PagesOf(run));
   EXPECT_EQ(f.CloseReport(),
             HeaderFor("│" + std::string(9, ' ') + "File created Wednesday September 30, 2026 at  1:07:00 p.m." +
                           std::string(9, ' ') + "│",
@@ -71,7 +71,7 @@ TEST_F(ReportTest, HeaderTimeOfAfternoonAndOtherNumDays) {
 }
 
 TEST_F(ReportTest, FooterOfPageOne) {
-  WritePageFooter(run);
+  WritePageFooter(PagesOf(run));
   EXPECT_EQ(f.CloseReport(), std::string("\xFE V.N.T. Ver 1.5\r\n\r\n") + std::string(36, ' ') +
                                  "Page (1)" + std::string(36, ' ') + "\x0C\r\n");
 }
@@ -89,7 +89,7 @@ TEST_F(ReportTest, AgeLines) {
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {
-    WriteAgeLine(run, c.age);
+    WriteAgeLine(PagesOf(run), c.age);
     expected.push_back(kPipe + "| File is " + c.text);
   }
   EXPECT_EQ(f.CloseReport(), CrLf(expected));
@@ -100,13 +100,13 @@ TEST_F(ReportTest, PageBreaksOnlyBeforeALineInColumnOne) {
   run.counters.reportLine = 50;
   const std::string first = "FIRST.ZIP  10  01-01-90  One";
   const std::string second = "SECOND.ZIP  10  01-01-90  Two";
-  ReportLine(run, first);  // still on page 1, counter 51
-  ReportLine(run, kPipe + "| more");
-  ReportLine(run, kPipe + "| and more");
-  WriteAgeLine(run, 800);
+  ReportLine(PagesOf(run), first);  // still on page 1, counter 51
+  ReportLine(PagesOf(run), kPipe + "| more");
+  ReportLine(PagesOf(run), kPipe + "| and more");
+  WriteAgeLine(PagesOf(run), 800);
   EXPECT_EQ(run.counters.reportLine, 54);
   EXPECT_EQ(run.counters.reportPage, 1);
-  ReportLine(run, second);
+  ReportLine(PagesOf(run), second);
   EXPECT_EQ(run.counters.reportLine, 9);
   EXPECT_EQ(run.counters.reportPage, 2);
   EXPECT_EQ(f.CloseReport(),
@@ -125,8 +125,8 @@ TEST_F(ReportTest, EntryLineBreaksThePageFromCounter51On) {
     ListingFixture g;
     g.OpenReport();
     g.run.counters.reportLine = c.counter;
-    ReportLine(g.run, "GAME.ZIP  10  01-01-90  A game");
-    ReportLine(g.run, kPipe + "| never breaks");
+    ReportLine(PagesOf(g.run), "GAME.ZIP  10  01-01-90  A game");
+    ReportLine(PagesOf(g.run), kPipe + "| never breaks");
     EXPECT_EQ(g.run.counters.reportPage, c.breaks ? 2 : 1);
     EXPECT_EQ(g.run.counters.reportLine, c.breaks ? 10 : c.counter + 2);
   }
