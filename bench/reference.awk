@@ -2,17 +2,8 @@
 # classify every line, take the date field of entry lines, compute its age in days,
 # cut lines to 100 characters, write report lines for expired entries, copy each
 # listing into a temporary file and rename it over the listing.
-#   mawk -v today=DAYNUMBER -v numdays=730 -v report=FILE -f reference.awk LISTING...
+#   mawk -v today=DAYNUMBER -v numdays=730 -v report=FILE -f daynumber.awk -f reference.awk LISTING...
 BEGIN { RS = "\r\n"; ORS = "\r\n"; inexpired = 0 }
-
-function daynumber(text,    d, i, c, m, dd, y) {
-  d = ""
-  for (i = 1; i <= length(text); i++) { c = substr(text, i, 1); if (c ~ /[0-9]/) d = d c }
-  m = substr(d, 1, 2) + 0; dd = substr(d, 3, 2) + 0; y = substr(d, 5, 2) + 0
-  y += (y < 78) ? 2000 : 1900
-  if (m > 2) m -= 3; else { m += 9; y -= 1 }
-  return int((y - 1900) * 1461 / 4) + int((m * 153 + 2) / 5) + dd + 58
-}
 
 FNR == 1 {
   if (out != "") { close(out); system("mv -f '" out "' '" prev "'") }

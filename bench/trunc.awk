@@ -1,13 +1,13 @@
 # The work of a /TRUNC run on the benchmark board, done by mawk in one process, as the
 # yardstick of the benchmark's truncation figure: classify every line, take the date field
-# of entry lines and compute its age in days (the rule of reference.awk), cut the file of
+# of entry lines and compute its age in days (daynumber.awk), cut the file of
 # each expired entry to zero bytes (printf "" into it: the script's own redirection opens
 # it with O_TRUNC), write "DELETED " over the entry's date field (columns 24 to 31) and keep
 # its continuation lines, write the new text of each listing that changed beside it as
 # NAME.$$$, and at the end rename them all over their listings in one pass: one sh, given
 # the whole board's list of mv commands (sh starts one mv for each changed listing, a
 # hundred on the benchmark's board against a hundred thousand truncations).
-#   mawk -v today=DAYNUMBER -v numdays=730 -v files=DOWNLOAD-ROOT -f trunc.awk LISTING...
+#   mawk -v today=DAYNUMBER -v numdays=730 -v files=DOWNLOAD-ROOT -f daynumber.awk -f trunc.awk LISTING...
 # The download directory of listing DIRn is taken as DOWNLOAD-ROOT/An, as the benchmark
 # board lays it out.
 #
@@ -18,15 +18,6 @@
 # a Ctrl-Z at the end of a listing; the syncs of the new texts and of the directories, the
 # looks for appended lines, the owner and rights of the old listing, and its backup.
 BEGIN { RS = "\r\n"; ORS = "\r\n"; renames = ""; unchanged = "" }
-
-function daynumber(text,    d, i, c, m, dd, y) {
-  d = ""
-  for (i = 1; i <= length(text); i++) { c = substr(text, i, 1); if (c ~ /[0-9]/) d = d c }
-  m = substr(d, 1, 2) + 0; dd = substr(d, 3, 2) + 0; y = substr(d, 5, 2) + 0
-  y += (y < 78) ? 2000 : 1900
-  if (m > 2) m -= 3; else { m += 9; y -= 1 }
-  return int((y - 1900) * 1461 / 4) + int((m * 153 + 2) / 5) + dd + 58
-}
 
 # Done with a listing: its new text is closed and, when anything in it changed, put on
 # the list of renames; those that did not change lose their temporary files in one rm.
