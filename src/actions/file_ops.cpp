@@ -113,8 +113,8 @@ std::string SourcePath(const ConferenceTable& table, const OpenListing& listing,
                        std::string_view name) {
   const AreaList& side =
       listing.IsMainBoard ? table.mainAreas : table.confAreas;
-  const Area area = side.at(static_cast<size_t>(listing.Slot - 1));
-  return Cut(JoinPath(area.downloadPath, name), kSourcePathWidth);
+  const size_t at = static_cast<size_t>(listing.Slot - 1);  // the listing's own area
+  return Cut(JoinPath(side.DownloadPath(at), name), kSourcePathWidth);
 }
 
 bool IsSafeFileName(std::string_view name) {
