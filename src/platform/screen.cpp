@@ -123,4 +123,21 @@ std::string Utf8ToCp437(std::string_view text) {
   return out;
 }
 
+bool Utf8ToCp437Exact(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  const auto& reverse = ReverseTable();
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = DecodeUtf8(text, i);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const auto found = reverse.find(c);
+    if (found == reverse.end()) return false;
+    out += static_cast<char>(found->second);
+  }
+  return true;
+}
+
 }  // namespace vnt

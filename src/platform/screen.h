@@ -42,5 +42,8 @@ std::string Cp437ToUtf8(std::string_view text);
 /// Code page 437 bytes of UTF-8 text; characters without a byte become "?".
 /// Lets the program's own texts be written in source as they read.
 std::string Utf8ToCp437(std::string_view text);
+/// The same, for text that must come back byte for byte (DOS text written out as
+/// UTF-8): false, out undefined, where a character has no byte or the UTF-8 is broken.
+bool Utf8ToCp437Exact(std::string_view text, std::string& out);
 
 }  // namespace vnt
