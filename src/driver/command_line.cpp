@@ -8,7 +8,6 @@
 namespace vnt {
 namespace {
 
-constexpr int kBlinkingLightRed = 12 + 16;
 
 constexpr Switch kSwitches[] = {
     {"/REPORT", &RunOptions::report, "Causes a report file to be generated or printed."},
@@ -87,9 +86,8 @@ void ReadCommandLine(Run& run) {
   if (!reading.conflicting.empty()) {
     std::string line = "\aConflicting switches:";
     for (std::string_view word : reading.conflicting) line += " " + std::string(word);
-    run.console.SetTextColor(kBlinkingLightRed);
     run.progress.Notice(NoticeKind::kRefused, line);
-    run.console.ShowCursor();
+    run.progress.Halting();
     HaltRun(kExitFailure);
   }
 }

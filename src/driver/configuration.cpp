@@ -12,7 +12,6 @@ namespace vnt {
 namespace {
 
 constexpr size_t kLineWidth = 100;
-constexpr int kBlinkingLightRed = 12 + 16;
 // The keyword list of a refusal is wrapped to the width of the lines around it.
 constexpr size_t kKeywordListWidth = 57;
 
@@ -25,11 +24,9 @@ struct Reading {
 
   // The bell and the refused value in blinking light red, before any file is touched.
   [[noreturn]] void RejectValue(std::string_view keyword, const std::string& value) {
-    Console& c = run.console;
-    c.SetTextColor(kBlinkingLightRed);
     run.progress.Notice(NoticeKind::kRefused,
                         "\aInvalid " + std::string(keyword) + " value: " + value, where);
-    c.ShowCursor();
+    run.progress.Halting();
     HaltRun(kExitFailure);
   }
 };
@@ -51,37 +48,17 @@ int16_t SettingNumber(Reading& r, std::string_view keyword, const std::string& v
   return static_cast<int16_t>(DigitsValue(value));
 }
 
-// The running count of files found over all DLFILE lines, on window line 2. It is put
-// straight into screen memory, cursor after it as if written there, so that a headless
-// run's transcript does not get one line per file found.
-void ShowFoundCount(Console& c, int32_t found) {
-  const std::string count = IntText(found);
-  const int col = c.WindowLeft();
-  const int row = c.WindowTop() + 1;
-  c.FastWrite(col, row, " Found (", 14, 0);
-  c.FastWrite(col + 8, row, count, 12, 0);
-  c.FastWrite(col + 8 + static_cast<int>(count.size()), row, ") Files.", 14, 0);
-  c.MoveCursor(17 + static_cast<int>(count.size()), 2);
-  c.SetTextColor(14);
-  c.ClearToEndOfLine();
-}
-
+// The running count of files found over all DLFILE lines is told once a directory adds
+// to it.
 void ScanDownloadDirectory(Reading& r, const std::string& path) {
   Run& run = r.run;
-  Console& c = run.console;
-  c.HideCursor();
-  c.MoveCursor(1, 3);
-  c.SetTextColor(13);
-  c.SetTextBackground(0);
-  c.Write(" Scanning " + UpperCase(path));
-  c.ClearToEndOfLine();
+  run.progress.Notice(NoticeKind::kScanningFiles, UpperCase(path));
   std::vector<std::string> names;
   if (run.fs.Find(DownloadSearchPattern(path), kAttrReadOnly | kAttrArchive, names) != 0) return;
-  for (const std::string& name : names) {
-    run.downloadFiles.insert(Cut(name, 12));
-    ++r.found;
-    ShowFoundCount(c, r.found);
-  }
+  for (const std::string& name : names) run.downloadFiles.insert(Cut(name, 12));
+  if (names.empty()) return;
+  r.found += static_cast<int32_t>(names.size());
+  run.progress.Notice(NoticeKind::kFilesFound, IntText(r.found));
 }
 
 struct Keyword {
@@ -123,24 +100,24 @@ constexpr Keyword kKeywords[] = {
 };
 
 [[noreturn]] void RejectKeyword(Reading& r, const ConfigLine& line) {
-  Console& c = r.run.console;
-  r.run.progress.Notice(NoticeKind::kRefused,
-                        "\aInvalid config keyword: " + line.keyword + " " + line.value, r.where);
-  c.WriteLine("");
-  c.WriteLine("Each Config line must start with one of these Keywords: ");
+  Progress& p = r.run.progress;
+  p.Notice(NoticeKind::kKeywordRefused,
+           "\aInvalid config keyword: " + line.keyword + " " + line.value, r.where);
+  p.Notice(NoticeKind::kGuidance, "");
+  p.Notice(NoticeKind::kGuidance, "Each Config line must start with one of these Keywords: ");
   std::string list;
   for (const Keyword& k : kKeywords) {
     const bool last = &k == std::end(kKeywords) - 1;
     const std::string item = std::string(k.name) + (last ? "." : ",");
     if (!list.empty() && list.size() + 1 + item.size() > kKeywordListWidth) {
-      c.WriteLine(list);
+      p.Notice(NoticeKind::kGuidance, list);
       list.clear();
     }
     list += (list.empty() ? "" : " ") + item;
   }
-  c.WriteLine(list);
-  c.WriteLine("Please correct, and run again.");
-  c.ShowCursor();
+  p.Notice(NoticeKind::kGuidance, list);
+  p.Notice(NoticeKind::kGuidance, "Please correct, and run again.");
+  p.Halting();
   HaltRun(kExitFailure);
 }
 
@@ -192,7 +169,6 @@ std::string DownloadSearchPattern(std::string_view path) {
 }
 
 void LoadConfiguration(Run& run) {
-  Console& c = run.console;
   RunSettings& s = run.settings;
   s.configFile = Cut(run.args.empty() ? std::string_view() : run.args.front(), 40);
   run.downloadFiles.clear();
@@ -205,7 +181,6 @@ void LoadConfiguration(Run& run) {
   }
 
   if (!run.files.FileExists(s.configFile)) {
-    c.SetTextColor(kBlinkingLightRed);
     run.progress.Notice(NoticeKind::kRefused, "\aCan't find file " + s.configFile);
     HaltRun(kExitFailure);
   }

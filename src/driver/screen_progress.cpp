@@ -214,13 +214,45 @@ void ScreenProgress::Notice(NoticeKind kind, std::string_view text, std::string_
     case NoticeKind::kAborted:
       Aborted(text);
       return;
+    case NoticeKind::kRefused:
+      console_.SetTextColor(kBlink + kLightRed);
+      console_.WriteLine(text);
+      return;
+    case NoticeKind::kScanningFiles:
+      console_.HideCursor();
+      console_.MoveCursor(1, 3);
+      console_.SetTextColor(kLightMagenta);
+      console_.SetTextBackground(kBlack);
+      console_.Write(" Scanning ");
+      console_.Write(text);
+      console_.ClearToEndOfLine();
+      return;
+    case NoticeKind::kFilesFound:
+      ShowFoundCount(text);
+      return;
     case NoticeKind::kFailure:
     case NoticeKind::kFailedCall:
-    case NoticeKind::kRefused:
+    case NoticeKind::kKeywordRefused:
     case NoticeKind::kFileKept:
+    case NoticeKind::kGuidance:
       console_.WriteLine(text);
       return;
   }
+}
+
+// The download list's size on window line 2, put straight into screen memory, cursor
+// after it as if written there, so that a headless run's transcript does not get one
+// line per directory read.
+void ScreenProgress::ShowFoundCount(std::string_view count) {
+  const int col = console_.WindowLeft();
+  const int row = console_.WindowTop() + 1;
+  const int width = static_cast<int>(count.size());
+  console_.FastWrite(col, row, " Found (", kYellow, kBlack);
+  console_.FastWrite(col + 8, row, count, kLightRed, kBlack);
+  console_.FastWrite(col + 8 + width, row, ") Files.", kYellow, kBlack);
+  console_.MoveCursor(17 + width, 2);
+  console_.SetTextColor(kYellow);
+  console_.ClearToEndOfLine();
 }
 
 void ScreenProgress::Aborted(std::string_view line) {

@@ -32,6 +32,7 @@ class ScreenProgress : public QuietProgress {
   void ListingClosed(ScanKind scan, ListingOutcome outcome) override;
 
  private:
+  void ShowFoundCount(std::string_view count);
   enum class Title { kOther, kMainBoard, kConferences };
 
   void ShowScanTitle(ScanKind scan);

@@ -10,6 +10,9 @@ bool IsFailure(NoticeKind kind) {
     case NoticeKind::kTestRunStarted:
     case NoticeKind::kTestRunEnded:
     case NoticeKind::kAborted:
+    case NoticeKind::kGuidance:
+    case NoticeKind::kScanningFiles:
+    case NoticeKind::kFilesFound:
       return false;
     default:
       return true;

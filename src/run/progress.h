@@ -106,12 +106,13 @@ enum class ListingOutcome {
   kUnchanged,  ///< nothing acted on: its temporary file is gone
 };
 
-/// The kinds of the lines a run tells besides its entries. Every kind but the last four
+/// The kinds of the lines a run tells besides its entries. Every kind up to kAreaExcluded
 /// is a failure line, which the run's log repeats.
 enum class NoticeKind {
   kFailure,        ///< why the run cannot go on, or what it could not do
   kFailedCall,     ///< a call or an open that failed on the DOS name given as where
-  kRefused,        ///< a configuration value or keyword refused, or the file missing
+  kRefused,        ///< a configuration value or switch refused, or the file missing
+  kKeywordRefused, ///< a configuration line whose keyword is none; guidance lines follow
   kBoardHeld,      ///< another run holds the board's lock; this one stops
   kListingLeft,    ///< a listing keeps its old text
   kFileKept,       ///< a listed file is not touched
@@ -120,6 +121,9 @@ enum class NoticeKind {
   kTestRunStarted, ///< a test run (/TEST) starts its scans: nothing on disk changes
   kTestRunEnded,
   kAborted,        ///< ESC ended the run
+  kGuidance,       ///< what to do about the refusal before it (the keywords, one line each)
+  kScanningFiles,  ///< a DLFILE directory is read for the download list (text: its path)
+  kFilesFound,     ///< the download list's size so far (text: the count), once per directory
 };
 
 bool IsFailure(NoticeKind kind);

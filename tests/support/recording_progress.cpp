@@ -14,6 +14,7 @@ const char* Name(NoticeKind kind) {
     case NoticeKind::kFailure: return "failure";
     case NoticeKind::kFailedCall: return "failed call";
     case NoticeKind::kRefused: return "refused";
+    case NoticeKind::kKeywordRefused: return "keyword refused";
     case NoticeKind::kBoardHeld: return "board held";
     case NoticeKind::kListingLeft: return "listing left";
     case NoticeKind::kFileKept: return "file kept";
@@ -22,6 +23,9 @@ const char* Name(NoticeKind kind) {
     case NoticeKind::kTestRunStarted: return "test run started";
     case NoticeKind::kTestRunEnded: return "test run ended";
     case NoticeKind::kAborted: return "aborted";
+    case NoticeKind::kGuidance: return "guidance";
+    case NoticeKind::kScanningFiles: return "scanning files";
+    case NoticeKind::kFilesFound: return "files found";
   }
   return "?";
 }
