@@ -157,10 +157,10 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
   return MatchPart(patternBase, nameBase) && MatchPart(patternExt, nameExt);
 }
 
-HostFileSystem::HostFileSystem(EnvLookup env) : resolver_(std::move(env)) {}
+HostFileSystem::HostFileSystem(EnvLookup env) : drives_(std::move(env)) {}
 
-int HostFileSystem::Look(const std::string& name, PathResolver::Found& found, int flags) {
-  const int code = resolver_.Resolve(name, found, flags);
+int HostFileSystem::Look(const std::string& name, FoundName& found, int flags) {
+  const int code = Resolve(drives_, memo_, name, found, flags);
   return code == kPathLeadsOut ? kPathNotFound : code;
 }
 
@@ -182,8 +182,8 @@ int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
     case 2: flags |= O_RDWR; break;
     default: return 12;  // bad file access code
   }
-  PathResolver::Found found;
-  const int look = (access & kOpenNoLink) ? 0 : PathResolver::kFollowLink;
+  FoundName found;
+  const int look = (access & kOpenNoLink) ? 0 : kFollowLink;
   if (int code = Look(name, found, look); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   if (S_ISLNK(found.st.st_mode)) return kAccessDenied;  // a link where a file was asked for
@@ -207,28 +207,28 @@ int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
 int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   // The name is made as spelled.
-  PathResolver::Found found;
-  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
+  FoundName found;
+  if (int code = Look(name, found, kAsSpelled); code != 0) return code;
   // Never through a link; a device or pipe the sysop names is opened as given, without
   // waiting on it. O_EXCL also refuses a link of that name, even one that points nowhere.
   if (found.exists && S_ISLNK(found.st.st_mode)) return kAccessDenied;
   Directory& dir = *found.dir;
-  if (!found.exists) resolver_.Changing(dir);
+  if (!found.exists) memo_.Changing(dir);
   const int fd = Retried([&] {
     return openat(dir.fd(), found.leaf.c_str(),
                   O_RDWR | O_EXCL | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   });
   if (fd < 0) return errno == ELOOP || errno == ENXIO ? kAccessDenied : DosCodeFromErrno(errno);
-  if (!found.exists) resolver_.Changed(dir, found.leaf, true);
+  if (!found.exists) memo_.Changed(dir, found.leaf, true);
   handle = fd;
   return 0;
 }
 
 int HostFileSystem::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
   const bool entry = at == LookAt::kEntry;
-  PathResolver::Found found;
-  const int flags = entry ? PathResolver::kCountSpellings : PathResolver::kFollowLink;
-  if (int code = resolver_.Resolve(name, found, flags); code != 0) return code;
+  FoundName found;
+  const int flags = entry ? kCountSpellings : kFollowLink;
+  if (int code = Resolve(drives_, memo_, name, found, flags); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   identity = IdentityOf(found.st);
   if (entry) identity.spellings = std::max<uint32_t>(found.spellings, 1);
@@ -350,32 +350,32 @@ int HostFileSystem::CopyRange(DosHandle in, DosHandle out, size_t count, size_t&
 }
 
 int HostFileSystem::Delete(const std::string& name) {
-  PathResolver::Found found;
+  FoundName found;
   if (int code = Look(name, found); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   // A link is removed itself, never what it points to.
   if (S_ISDIR(found.st.st_mode)) return kAccessDenied;
   Directory& dir = *found.dir;
-  resolver_.Changing(dir);
+  memo_.Changing(dir);
   if (Retried([&] { return unlinkat(dir.fd(), found.leaf.c_str(), 0); }) != 0) {
     const int err = errno;
-    resolver_.Changed(dir, found.leaf, err == ENOENT ? false : true);
+    memo_.Changed(dir, found.leaf, err == ENOENT ? false : true);
     return DosCodeFromErrno(err);
   }
-  resolver_.Changed(dir, found.leaf, false);
+  memo_.Changed(dir, found.leaf, false);
   return 0;
 }
 
 int HostFileSystem::RenameFile(const std::string& from, const std::string& to) {
-  PathResolver::Found source, target;
+  FoundName source, target;
   if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;
   if (int code = Look(to, target); code != 0) return code;
   if (target.exists) return kAccessDenied;  // DOS renames to no name that is taken
   Directory& sourceDir = *source.dir;
   Directory& targetDir = *target.dir;
-  resolver_.Changing(sourceDir);
-  if (&targetDir != &sourceDir) resolver_.Changing(targetDir);
+  memo_.Changing(sourceDir);
+  if (&targetDir != &sourceDir) memo_.Changing(targetDir);
   int rc = Retried([&] {
     return renameat2(sourceDir.fd(), source.leaf.c_str(), targetDir.fd(), target.leaf.c_str(),
                      RENAME_NOREPLACE);
@@ -392,13 +392,13 @@ int HostFileSystem::RenameFile(const std::string& from, const std::string& to) {
     }
   }
   const int err = rc == 0 ? 0 : errno;
-  resolver_.Changed(sourceDir, source.leaf, err != 0);
-  resolver_.Changed(targetDir, target.leaf, err == 0);
+  memo_.Changed(sourceDir, source.leaf, err != 0);
+  memo_.Changed(targetDir, target.leaf, err == 0);
   return DosCodeFromErrno(err);
 }
 
 int HostFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
-  PathResolver::Found source, target;
+  FoundName source, target;
   if (int code = Look(to, target); code != 0) return code;
   if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;
@@ -429,14 +429,14 @@ int HostFileSystem::ReplaceFile(const std::string& from, const std::string& to) 
     close(fd);
     if (err != 0) return DosCodeFromErrno(err);
   }
-  resolver_.Changing(sourceDir);
-  if (&targetDir != &sourceDir) resolver_.Changing(targetDir);
+  memo_.Changing(sourceDir);
+  if (&targetDir != &sourceDir) memo_.Changing(targetDir);
   const int rc = Retried([&] {
     return renameat(sourceDir.fd(), source.leaf.c_str(), targetDir.fd(), target.leaf.c_str());
   });
   const int err = rc == 0 ? 0 : errno;
-  resolver_.Changed(sourceDir, source.leaf, err != 0);
-  resolver_.Changed(targetDir, target.leaf, err == 0 || target.exists);
+  memo_.Changed(sourceDir, source.leaf, err != 0);
+  memo_.Changed(targetDir, target.leaf, err == 0 || target.exists);
   return DosCodeFromErrno(err);
 }
 
@@ -450,18 +450,18 @@ int HostFileSystem::GiveName(const std::string& from, const std::string& to, Nam
 }
 
 int HostFileSystem::LinkFile(const std::string& from, const std::string& to) {
-  PathResolver::Found source, target;
+  FoundName source, target;
   if (int code = Look(from, source); code != 0) return code;
   if (!source.exists) return kFileNotFound;
   if (int code = Look(to, target); code != 0) return code;
   if (target.exists) return kAccessDenied;
   Directory& targetDir = *target.dir;
-  resolver_.Changing(targetDir);
+  memo_.Changing(targetDir);
   const int rc = Retried([&] {
     return linkat(source.DirFd(), source.leaf.c_str(), targetDir.fd(), target.leaf.c_str(), 0);
   });
   const int err = rc == 0 ? 0 : errno;
-  resolver_.Changed(targetDir, target.leaf, err == 0);
+  memo_.Changed(targetDir, target.leaf, err == 0);
   switch (err) {
     case 0: return 0;
     case EPERM: case ENOTSUP: case EXDEV: case EMLINK: case ENOSYS: return kInvalidFunction;
@@ -477,8 +477,8 @@ int DirectorySyncCode(int err) { return err == 0 || err == EINVAL ? 0 : DosCodeF
 }  // namespace
 
 int HostFileSystem::SyncDirectoryOf(const std::string& name) {
-  PathResolver::Found found;
-  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
+  FoundName found;
+  if (int code = Look(name, found, kAsSpelled); code != 0) return code;
   const int fd = Retried([&] { return openat(found.DirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return DosCodeFromErrno(errno);
   const int rc = DirectorySyncCode(Retried([&] { return fsync(fd); }) == 0 ? 0 : errno);
@@ -491,8 +491,8 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
   const size_t split = pattern.find_last_of("\\/:");
   const std::string dirName = split == std::string::npos ? "" : pattern.substr(0, split + 1);
   const std::string mask = split == std::string::npos ? pattern : pattern.substr(split + 1);
-  PathResolver::Found where;
-  if (int code = Look(dirName, where, PathResolver::kDirectory); code != 0) {
+  FoundName where;
+  if (int code = Look(dirName, where, kDirectory); code != 0) {
     return code == kFileNotFound ? kPathNotFound : code;
   }
   const int dirFd = where.DirFd();
@@ -500,7 +500,7 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
 
   if (!HasWildcards(mask)) {
     // One name: look it up instead of reading the whole directory.
-    PathResolver::Found found;
+    FoundName found;
     if (int code = Look(pattern, found); code != 0) return code;
     if (!found.exists || found.leaf == "." || found.leaf == "..") return kFileNotFound;
     // The look has told the type already; only a link is followed by another stat.
@@ -554,8 +554,8 @@ int HostFileSystem::Find(const std::string& pattern, int attributes, std::vector
 
 int HostFileSystem::OpenToLook(const std::string& name, int& fd) {
   fd = -1;
-  PathResolver::Found found;
-  if (int code = Look(name, found, PathResolver::kFollowLink); code != 0) return code;
+  FoundName found;
+  if (int code = Look(name, found, kFollowLink); code != 0) return code;
   if (!found.exists) return kFileNotFound;
   fd = Retried([&] {
     return openat(found.DirFd(), found.leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -610,8 +610,8 @@ int HostFileSystem::HoldRunLock(const std::string& name) {
 int HostFileSystem::MayCreateBeside(const std::string& name) {
   // Only the directory is asked about: the leaf is not looked for in other spellings,
   // which would read the whole directory for every name that is not there.
-  PathResolver::Found found;
-  if (int code = Look(name, found, PathResolver::kAsSpelled); code != 0) return code;
+  FoundName found;
+  if (int code = Look(name, found, kAsSpelled); code != 0) return code;
   // Asked of the directory's own handle, as the kernel would judge a creation in it.
   if (faccessat(found.DirFd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return DosCodeFromErrno(errno);
   return 0;
@@ -619,10 +619,10 @@ int HostFileSystem::MayCreateBeside(const std::string& name) {
 
 std::string HostFileSystem::ShownPath(const std::string& name) {
   // Looking would tell of the unmapped drive once more.
-  if (name.size() >= 2 && name[1] == ':' && !resolver_.DriveIsMapped(name[0])) return {};
+  if (name.size() >= 2 && name[1] == ':' && !drives_.IsMapped(name[0])) return {};
   std::string head = name, tail;
   for (;;) {
-    PathResolver::Found found;
+    FoundName found;
     if (Look(head, found) == 0) {
       std::string path = found.HostPath() + tail;
       // A name without a drive is the working directory's: shown from the host's root.
@@ -649,7 +649,7 @@ std::string HostFileSystem::ShownPath(const std::string& name) {
 }
 
 int HostFileSystem::HostPath(const std::string& name, std::string& path) {
-  PathResolver::Found found;
+  FoundName found;
   if (int code = Look(name, found); code != 0) return code;
   path = found.HostPath();
   return 0;

@@ -55,7 +55,7 @@ class HostFileSystem : public FileSystem {
   /// name on a drive that is not mapped. For messages only.
   std::string ShownPath(const std::string& name);
   /// Called once for each drive letter that a name needs but no VNT_DRIVE_X maps.
-  void OnUnmappedDrive(std::function<void(char drive)> notice) { resolver_.OnUnmappedDrive(std::move(notice)); }
+  void OnUnmappedDrive(std::function<void(char drive)> notice) { drives_.OnUnmappedDrive(std::move(notice)); }
 
  private:
   // The three ways of giving a file a name.
@@ -64,12 +64,13 @@ class HostFileSystem : public FileSystem {
   int LinkFile(const std::string& from, const std::string& to);
   // A name found for a call on it: a name that leads out of its drive is "path not
   // found" like any other; only the looks (Identify, IdentifyName) tell it apart.
-  int Look(const std::string& name, PathResolver::Found& found, int flags = 0);
+  int Look(const std::string& name, FoundName& found, int flags = 0);
   // The file a name stands for, opened to look at its locks (a link is followed only
   // beneath its drive, the open itself follows none).
   int OpenToLook(const std::string& name, int& fd);
 
-  PathResolver resolver_;
+  DriveMap drives_;
+  DirectoryMemo memo_;  // what the walks remember, for the next ones
   int runLock_ = -1;  // the open file that holds the run's lock
 };
 

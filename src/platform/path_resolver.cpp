@@ -125,16 +125,14 @@ Directory::Directory(int fd, std::string hostPath, const struct stat& st)
 
 Directory::~Directory() { close(fd_); }
 
-std::string PathResolver::Found::HostPath() const {
+std::string FoundName::HostPath() const {
   if (!dir) return leaf;
   return leaf == "." ? dir->hostPath() : Join(dir->hostPath(), leaf);
 }
 
-PathResolver::PathResolver(EnvLookup env) : env_(std::move(env)) {}
+namespace {
 
-PathResolver::~PathResolver() = default;
-
-int PathResolver::OpenRoot(const std::string& path, bool beneath, Root& root) {
+int OpenRoot(const std::string& path, bool beneath, DriveMap::Root& root) {
   // The root itself is the sysop's setting: a link in it is followed.
   const int fd = Retried([&] { return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return kPathNotFound;
@@ -154,9 +152,10 @@ int PathResolver::OpenRoot(const std::string& path, bool beneath, Root& root) {
   return 0;
 }
 
-int PathResolver::OpenedRoot(std::optional<Root>& slot, const char* path, bool beneath, Root*& root) {
+// The root kept in slot, opened at its first use.
+int OpenedRoot(std::optional<DriveMap::Root>& slot, const char* path, bool beneath, DriveMap::Root*& root) {
   if (!slot) {
-    Root opened;
+    DriveMap::Root opened;
     if (OpenRoot(path, beneath, opened) != 0) return kPathNotFound;
     slot = std::move(opened);
   }
@@ -164,8 +163,21 @@ int PathResolver::OpenedRoot(std::optional<Root>& slot, const char* path, bool b
   return 0;
 }
 
-bool PathResolver::DriveMapped(char drive) {
-  // The environment of a run does not change: each drive's is read once.
+}  // namespace
+
+DriveMap::DriveMap(EnvLookup env) : env_(std::move(env)) {}
+
+DriveMap::~DriveMap() = default;
+
+int DriveMap::Working(Root*& root) { return OpenedRoot(working_, ".", true, root); }
+
+int DriveMap::Host(Root*& root) { return OpenedRoot(host_, "/", false, root); }
+
+bool DriveMap::IsMapped(char drive) {
+  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  if (drive < 'A' || drive > 'Z') return false;
+  // The environment of a run does not change: each drive's is read once, and its root
+  // opened then.
   const uint32_t bit = 1u << (drive - 'A');
   if ((drivesRead_ & bit) == 0) {
     drivesRead_ |= bit;
@@ -179,9 +191,9 @@ bool PathResolver::DriveMapped(char drive) {
   return (drivesMapped_ & bit) != 0;
 }
 
-int PathResolver::RootOf(char drive, Root*& root) {
+int DriveMap::Drive(char drive, Root*& root) {
   const size_t at = static_cast<size_t>(drive - 'A');
-  if (!DriveMapped(drive)) {
+  if (!IsMapped(drive)) {
     if (unmappedNotice_ && drivesNoticed_.find(drive) == std::string::npos) {
       drivesNoticed_ += drive;
       unmappedNotice_(drive);
@@ -193,8 +205,31 @@ int PathResolver::RootOf(char drive, Root*& root) {
   return 0;
 }
 
-int PathResolver::ReadNames(Directory& dir) {
-  dir.names_.reset();
+DirectoryMemo::DirectoryMemo() = default;
+
+DirectoryMemo::~DirectoryMemo() = default;
+
+std::shared_ptr<Directory> DirectoryMemo::Walked(const std::string& path) const {
+  auto it = walked_.find(path);
+  return it == walked_.end() ? nullptr : it->second;
+}
+
+void DirectoryMemo::KeepWalked(const std::string& path, std::shared_ptr<Directory> dir) {
+  if (walked_.size() >= kMostDirectories && walked_.find(path) == walked_.end()) {
+    walked_.clear();
+    names_.clear();
+  }
+  walked_[path] = std::move(dir);
+}
+
+DirectoryMemo::Names* DirectoryMemo::Kept(const Directory& dir) {
+  auto it = names_.find(KeyOf(dir));
+  return it == names_.end() ? nullptr : &it->second;
+}
+
+int DirectoryMemo::Read(const Directory& dir, Names*& kept) {
+  kept = nullptr;
+  names_.erase(KeyOf(dir));
   const int fd = Retried([&] { return openat(dir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return DosCodeFromErrno(errno);
   // The time is taken before the names: a change made while they are read moves it on.
@@ -204,7 +239,7 @@ int PathResolver::ReadNames(Directory& dir) {
     close(fd);
     return DosCodeFromErrno(err);
   }
-  Directory::Names names;
+  Names names;
   names.modifiedNs = Nanoseconds(st.st_mtim);
   // Read straight into a buffer of the resolver's own: a directory stream would cost
   // three more calls for each read. A directory that cannot be read to its end must not
@@ -225,35 +260,37 @@ int PathResolver::ReadNames(Directory& dir) {
       if (entry == "." || entry == "..") continue;
       // Of several spellings that differ only in case, the smallest wins, so that the
       // choice does not depend on the order of the directory.
-      Directory::Spellings& spellings = names.byUpper[UpperAscii(entry)];
+      Spellings& spellings = names.byUpper[UpperAscii(entry)];
       if (spellings.count++ == 0 || entry < spellings.first) spellings.first = entry;
     }
   }
   close(fd);
-  dir.names_ = std::move(names);
+  if (names_.size() >= kMostDirectories) names_.clear();
+  kept = &(names_[KeyOf(dir)] = std::move(names));
   return 0;
 }
 
-Directory::Names* PathResolver::CurrentNames(Directory& dir) {
-  if (!dir.names_) return nullptr;
+DirectoryMemo::Names* DirectoryMemo::Current(const Directory& dir) {
+  Names* names = Kept(dir);
+  if (names == nullptr) return nullptr;
   struct stat st{};
-  if (fstat(dir.fd(), &st) != 0 || Nanoseconds(st.st_mtim) != dir.names_->modifiedNs) {
-    return nullptr;
-  }
-  return &*dir.names_;
+  if (fstat(dir.fd(), &st) != 0 || Nanoseconds(st.st_mtim) != names->modifiedNs) return nullptr;
+  return names;
 }
 
-int PathResolver::FindLeaf(Directory& dir, const std::string& name, int flags, Found& found) {
+namespace {
+
+// The leaf `name` in dir: its spelling there and its lstat, or missing.
+int FindLeaf(DirectoryMemo& memo, Directory& dir, const std::string& name, int flags, FoundName& found) {
   found.leaf = name;
   found.exists = false;
   found.spellings = 0;
   if (Retried([&] { return fstatat(dir.fd(), name.c_str(), &found.st, AT_SYMLINK_NOFOLLOW); }) == 0) {
     found.exists = true;
     if ((flags & kCountSpellings) == 0) return 0;
-    Directory::Names* names = CurrentNames(dir);
+    DirectoryMemo::Names* names = memo.Current(dir);
     if (names == nullptr) {
-      if (int code = ReadNames(dir); code != 0) return code;
-      names = &*dir.names_;
+      if (int code = memo.Read(dir, names); code != 0) return code;
     }
     const auto hit = names->byUpper.find(UpperAscii(name));
     found.spellings = hit == names->byUpper.end() ? 1 : std::max<uint32_t>(hit->second.count, 1);
@@ -265,7 +302,7 @@ int PathResolver::FindLeaf(Directory& dir, const std::string& name, int flags, F
   if (flags & kAsSpelled) return 0;
   // Another spelling: what is kept of the directory may name it (looked at before it
   // serves), but only the directory as it stands now can say that there is none.
-  auto spelledThere = [&](const Directory::Spellings& spellings) {
+  auto spelledThere = [&](const DirectoryMemo::Spellings& spellings) {
     if (Retried([&] {
           return fstatat(dir.fd(), spellings.first.c_str(), &found.st, AT_SYMLINK_NOFOLLOW);
         }) != 0) {
@@ -279,29 +316,31 @@ int PathResolver::FindLeaf(Directory& dir, const std::string& name, int flags, F
   // A spelling kept from an earlier read is looked at before it serves, so it needs no
   // look at the directory's time, unless its spellings are to be counted.
   const std::string key = UpperAscii(name);
-  Directory::Names* kept = (flags & kCountSpellings) ? CurrentNames(dir)
-                           : dir.names_                ? &*dir.names_
-                                                       : nullptr;
+  DirectoryMemo::Names* kept = (flags & kCountSpellings) ? memo.Current(dir) : memo.Kept(dir);
   if (kept != nullptr) {
     if (auto hit = kept->byUpper.find(key); hit != kept->byUpper.end() && spelledThere(hit->second)) {
       return 0;
     }
   }
-  if (int code = ReadNames(dir); code != 0) return code;
-  if (auto hit = dir.names_->byUpper.find(key); hit != dir.names_->byUpper.end()) {
+  DirectoryMemo::Names* now = nullptr;
+  if (int code = memo.Read(dir, now); code != 0) return code;
+  if (auto hit = now->byUpper.find(key); hit != now->byUpper.end()) {
     if (spelledThere(hit->second)) return 0;
     found.leaf = name;
     return 0;  // gone since the read
   }
   if (EndsInOneDot(name)) {
-    const int code = FindLeaf(dir, name.substr(0, name.size() - 1), flags, found);
+    const int code = FindLeaf(memo, dir, name.substr(0, name.size() - 1), flags, found);
     if (code != 0 || found.exists) return code;
     found.leaf = name;
   }
   return 0;
 }
 
-int PathResolver::Walk(Root& root, std::vector<std::string> components, int flags, Found& found) {
+// The directory named by components beneath root (each one walked), and the leaf;
+// with kDirectory, the last component is walked into as well.
+int Walk(DirectoryMemo& memo, DriveMap::Root& root, std::vector<std::string> components, int flags,
+         FoundName& found) {
   const bool toDirectory = (flags & kDirectory) != 0;
   // The directories walked so far, root first: a ".." in a link's target goes back to
   // the directory the walk came from, and never above the root.
@@ -322,7 +361,7 @@ int PathResolver::Walk(Root& root, std::vector<std::string> components, int flag
     }
     const bool last = rest.empty() && !toDirectory;
     Directory& dir = *levels.back();
-    if (int code = FindLeaf(dir, component, last ? flags : 0, found); code != 0) return code;
+    if (int code = FindLeaf(memo, dir, component, last ? flags : 0, found); code != 0) return code;
     found.dir = levels.back();
     if (!found.exists) return last ? 0 : kPathNotFound;
     if (S_ISLNK(found.st.st_mode) && (!last || (flags & kFollowLink))) {
@@ -378,34 +417,36 @@ int PathResolver::Walk(Root& root, std::vector<std::string> components, int flag
   return found.exists ? 0 : kPathNotFound;
 }
 
-int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
-  found = Found{};
+}  // namespace
+
+int Resolve(DriveMap& drives, DirectoryMemo& memo, std::string_view dosName, FoundName& found, int flags) {
+  found = FoundName{};
   // The host would read such a name only up to its NUL, and so reach another file.
   if (dosName.find('\0') != std::string_view::npos) return kPathNotFound;
   std::string name(dosName);
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-  Root* root = nullptr;
+  DriveMap::Root* root = nullptr;
   std::string_view rest = name;
   std::string key;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     const char drive = UpperAscii(name[0]);
-    if (int code = RootOf(drive, root); code != 0) return code;
+    if (int code = drives.Drive(drive, root); code != 0) return code;
     rest.remove_prefix(2);
     key = {drive, ':'};
   } else if (dosName.starts_with('/')) {
     // A host path is the sysop's own: it is walked from the host's root as it stands.
-    if (int code = OpenedRoot(host_, "/", false, root); code != 0) return code;
+    if (int code = drives.Host(root); code != 0) return code;
     key = "/";
   } else if (name.starts_with('/')) {
     // "\NAME" is on the current drive, taken as C:; the host's root when that is unset.
-    if (!DriveMapped('C')) return Resolve("/" + name.substr(1), found, flags);
-    if (int code = RootOf('C', root); code != 0) return code;
+    if (!drives.IsMapped('C')) return Resolve(drives, memo, "/" + name.substr(1), found, flags);
+    if (int code = drives.Drive('C', root); code != 0) return code;
     key = "C:";
   } else {
-    if (int code = OpenedRoot(working_, ".", true, root); code != 0) return code;
+    if (int code = drives.Working(root); code != 0) return code;
     key = ".";
   }
 
@@ -419,11 +460,11 @@ int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
         components.push_back(std::move(component));
       } else if (!components.empty()) {
         components.pop_back();
-      } else if (root == &*working_) {
+      } else if (drives.IsWorking(root)) {
         // A name that climbs above the working directory is the host's from there.
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof cwd) == nullptr) return kPathNotFound;
-        return Resolve(Join(cwd, name), found, flags);
+        return Resolve(drives, memo, Join(cwd, name), found, flags);
       }
       // At a drive's root ".." stays there, as on DOS.
     }
@@ -462,43 +503,39 @@ int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
       close(fd);
     }
     // Another spelling, a link to follow by hand, or a failure to tell apart.
-    Found walked;
-    if (int code = Walk(*root, components, kDirectory, walked); code != 0) return code;
+    FoundName walked;
+    if (int code = Walk(memo, *root, components, kDirectory, walked); code != 0) return code;
     if (walked.leaf != "." || !walked.exists || !S_ISDIR(walked.st.st_mode)) return kPathNotFound;
     dir = walked.dir;
     return 0;
   };
-  std::shared_ptr<Directory> dir;
-  bool kept = false;
-  if (auto it = directories_.find(key); it != directories_.end()) {
-    dir = it->second;
-    kept = true;
-  } else {
+  std::shared_ptr<Directory> dir = memo.Walked(key);
+  const bool kept = dir != nullptr;
+  if (!kept) {
     if (int code = walkDirectory(dir); code != 0) return code;
-    if (directories_.size() >= kMostDirectories) directories_.clear();
-    directories_.emplace(key, dir);
+    memo.KeepWalked(key, dir);
   }
   if (flags & kDirectory) {
     found.dir = dir;
     found.leaf = ".";
     found.spellings = 1;
     found.exists = fstat(dir->fd(), &found.st) == 0;
-    if (!found.exists) directories_.erase(key);
+    if (!found.exists) memo.ForgetWalked(key);
     return found.exists ? 0 : kPathNotFound;
   }
-  int code = FindLeaf(*dir, leaf, flags, found);
+  int code = FindLeaf(memo, *dir, leaf, flags, found);
   if ((code != 0 || !found.exists) && kept) {
     // Missing from a directory kept from before, or a failed look there: the name's
     // directory as it stands now may be another one, or none.
     std::shared_ptr<Directory> now;
     if (int walked = walkDirectory(now); walked != 0) {
-      directories_.erase(key);
+      memo.ForgetWalked(key);
       return walked;
     }
     if (now->device() != dir->device() || now->inode() != dir->inode()) {
       dir = now;
-      directories_[key] = dir;
-      code = FindLeaf(*dir, leaf, flags, found);
+      memo.KeepWalked(key, dir);
+      code = FindLeaf(memo, *dir, leaf, flags, found);
     }
   }
   if (code != 0) return code;
@@ -506,26 +543,27 @@ int PathResolver::Resolve(std::string_view dosName, Found& found, int flags) {
   if (found.exists && S_ISLNK(found.st.st_mode) && (flags & kFollowLink)) {
     // Where the link leads is walked from the root, with the directories it came through.
     components.push_back(found.leaf);
-    Found target;
-    if (int walked = Walk(*root, components, flags, target); walked != 0) return walked;
+    FoundName target;
+    if (int walked = Walk(memo, *root, components, flags, target); walked != 0) return walked;
     found = std::move(target);
   }
   return 0;
 }
 
-void PathResolver::Changing(Directory& dir) {
-  if (!dir.names_) return;
+void DirectoryMemo::Changing(const Directory& dir) {
+  Names* names = Kept(dir);
+  if (names == nullptr) return;
   struct stat st{};
-  dir.names_->current =
-      fstat(dir.fd(), &st) == 0 && Nanoseconds(st.st_mtim) == dir.names_->modifiedNs;
+  names->current = fstat(dir.fd(), &st) == 0 && Nanoseconds(st.st_mtim) == names->modifiedNs;
 }
 
-void PathResolver::Changed(Directory& dir, const std::string& leaf, bool exists) {
-  if (!dir.names_) return;
-  Directory::Names& names = *dir.names_;
+void DirectoryMemo::Changed(const Directory& dir, const std::string& leaf, bool exists) {
+  auto kept = names_.find(KeyOf(dir));
+  if (kept == names_.end()) return;
+  Names& names = kept->second;
   struct stat st{};
   if (!names.current || fstat(dir.fd(), &st) != 0) {
-    dir.names_.reset();
+    names_.erase(kept);
     return;
   }
   const std::string key = UpperAscii(leaf);
@@ -536,7 +574,7 @@ void PathResolver::Changed(Directory& dir, const std::string& leaf, bool exists)
     // A new name is added; a name already there stays. Another spelling beside known
     // ones cannot be placed without reading the directory.
     if (!known) {
-      names.byUpper.emplace(key, Directory::Spellings{leaf, 1});
+      names.byUpper.emplace(key, Spellings{leaf, 1});
     } else if (hit->second.first != leaf) {
       followed = false;
     }
@@ -548,7 +586,7 @@ void PathResolver::Changed(Directory& dir, const std::string& leaf, bool exists)
     followed = false;  // unknown, or the first spelling gone with others left
   }
   if (!followed) {
-    dir.names_.reset();
+    names_.erase(kept);
     return;
   }
   // The directory's time is now that of the program's own change; any later change by

@@ -7,8 +7,8 @@
 // found". The caller acts on the name in the directory handle it is given, never on a
 // path walked again.
 //
-//   PathResolver::Found found;
-//   if (int code = resolver.Resolve("C:\\FILES\\UTILS\\ZIP.ZIP", found); code != 0) ...
+//   FoundName found;
+//   if (int code = Resolve(drives, memo, "C:\\FILES\\UTILS\\ZIP.ZIP", found); code != 0) ...
 //   unlinkat(found.DirFd(), found.leaf.c_str(), 0);
 //
 // Every call returns 0 or a DOS code: 3 path not found (drive not mapped, a directory
@@ -40,8 +40,7 @@ EnvLookup ProcessEnvironment();
 /// The DOS code for an errno value met by a call on a name or a handle.
 int DosCodeFromErrno(int err);
 
-/// A directory held open (O_PATH) for the calls on the names in it, and what the
-/// resolver remembers of the names it held when it was last read.
+/// A directory held open (O_PATH) for the calls on the names in it.
 class Directory {
  public:
   Directory(int fd, std::string hostPath, const struct stat& st);
@@ -57,96 +56,42 @@ class Directory {
   ino_t inode() const { return inode_; }
 
  private:
-  friend class PathResolver;
-  // The spellings of one upper-cased name: the first in byte order, and how many.
-  struct Spellings {
-    std::string first;
-    uint32_t count = 0;
-  };
-  // The names as the directory held them when its time stamp was modifiedNs, with the
-  // program's own changes since. It can find another spelling of a name (looked at
-  // before it is used) and count spellings; it never says alone that a name is missing.
-  struct Names {
-    int64_t modifiedNs = 0;
-    bool current = false;  // unchanged by others when the program's own change began
-    std::unordered_map<std::string, Spellings> byUpper;
-  };
-
   int fd_;
   std::string hostPath_;
   dev_t device_;
   ino_t inode_;
-  std::optional<Names> names_;
 };
 
-class PathResolver {
+/// Where names start: the directory each drive letter's VNT_DRIVE_X names, the working
+/// directory and the host's root, each opened at its first use.
+class DriveMap {
  public:
-  explicit PathResolver(EnvLookup env);
-  ~PathResolver();
-  PathResolver(const PathResolver&) = delete;
-  PathResolver& operator=(const PathResolver&) = delete;
+  explicit DriveMap(EnvLookup env);
+  ~DriveMap();
+  DriveMap(const DriveMap&) = delete;
+  DriveMap& operator=(const DriveMap&) = delete;
 
-  /// A DOS name found: the directory that holds its last component, and that component
-  /// as the directory spells it.
-  struct Found {
+  /// A walk's starting directory, the host paths it has (for absolute links into it),
+  /// and whether a walk must stay beneath it.
+  struct Root {
     std::shared_ptr<Directory> dir;
-    std::string leaf;       ///< "." when the name is a directory named by itself ("C:\")
-    bool exists = false;    ///< the leaf is there; st is its lstat
-    struct stat st {};
-    uint32_t spellings = 0; ///< with kCountSpellings: names in dir equal to leaf but for letter case
-    int DirFd() const { return dir->fd(); }
-    /// The host path, for messages.
-    std::string HostPath() const;
+    std::vector<std::string> prefixes;
+    bool beneath = true;
   };
-  enum Flags {
-    kFollowLink = 1,      ///< a link in the last place is followed (beneath the drive as well)
-    kCountSpellings = 2,  ///< count the spellings of a leaf that is there
-    kAsSpelled = 4,       ///< a leaf not there as spelled is not looked for in other spellings
-    kDirectory = 8,       ///< the whole name is a directory: found.dir is it, leaf "."
-  };
-  /// Finds a DOS name; a leaf that is not there is given as spelled, with exists false.
-  int Resolve(std::string_view dosName, Found& found, int flags = 0);
-
-  /// The program itself is about to create, rename or delete a name in dir.
-  void Changing(Directory& dir);
-  /// It did: leaf now exists (created, renamed to) or not (deleted, renamed from).
-  void Changed(Directory& dir, const std::string& leaf, bool exists);
+  /// 0 and the drive's root, or 3 for a drive that is not mapped (noticed once) or
+  /// cannot be opened.
+  int Drive(char drive, Root*& root);
+  /// The working directory's root and the host's; 3 when it cannot be opened.
+  int Working(Root*& root);
+  int Host(Root*& root);
+  bool IsWorking(const Root* root) const { return working_ && root == &*working_; }
 
   /// True when VNT_DRIVE_X maps the drive (either letter case); tells nothing of it.
-  bool DriveIsMapped(char drive) {
-    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
-    return drive >= 'A' && drive <= 'Z' && DriveMapped(drive);
-  }
+  bool IsMapped(char drive);
   /// Called with the letter the first time a name on each unmapped drive is resolved.
   void OnUnmappedDrive(std::function<void(char drive)> notice) { unmappedNotice_ = std::move(notice); }
 
  private:
-  // Where a name's walk starts: a drive's directory, the working directory, or (for a
-  // host path, which is the sysop's own) the host's root, beneath which nothing is kept.
-  struct Root {
-    std::shared_ptr<Directory> dir;
-    std::vector<std::string> prefixes;  // host paths of dir, for absolute links into it
-    bool beneath = true;
-  };
-  // 0 and the root, or 3 for a drive that is not mapped (noticed once) or cannot be
-  // opened.
-  int RootOf(char drive, Root*& root);
-  // True when VNT_DRIVE_X maps the drive; its root is opened at the first look.
-  bool DriveMapped(char drive);
-  int OpenRoot(const std::string& path, bool beneath, Root& root);
-  // The root kept in slot, opened at its first use.
-  int OpenedRoot(std::optional<Root>& slot, const char* path, bool beneath, Root*& root);
-
-  // The directory named by components beneath root (each one walked), and the leaf;
-  // with kDirectory, the last component is walked into as well.
-  int Walk(Root& root, std::vector<std::string> components, int flags, Found& found);
-  // The leaf `name` in dir: its spelling there and its lstat, or missing.
-  int FindLeaf(Directory& dir, const std::string& name, int flags, Found& found);
-  // The spellings of dir's names as it stands now, read through its handle.
-  int ReadNames(Directory& dir);
-  // The names kept of dir when it has not changed since they were read: null otherwise.
-  Directory::Names* CurrentNames(Directory& dir);
-
   EnvLookup env_;
   std::array<std::optional<Root>, 26> drives_;
   uint32_t drivesRead_ = 0;
@@ -154,15 +99,91 @@ class PathResolver {
   std::optional<Root> working_, host_;
   std::function<void(char)> unmappedNotice_;
   std::string drivesNoticed_;
-  // Directories found before, by the host path their walk spelled: each is walked once
-  // while it is kept, so that the names in it are reached through its handle. A name
-  // missing from a kept directory is looked for again by a fresh walk, which finds a
-  // directory put in its place.
+};
+
+/// What the program remembers of the directories it has walked: the directory that a
+/// walk of a spelled path reached, and the names a directory held when it was last read.
+/// A remembered picture only speeds a search. A directory kept for a path is used while
+/// the names asked for are there; a miss in it walks the path again. A name's other
+/// spelling kept from a read is looked at before it serves, and a name found in no
+/// spelling is looked for in the directory as it stands, read again.
+class DirectoryMemo {
+ public:
+  DirectoryMemo();
+  ~DirectoryMemo();
+  DirectoryMemo(const DirectoryMemo&) = delete;
+  DirectoryMemo& operator=(const DirectoryMemo&) = delete;
+
+  /// The program itself is about to create, rename or delete a name in dir.
+  void Changing(const Directory& dir);
+  /// It did: leaf now exists (created, renamed to) or not (deleted, renamed from).
+  void Changed(const Directory& dir, const std::string& leaf, bool exists);
+
+  // The spellings of one upper-cased name: the first in byte order, and how many.
+  struct Spellings {
+    std::string first;
+    uint32_t count = 0;
+  };
+  // The names as a directory held them when its time stamp was modifiedNs, with the
+  // program's own changes since.
+  struct Names {
+    int64_t modifiedNs = 0;
+    bool current = false;  // unchanged by others when the program's own change began
+    std::unordered_map<std::string, Spellings> byUpper;
+  };
+  /// The names read of dir, whatever has happened to it since; null when none were.
+  Names* Kept(const Directory& dir);
+  /// The names kept of dir when its time has not moved since they were read.
+  Names* Current(const Directory& dir);
+  /// Reads dir's names as it stands now, through its handle.
+  int Read(const Directory& dir, Names*& names);
+
+  /// The directory kept for a walked path, or null.
+  std::shared_ptr<Directory> Walked(const std::string& path) const;
+  void KeepWalked(const std::string& path, std::shared_ptr<Directory> dir);
+  void ForgetWalked(const std::string& path) { walked_.erase(path); }
+
+ private:
+  using Key = std::pair<uint64_t, uint64_t>;  // device, inode
+  struct KeyHash {
+    size_t operator()(const Key& key) const { return std::hash<uint64_t>()(key.first * 31 + key.second); }
+  };
+  static Key KeyOf(const Directory& dir) { return {dir.device(), dir.inode()}; }
+
+  // At most this many directories are kept; beyond it the memo starts anew.
   static constexpr size_t kMostDirectories = 256;
   // The buffer directories are read into.
   static constexpr size_t kDirentBuffer = 32 * 1024;
   std::vector<char> dirents_;
-  std::unordered_map<std::string, std::shared_ptr<Directory>> directories_;
+  std::unordered_map<std::string, std::shared_ptr<Directory>> walked_;
+  std::unordered_map<Key, Names, KeyHash> names_;
 };
+
+/// A DOS name found: the directory that holds its last component, and that component
+/// as the directory spells it.
+struct FoundName {
+  std::shared_ptr<Directory> dir;
+  std::string leaf;       ///< "." when the name is a directory named by itself ("C:\")
+  bool exists = false;    ///< the leaf is there; st is its lstat
+  struct stat st {};
+  uint32_t spellings = 0; ///< with kCountSpellings: names in dir equal to leaf but for letter case
+  int DirFd() const { return dir->fd(); }
+  /// The host path, for messages.
+  std::string HostPath() const;
+};
+
+/// What a resolution is to find.
+enum ResolveFlags {
+  kFollowLink = 1,      ///< a link in the last place is followed (beneath the drive as well)
+  kCountSpellings = 2,  ///< count the spellings of a leaf that is there
+  kAsSpelled = 4,       ///< a leaf not there as spelled is not looked for in other spellings
+  kDirectory = 8,       ///< the whole name is a directory: found.dir is it, leaf "."
+};
+
+/// Finds a DOS name beneath its drive's directory as the directories stand, using what
+/// memo remembers to get there sooner; a leaf that is not there is given as spelled,
+/// with exists false.
+int Resolve(DriveMap& drives, DirectoryMemo& memo, std::string_view dosName, FoundName& found,
+            int flags = 0);
 
 }  // namespace vnt

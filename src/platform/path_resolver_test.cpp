@@ -28,9 +28,20 @@ EnvLookup FixedEnvironment(std::map<std::string, std::string> vars) {
   };
 }
 
+// A drive map and the memo its resolutions share, as the host file system keeps them.
+struct Resolver {
+  explicit Resolver(EnvLookup env) : drives(std::move(env)) {}
+  int Resolve(const std::string& dos, FoundName& found, int flags = 0) {
+    return vnt::Resolve(drives, memo, dos, found, flags);
+  }
+  void OnUnmappedDrive(std::function<void(char)> notice) { drives.OnUnmappedDrive(std::move(notice)); }
+  DriveMap drives;
+  DirectoryMemo memo;
+};
+
 // The host path a DOS name resolves to; empty when it is not found.
-std::string HostPathOf(PathResolver& resolver, const std::string& dos, int flags = 0) {
-  PathResolver::Found found;
+std::string HostPathOf(Resolver& resolver, const std::string& dos, int flags = 0) {
+  FoundName found;
   if (resolver.Resolve(dos, found, flags) != 0) return "";
   return found.HostPath();
 }
@@ -53,7 +64,7 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
   const std::string root = dir.path().string();
   WriteLetterCaseNames(dir);
   WriteFile(dir / "d/files/Game.Zip", "");
-  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}, {"VNT_DRIVE_D", root + "/d/"}}));
+  Resolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}, {"VNT_DRIVE_D", root + "/d/"}}));
   const std::string parent = dir.path().parent_path().string();
   const struct {
     std::string dos;
@@ -89,7 +100,7 @@ TEST(PathResolverTest, DrivesSeparatorsAndLetterCase) {
       {std::string("C:\\PCB\\DIR1\0.$$$", 16), 3, "", false},  // a NUL would end the name early
   };
   for (const auto& c : cases) {
-    PathResolver::Found found;
+    FoundName found;
     EXPECT_EQ(resolver.Resolve(c.dos, found), c.code) << c.dos;
     if (c.code == 0) {
       EXPECT_EQ(found.HostPath(), c.host) << c.dos;
@@ -115,7 +126,7 @@ TEST(PathResolverTest, LinksAreFollowedOnlyBeneathTheDrive) {
   fs::create_symlink("UTILS/ZIP.ZIP", dir / "c/FILES/LINKED.ZIP");
   fs::create_symlink(root + "/outside/ZIP.ZIP", dir / "c/FILES/ESCAPE.ZIP");
   fs::create_symlink("LOOP", dir / "c/FILES/LOOP");
-  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
+  Resolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root + "/c"}}));
   const std::string zip = root + "/c/FILES/UTILS/ZIP.ZIP";
   const struct {
     std::string dos;
@@ -129,15 +140,15 @@ TEST(PathResolverTest, LinksAreFollowedOnlyBeneathTheDrive) {
       {"C:\\FILES\\OUT\\ZIP.ZIP", 0, kPathLeadsOut, ""},
       {"C:\\FILES\\UP\\ZIP.ZIP", 0, kPathLeadsOut, ""},
       {"C:\\FILES\\OUT", 0, 0, root + "/c/FILES/OUT"},  // the link itself is beneath
-      {"C:\\FILES\\OUT", PathResolver::kFollowLink, kPathLeadsOut, ""},
+      {"C:\\FILES\\OUT", kFollowLink, kPathLeadsOut, ""},
       {"C:\\FILES\\LINKED.ZIP", 0, 0, root + "/c/FILES/LINKED.ZIP"},
-      {"C:\\FILES\\LINKED.ZIP", PathResolver::kFollowLink, 0, zip},
-      {"C:\\FILES\\ESCAPE.ZIP", PathResolver::kFollowLink, kPathLeadsOut, ""},
-      {"C:\\FILES\\LOOP", PathResolver::kFollowLink, kPathLeadsOut, ""},
+      {"C:\\FILES\\LINKED.ZIP", kFollowLink, 0, zip},
+      {"C:\\FILES\\ESCAPE.ZIP", kFollowLink, kPathLeadsOut, ""},
+      {"C:\\FILES\\LOOP", kFollowLink, kPathLeadsOut, ""},
       {"C:\\FILES\\LOOP\\X", 0, kPathLeadsOut, ""},
   };
   for (const auto& c : cases) {
-    PathResolver::Found found;
+    FoundName found;
     EXPECT_EQ(resolver.Resolve(c.dos, found, c.flags), c.code) << c.dos << " " << c.flags;
     if (c.code == 0) {
       EXPECT_EQ(found.HostPath(), c.host) << c.dos;
@@ -155,33 +166,33 @@ TEST(PathResolverTest, CountsTheSpellingsOfAName) {
   WriteFile(dir / "c/FILES/Bar.zip", "");
   WriteFile(dir / "c/FILES/bar.ZIP", "");
   WriteFile(dir / "c/FILES/ONE.ZIP", "");
-  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", (dir / "c").string()}}));
+  Resolver resolver(FixedEnvironment({{"VNT_DRIVE_C", (dir / "c").string()}}));
   for (const auto& [dos, count] : std::vector<std::pair<std::string, uint32_t>>{
            {"C:\\FILES\\FOO.ZIP", 2}, {"C:\\FILES\\foo.zip", 2}, {"C:\\FILES\\BAR.ZIP", 2},
            {"C:\\FILES\\ONE.ZIP", 1}, {"C:\\FILES\\one.zip", 1}}) {
-    PathResolver::Found found;
-    ASSERT_EQ(resolver.Resolve(dos, found, PathResolver::kCountSpellings), 0) << dos;
+    FoundName found;
+    ASSERT_EQ(resolver.Resolve(dos, found, kCountSpellings), 0) << dos;
     EXPECT_TRUE(found.exists) << dos;
     EXPECT_EQ(found.spellings, count) << dos;
   }
 }
 
 TEST(PathResolverTest, EachUnmappedDriveIsNoticedAtItsFirstName) {
-  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", "/tmp"}, {"VNT_DRIVE_E", ""}}));
+  Resolver resolver(FixedEnvironment({{"VNT_DRIVE_C", "/tmp"}, {"VNT_DRIVE_E", ""}}));
   std::string noticed;
   resolver.OnUnmappedDrive([&](char drive) { noticed += drive; });
   for (const char* name : {"C:\\A", "d:\\X", "D:\\Y", "\\B", "E:FILE", "REL", "e:\\", "C:\\Z"}) {
-    PathResolver::Found found;
+    FoundName found;
     resolver.Resolve(name, found);
   }
   EXPECT_EQ(noticed, "DE");  // an empty value maps nothing either
 }
 
 TEST(PathResolverTest, WithoutDriveCTheRootIsTheHostRoot) {
-  PathResolver resolver(FixedEnvironment({}));
+  Resolver resolver(FixedEnvironment({}));
   std::string noticed;
   resolver.OnUnmappedDrive([&](char drive) { noticed += drive; });
-  PathResolver::Found found;
+  FoundName found;
   EXPECT_EQ(HostPathOf(resolver, "\\TMP"), "/tmp");
   EXPECT_EQ(noticed, "") << "a name without a drive needs none";
   EXPECT_EQ(resolver.Resolve("C:\\TMP", found), 3);
@@ -196,7 +207,7 @@ TEST(PathResolverTest, NamesWithoutADriveAreRelativeToTheWorkingDirectory) {
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(chdir((dir / "Conf").c_str()), 0);
-  PathResolver resolver(FixedEnvironment({}));
+  Resolver resolver(FixedEnvironment({}));
   EXPECT_EQ(HostPathOf(resolver, "DIR1"), "./dir1");
   EXPECT_EQ(HostPathOf(resolver, "NEWFILE"), "./NEWFILE");
   EXPECT_EQ(HostPathOf(resolver, ""), ".");
@@ -214,9 +225,9 @@ TEST(PathResolverTest, AMissIsCheckedAgainstTheDirectoryAsItStands) {
   WriteFile(dir / "files/old.zip", "");
   WriteFile(dir / "files/gone.zip", "");
   SetLongAgo(dir / "files");
-  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
+  Resolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
   const auto resolve = [&](const std::string& dos) { return HostPathOf(resolver, dos); };
-  PathResolver::Found found;
+  FoundName found;
   ASSERT_EQ(resolver.Resolve("C:\\FILES\\NEW.ZIP", found), 0);
   EXPECT_FALSE(found.exists);
 
@@ -233,18 +244,37 @@ TEST(PathResolverTest, AMissIsCheckedAgainstTheDirectoryAsItStands) {
   EXPECT_EQ(resolve("C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
 }
 
+// A name another program respelled after the directory was read is found in its new
+// spelling, and its old spelling is no longer taken for it.
+TEST(PathResolverTest, ANameRespelledSinceTheDirectoryWasReadIsFound) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  WriteFile(dir / "files/Game.Zip", "");
+  SetLongAgo(dir / "files");
+  Resolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
+  EXPECT_EQ(HostPathOf(resolver, "C:\\FILES\\GAME.ZIP"), root + "/files/Game.Zip");
+
+  std::filesystem::rename(dir / "files/Game.Zip", dir / "files/gAME.zIP");
+  SetLongAgo(dir / "files");
+  FoundName found;
+  ASSERT_EQ(resolver.Resolve("C:\\FILES\\GAME.ZIP", found, kCountSpellings), 0);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(found.HostPath(), root + "/files/gAME.zIP");
+  EXPECT_EQ(found.spellings, 1u);
+}
+
 // A directory put in the place of one found before is found: a name missing from the
 // one kept is looked for again through a fresh walk.
 TEST(PathResolverTest, ADirectoryPutInThePlaceOfOneKeptIsFound) {
   TempDir dir;
   const std::string root = dir.path().string();
   WriteFile(dir / "files/old.zip", "");
-  PathResolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
+  Resolver resolver(FixedEnvironment({{"VNT_DRIVE_C", root}}));
   EXPECT_EQ(HostPathOf(resolver, "C:\\FILES\\OLD.ZIP"), root + "/files/old.zip");
 
   std::filesystem::rename(dir / "files", dir / "files.old");
   WriteFile(dir / "files/other.zip", "");
-  PathResolver::Found found;
+  FoundName found;
   ASSERT_EQ(resolver.Resolve("C:\\FILES\\OTHER.ZIP", found), 0);
   EXPECT_TRUE(found.exists);
   EXPECT_EQ(found.HostPath(), root + "/files/other.zip");
