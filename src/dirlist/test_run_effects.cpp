@@ -97,6 +97,8 @@ int TestRunView::OpenIdentified(const std::string& name, int access, DosHandle& 
 }
 
 int TestRunView::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
+  // Whether a file may be made is the disk's directory's to say.
+  if (at == LookAt::kCreation) return inner_.Stat(name, at, identity);
   const Picture* changed = Changed(name);
   if (changed == nullptr) return inner_.Stat(name, at, identity);
   switch (changed->kind) {
@@ -146,8 +148,9 @@ int TestRunView::Find(const std::string& pattern, int attributes,
   return HasWildcards(mask) ? kNoMoreFiles : kFileNotFound;
 }
 
-int TestRunView::LockedByOthers(const std::string& name, DosHandle handle) {
-  if (handle != kNoHandle) return inner_.LockedByOthers(name, handle);
+int TestRunView::Lock(const std::string& name, DosHandle handle, LockUse use) {
+  // The run's lock changes no file and keeps a real run off the board while this one reads.
+  if (use == LockUse::kHoldForRun || handle != kNoHandle) return inner_.Lock(name, handle, use);
   const Picture* changed = Changed(name);
   if (changed == nullptr) return inner_.LockedByOthers(name, kNoHandle);
   switch (changed->kind) {
@@ -158,7 +161,8 @@ int TestRunView::LockedByOthers(const std::string& name, DosHandle handle) {
   return 0;
 }
 
-int TestRunView::CreateNew(const std::string& name, DosHandle& handle) {
+int TestRunView::Create(const std::string& name, Creation how, DosHandle& handle) {
+  if (how == Creation::kUnnamed) return inner_.Create(name, how, handle);
   if (Allowed(name)) return Passed(inner_.CreateNew(name, handle), handle);
   // A name that stands, in the picture or on the disk, is taken, as in a real run.
   FileIdentity taken;
@@ -193,16 +197,8 @@ int TestRunView::SetLengthHere(DosHandle handle) {
   return Changeable(handle) ? inner_.SetLengthHere(handle) : kAccessDenied;
 }
 
-int TestRunView::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
-  return Changeable(handle) ? inner_.SetFileTime(handle, stamp) : kAccessDenied;
-}
-
-int TestRunView::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
-  return Changeable(handle) ? inner_.SetOwner(handle, owner, group) : kAccessDenied;
-}
-
-int TestRunView::SetMode(DosHandle handle, uint32_t mode) {
-  return Changeable(handle) ? inner_.SetMode(handle, mode) : kAccessDenied;
+int TestRunView::Change(DosHandle handle, const FileChange& change) {
+  return Changeable(handle) ? inner_.Change(handle, change) : kAccessDenied;
 }
 
 int TestRunView::CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) {

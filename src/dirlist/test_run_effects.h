@@ -56,24 +56,22 @@ class TestRunView : public FileSystem {
                      std::optional<FileIdentity>& opened) override;
   int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
-  int LockedByOthers(const std::string& name, DosHandle handle) override;
+  int Lock(const std::string& name, DosHandle handle, LockUse use) override;
   // A creation makes a file of the run's own under the name, in the picture.
-  int CreateNew(const std::string& name, DosHandle& handle) override;
+  int Create(const std::string& name, Creation how, DosHandle& handle) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
   int Close(DosHandle handle) override;
   // Changes through a handle: made on the run's own files and the report, refused on
   // the disk's.
   int SetLengthHere(DosHandle handle) override;
-  int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
-  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
-  int SetMode(DosHandle handle, uint32_t mode) override;
+  int Change(DosHandle handle, const FileChange& change) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   // Changes of names: made for the report, refused for every other (the deeds make them).
   int Delete(const std::string& name) override;
   int GiveName(const std::string& from, const std::string& to, Naming how) override;
   // Calls that change nothing go to the disk as they are.
-  int IdentifyHandle(DosHandle handle, FileIdentity& identity) override {
-    return inner_.IdentifyHandle(handle, identity);
+  int StatHandle(DosHandle handle, FileIdentity& identity, DosFileTime* stamp) override {
+    return inner_.StatHandle(handle, identity, stamp);
   }
   int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override {
     return inner_.Read(handle, buffer, count, got);
@@ -81,20 +79,12 @@ class TestRunView : public FileSystem {
   int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override {
     return inner_.Seek(handle, offset, origin, position);
   }
-  int GetFileTime(DosHandle handle, DosFileTime& stamp) override {
-    return inner_.GetFileTime(handle, stamp);
+  int Synchronize(const std::string& name, DosHandle handle, SyncScope scope) override {
+    return inner_.Synchronize(name, handle, scope);
   }
-  int Synchronize(DosHandle handle, SyncScope scope) override {
-    return inner_.Synchronize(handle, scope);
-  }
-  int SyncDirectoryOf(const std::string& name) override { return inner_.SyncDirectoryOf(name); }
-  int MayCreateBeside(const std::string& name) override { return inner_.MayCreateBeside(name); }
-  int CreateUnnamed(DosHandle& handle) override { return inner_.CreateUnnamed(handle); }
   int ReopenUnnamed(DosHandle file, DosHandle& handle) override {
     return inner_.ReopenUnnamed(file, handle);
   }
-  /// The lock changes no file and keeps a real run off the board while this one reads.
-  int HoldRunLock(const std::string& name) override { return inner_.HoldRunLock(name); }
 
  private:
   bool Allowed(const std::string& name) const { return allowed_ && allowed_(name); }

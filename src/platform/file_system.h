@@ -62,9 +62,24 @@ struct FileIdentity {
 /// With an access mode of Open: refuse a symbolic link in the last place of the name.
 constexpr int kOpenNoLink = 0x100;
 
+/// What a change of an open file's attributes sets: its time of last write, its owner
+/// and group, its permission bits; what is not given stays.
+struct FileChange {
+  std::optional<DosFileTime> time;  ///< hostNs wins over the packed words when it is not -1
+  struct Owner {
+    uint32_t owner = 0, group = 0;
+  };
+  std::optional<Owner> owner;       ///< 5 where the process may not give it
+  std::optional<uint32_t> mode;     ///< permission bits (07777)
+};
+
+/// The file services of the program. An implementation gives the primitives (the pure
+/// virtual calls, each one host call or nearly); the rest are said in terms of them.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // ---- Primitives on names ----
 
   /// Opens an existing regular file; access 0 read, 1 write, 2 read and write, plus
   /// kOpenNoLink. Denies others nothing; never waits on a pipe or device, and gives 5 for
@@ -72,19 +87,80 @@ class FileSystem {
   /// its size then (nullopt when that could not be told).
   virtual int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                              std::optional<FileIdentity>& opened) = 0;
+  /// A new file for reading and writing: under a name that does not exist yet, never
+  /// through a link (5 when the name is taken); or one that no directory holds, gone once
+  /// its last handle is closed (the name is not used).
+  enum class Creation { kNew, kUnnamed };
+  virtual int Create(const std::string& name, Creation how, DosHandle& handle) = 0;
+  /// What a look at a name sees: the entry itself, a link as a link, its spellings
+  /// counted; the file the name stands for now, a link followed; or the directory that
+  /// would hold a file created under the name, 0 only when the process may create one
+  /// there now (its effective ids, permission bits, ACLs and a read-only mount counted;
+  /// 3 when the directory is not there, 5 when it may not, 150 when it is read-only).
+  enum class LookAt { kEntry, kFile, kCreation };
+  /// The kind and identity of what the name shows; 2 or 3 when it does not exist,
+  /// kPathLeadsOut when the way to it leads out of its drive's directory.
+  virtual int Stat(const std::string& name, LookAt at, FileIdentity& identity) = 0;
+  /// How the file `from` takes the name `to`: a DOS rename, which fails with 5 when `to`
+  /// exists; a replacement, in one step, of what stands at `to`, the file then having the
+  /// owner and permission bits that `to` had; or a second name, `to` not existing.
+  enum class Naming { kRename, kReplace, kLink };
+  virtual int GiveName(const std::string& from, const std::string& to, Naming how) = 0;
+  virtual int Delete(const std::string& name) = 0;
+  /// Directory search: names (upper-cased, as DOS shows them) of the entries that
+  /// match the pattern's last component ("*" and "?", DOS rules) and the attribute
+  /// mask. 2 or 18 when nothing matches, 3 when the directory is missing.
+  virtual int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) = 0;
+  /// A look at the locks on a file, asked through the program's own handle on it when it
+  /// has one (so that the file asked is the one it reads), by the name when handle is
+  /// kNoHandle: 0 when no other process holds one (fcntl, OFD or flock, shared or
+  /// exclusive), 33 when one does. Or the lock that keeps a second run off the board the
+  /// named file belongs to, taken and held until the process ends: 0, or 33 when another
+  /// process holds it. Either way, or the code of a failed open.
+  enum class LockUse { kAskOthers, kHoldForRun };
+  virtual int Lock(const std::string& name, DosHandle handle, LockUse use) = 0;
+  /// Puts on stable storage the open file's data; everything written to the file system
+  /// that holds it, in one step (the data of many files at once); or the directory that
+  /// holds the named file (its entries; handle is not used).
+  enum class SyncScope { kFile, kFileSystem, kDirectoryOf };
+  virtual int Synchronize(const std::string& name, DosHandle handle, SyncScope scope) = 0;
+
+  // ---- Primitives on open files ----
+
+  /// A second handle on a file made by Create(kUnnamed), for reading and writing, with a
+  /// position of its own.
+  virtual int ReopenUnnamed(DosHandle file, DosHandle& handle) = 0;
+  /// Reads up to count bytes; got is 0 at the end of the file.
+  virtual int Read(DosHandle handle, char* buffer, size_t count, size_t& got) = 0;
+  /// Writes count bytes; a short write (full disk) returns 101 with written set.
+  virtual int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) = 0;
+  /// Moves the file pointer; origin 0 start, 1 current, 2 end.
+  virtual int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) = 0;
+  virtual int Close(DosHandle handle) = 0;
+  /// The identity of an open file, and with stamp its time of last write as DOS shows it.
+  virtual int StatHandle(DosHandle handle, FileIdentity& identity, DosFileTime* stamp) = 0;
+  /// Cuts the file at its current position (DOS: a write of zero bytes).
+  virtual int SetLengthHere(DosHandle handle) = 0;
+  /// Sets what the change gives of the open file's attributes.
+  virtual int Change(DosHandle handle, const FileChange& change) = 0;
+  /// Copies up to count bytes from the current positions of in to out with the
+  /// kernel's help; 1 (invalid function) when the platform cannot, so callers fall back.
+  virtual int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) = 0;
+
+  // ---- Composites ----
+
   /// As OpenIdentified, for a caller that does not look at what it opened.
   int Open(const std::string& name, int access, DosHandle& handle) {
     std::optional<FileIdentity> opened;
     return OpenIdentified(name, access, handle, opened);
   }
   /// Creates a file that does not exist yet, never through a link: 5 when the name is taken.
-  virtual int CreateNew(const std::string& name, DosHandle& handle) = 0;
-  /// What a look at a name sees: the entry itself, a link as a link, its spellings
-  /// counted; or the file the name stands for now, a link followed.
-  enum class LookAt { kEntry, kFile };
-  /// The kind and identity of what the name shows; 2 or 3 when it does not exist,
-  /// kPathLeadsOut when the way to it leads out of its drive's directory.
-  virtual int Stat(const std::string& name, LookAt at, FileIdentity& identity) = 0;
+  int CreateNew(const std::string& name, DosHandle& handle) {
+    return Create(name, Creation::kNew, handle);
+  }
+  /// Makes a file that no directory holds, for reading and writing; it is gone once its
+  /// last handle is closed.
+  int CreateUnnamed(DosHandle& handle) { return Create(std::string(), Creation::kUnnamed, handle); }
   /// The named entry itself.
   int Identify(const std::string& name, FileIdentity& identity) {
     return Stat(name, LookAt::kEntry, identity);
@@ -93,42 +169,48 @@ class FileSystem {
   int IdentifyName(const std::string& name, FileIdentity& identity) {
     return Stat(name, LookAt::kFile, identity);
   }
+  /// 0 when a file could be created beside `name` now (see LookAt::kCreation). Nothing
+  /// is created or changed, no time stamp moves.
+  int MayCreateBeside(const std::string& name) {
+    FileIdentity directory;
+    return Stat(name, LookAt::kCreation, directory);
+  }
   /// The identity of an open file.
-  virtual int IdentifyHandle(DosHandle handle, FileIdentity& identity) = 0;
-  /// Reads up to count bytes; got is 0 at the end of the file.
-  virtual int Read(DosHandle handle, char* buffer, size_t count, size_t& got) = 0;
-  /// Writes count bytes; a short write (full disk) returns 101 with written set.
-  virtual int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) = 0;
-  /// Moves the file pointer; origin 0 start, 1 current, 2 end.
-  virtual int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) = 0;
-  /// Cuts the file at its current position (DOS: a write of zero bytes).
-  virtual int SetLengthHere(DosHandle handle) = 0;
-  virtual int Close(DosHandle handle) = 0;
-  virtual int GetFileTime(DosHandle handle, DosFileTime& stamp) = 0;
+  int IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+    return StatHandle(handle, identity, nullptr);
+  }
+  int GetFileTime(DosHandle handle, DosFileTime& stamp) {
+    FileIdentity identity;
+    return StatHandle(handle, identity, &stamp);
+  }
   /// Sets the stamp; hostNs wins over the packed words when it is not -1.
-  virtual int SetFileTime(DosHandle handle, const DosFileTime& stamp) = 0;
+  int SetFileTime(DosHandle handle, const DosFileTime& stamp) {
+    FileChange change;
+    change.time = stamp;
+    return Change(handle, change);
+  }
   /// Gives the open file an owner and a group; 5 where the process may not.
-  virtual int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) = 0;
+  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
+    FileChange change;
+    change.owner = FileChange::Owner{owner, group};
+    return Change(handle, change);
+  }
   /// Gives the open file permission bits (07777).
-  virtual int SetMode(DosHandle handle, uint32_t mode) = 0;
-  /// What a sync puts on stable storage: the open file's data, or everything written to
-  /// the file system that holds it, in one step (the data of many files at once).
-  enum class SyncScope { kFile, kFileSystem };
-  virtual int Synchronize(DosHandle handle, SyncScope scope) = 0;
+  int SetMode(DosHandle handle, uint32_t mode) {
+    FileChange change;
+    change.mode = mode;
+    return Change(handle, change);
+  }
   /// Puts the file's data on stable storage.
-  int Sync(DosHandle handle) { return Synchronize(handle, SyncScope::kFile); }
+  int Sync(DosHandle handle) { return Synchronize(std::string(), handle, SyncScope::kFile); }
   /// Puts the file system that holds the open file on stable storage.
-  int SyncFileSystemOf(DosHandle handle) { return Synchronize(handle, SyncScope::kFileSystem); }
-  /// Copies up to count bytes from the current positions of in to out with the
-  /// kernel's help; 1 (invalid function) when the platform cannot, so callers fall back.
-  virtual int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) = 0;
-
-  virtual int Delete(const std::string& name) = 0;
-  /// How the file `from` takes the name `to`: a DOS rename, which fails with 5 when `to`
-  /// exists; a replacement, in one step, of what stands at `to`, the file then having the
-  /// owner and permission bits that `to` had; or a second name, `to` not existing.
-  enum class Naming { kRename, kReplace, kLink };
-  virtual int GiveName(const std::string& from, const std::string& to, Naming how) = 0;
+  int SyncFileSystemOf(DosHandle handle) {
+    return Synchronize(std::string(), handle, SyncScope::kFileSystem);
+  }
+  /// Puts the directory that holds `name` on stable storage (its entries).
+  int SyncDirectoryOf(const std::string& name) {
+    return Synchronize(name, kNoHandle, SyncScope::kDirectoryOf);
+  }
   int Rename(const std::string& from, const std::string& to) {
     return GiveName(from, to, Naming::kRename);
   }
@@ -138,34 +220,12 @@ class FileSystem {
   int Link(const std::string& from, const std::string& to) {
     return GiveName(from, to, Naming::kLink);
   }
-  /// Puts the directory that holds `name` on stable storage (its entries).
-  virtual int SyncDirectoryOf(const std::string& name) = 0;
-
-  /// Directory search: names (upper-cased, as DOS shows them) of the entries that
-  /// match the pattern's last component ("*" and "?", DOS rules) and the attribute
-  /// mask. 2 or 18 when nothing matches, 3 when the directory is missing.
-  virtual int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) = 0;
-
-  /// 0 when a file could be created beside `name` now: the directory that would hold it
-  /// is there and the process may write in it (its effective ids, permission bits, ACLs
-  /// and a read-only mount counted). Nothing is created or changed, no time stamp moves.
-  /// 3 when the directory is not there, 5 when it may not, 150 when it is read-only.
-  virtual int MayCreateBeside(const std::string& name) = 0;
-
-  /// 0 when no other process holds a lock on the file (fcntl, OFD or flock, shared or
-  /// exclusive), 33 (lock violation) when one does, or the code of a failed open. Asked
-  /// through the program's own handle on the file when it has one, so that the file
-  /// asked is the one it reads; by the name when handle is kNoHandle.
-  virtual int LockedByOthers(const std::string& name, DosHandle handle) = 0;
-  /// Makes a file that no directory holds, for reading and writing; it is gone once its
-  /// last handle is closed.
-  virtual int CreateUnnamed(DosHandle& handle) = 0;
-  /// A second handle on a file made by CreateUnnamed, for reading and writing, with a
-  /// position of its own.
-  virtual int ReopenUnnamed(DosHandle file, DosHandle& handle) = 0;
-  /// Takes the lock that keeps a second run off the board this file belongs to; it is
-  /// held until the process ends. 0, 33 when another process holds it, or an open's code.
-  virtual int HoldRunLock(const std::string& name) = 0;
+  /// 0 when no other process holds a lock on the file, 33 when one does (see Lock).
+  int LockedByOthers(const std::string& name, DosHandle handle) {
+    return Lock(name, handle, LockUse::kAskOthers);
+  }
+  /// Takes the lock that keeps a second run off the board this file belongs to (see Lock).
+  int HoldRunLock(const std::string& name) { return Lock(name, kNoHandle, LockUse::kHoldForRun); }
 };
 
 }  // namespace vnt

@@ -204,7 +204,17 @@ int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
   return 0;
 }
 
-int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
+int HostFileSystem::Create(const std::string& name, Creation how, DosHandle& handle) {
+  handle = kNoHandle;
+  if (how == Creation::kNew) return CreateNamed(name, handle);
+  // In memory: nothing of it ever reaches a disk.
+  const int fd = memfd_create("vnt", MFD_CLOEXEC);
+  if (fd < 0) return DosCodeFromErrno(errno);
+  handle = fd;
+  return 0;
+}
+
+int HostFileSystem::CreateNamed(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
   // The name is made as spelled.
   FoundName found;
@@ -225,6 +235,7 @@ int HostFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
 }
 
 int HostFileSystem::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
+  if (at == LookAt::kCreation) return MayCreateIn(name);
   const bool entry = at == LookAt::kEntry;
   FoundName found;
   const int flags = entry ? kCountSpellings : kFollowLink;
@@ -235,10 +246,14 @@ int HostFileSystem::Stat(const std::string& name, LookAt at, FileIdentity& ident
   return 0;
 }
 
-int HostFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+int HostFileSystem::StatHandle(DosHandle handle, FileIdentity& identity, DosFileTime* stamp) {
   struct stat st{};
   if (fstat(handle, &st) != 0) return DosCodeFromErrno(errno);
   identity = IdentityOf(st);
+  if (stamp != nullptr) {
+    PackLocal(st.st_mtim.tv_sec, stamp->time, stamp->date);
+    stamp->hostNs = identity.modifiedNs;
+  }
   return 0;
 }
 
@@ -290,15 +305,7 @@ int HostFileSystem::Close(DosHandle handle) {
   return 0;
 }
 
-int HostFileSystem::GetFileTime(DosHandle handle, DosFileTime& stamp) {
-  struct stat st{};
-  if (fstat(handle, &st) != 0) return DosCodeFromErrno(errno);
-  PackLocal(st.st_mtim.tv_sec, stamp.time, stamp.date);
-  stamp.hostNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return 0;
-}
-
-int HostFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
+int HostFileSystem::SetWriteTime(DosHandle handle, const DosFileTime& stamp) {
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;  // DOS keeps only the time of the last write
@@ -316,17 +323,20 @@ int HostFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
   return Retried([&] { return futimens(handle, times); }) == 0 ? 0 : DosCodeFromErrno(errno);
 }
 
-int HostFileSystem::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
-  if (Retried([&] { return fchown(handle, owner, group); }) == 0) return 0;
-  return DosCodeFromErrno(errno);
+int HostFileSystem::Change(DosHandle handle, const FileChange& change) {
+  if (change.owner &&
+      Retried([&] { return fchown(handle, change.owner->owner, change.owner->group); }) != 0) {
+    return DosCodeFromErrno(errno);
+  }
+  if (change.mode &&
+      Retried([&] { return fchmod(handle, static_cast<mode_t>(*change.mode & 07777)); }) != 0) {
+    return DosCodeFromErrno(errno);
+  }
+  return change.time ? SetWriteTime(handle, *change.time) : 0;
 }
 
-int HostFileSystem::SetMode(DosHandle handle, uint32_t mode) {
-  if (Retried([&] { return fchmod(handle, static_cast<mode_t>(mode & 07777)); }) == 0) return 0;
-  return DosCodeFromErrno(errno);
-}
-
-int HostFileSystem::Synchronize(DosHandle handle, SyncScope scope) {
+int HostFileSystem::Synchronize(const std::string& name, DosHandle handle, SyncScope scope) {
+  if (scope == SyncScope::kDirectoryOf) return SyncDirectoryHolding(name);
   // Of a file, its data and size.
   const int err = Retried([&] {
     return scope == SyncScope::kFile ? fdatasync(handle) : syncfs(handle);
@@ -476,7 +486,7 @@ int DirectorySyncCode(int err) { return err == 0 || err == EINVAL ? 0 : DosCodeF
 
 }  // namespace
 
-int HostFileSystem::SyncDirectoryOf(const std::string& name) {
+int HostFileSystem::SyncDirectoryHolding(const std::string& name) {
   FoundName found;
   if (int code = Look(name, found, kAsSpelled); code != 0) return code;
   const int fd = Retried([&] { return openat(found.DirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -564,21 +574,17 @@ int HostFileSystem::OpenToLook(const std::string& name, int& fd) {
   return 0;
 }
 
-int HostFileSystem::LockedByOthers(const std::string& name, DosHandle handle) {
+int HostFileSystem::Lock(const std::string& name, DosHandle handle, LockUse use) {
+  return use == LockUse::kAskOthers ? LockedElsewhere(name, handle) : HoldLock(name);
+}
+
+int HostFileSystem::LockedElsewhere(const std::string& name, DosHandle handle) {
   if (handle != kNoHandle) return HeldByOthers(handle) ? kLockViolation : 0;
   int fd = -1;
   if (int code = OpenToLook(name, fd); code != 0) return code;
   const bool held = HeldByOthers(fd);
   close(fd);
   return held ? kLockViolation : 0;
-}
-
-int HostFileSystem::CreateUnnamed(DosHandle& handle) {
-  // In memory: nothing of it ever reaches a disk.
-  const int fd = memfd_create("vnt", MFD_CLOEXEC);
-  if (fd < 0) return DosCodeFromErrno(errno);
-  handle = fd;
-  return 0;
 }
 
 int HostFileSystem::ReopenUnnamed(DosHandle file, DosHandle& handle) {
@@ -591,7 +597,7 @@ int HostFileSystem::ReopenUnnamed(DosHandle file, DosHandle& handle) {
   return 0;
 }
 
-int HostFileSystem::HoldRunLock(const std::string& name) {
+int HostFileSystem::HoldLock(const std::string& name) {
   int fd = -1;
   if (int code = OpenToLook(name, fd); code != 0) return code;
   // A flock belongs to this open file alone: no other open or close of the file by this
@@ -607,7 +613,7 @@ int HostFileSystem::HoldRunLock(const std::string& name) {
   return 0;
 }
 
-int HostFileSystem::MayCreateBeside(const std::string& name) {
+int HostFileSystem::MayCreateIn(const std::string& name) {
   // Only the directory is asked about: the leaf is not looked for in other spellings,
   // which would read the whole directory for every name that is not there.
   FoundName found;
@@ -646,13 +652,6 @@ std::string HostFileSystem::ShownPath(const std::string& name) {
     if (split + 1 < head.size()) tail = "/" + head.substr(split + 1) + tail;
     head = std::move(parent);
   }
-}
-
-int HostFileSystem::HostPath(const std::string& name, std::string& path) {
-  FoundName found;
-  if (int code = Look(name, found); code != 0) return code;
-  path = found.HostPath();
-  return 0;
 }
 
 }  // namespace vnt

@@ -22,34 +22,28 @@ class HostFileSystem : public FileSystem {
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
+  // Calls on names: each one resolved beneath its drive, then made on the name in the
+  // directory handle the resolution found.
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
-  int CreateNew(const std::string& name, DosHandle& handle) override;
+  int Create(const std::string& name, Creation how, DosHandle& handle) override;
   int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
-  int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
+  int GiveName(const std::string& from, const std::string& to, Naming how) override;
+  int Delete(const std::string& name) override;
+  int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int Lock(const std::string& name, DosHandle handle, LockUse use) override;
+  int Synchronize(const std::string& name, DosHandle handle, SyncScope scope) override;
+  // Calls on descriptors.
+  int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
   int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
   int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override;
-  int SetLengthHere(DosHandle handle) override;
   int Close(DosHandle handle) override;
-  int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
-  int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
-  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
-  int SetMode(DosHandle handle, uint32_t mode) override;
-  int Synchronize(DosHandle handle, SyncScope scope) override;
+  int StatHandle(DosHandle handle, FileIdentity& identity, DosFileTime* stamp) override;
+  int SetLengthHere(DosHandle handle) override;
+  int Change(DosHandle handle, const FileChange& change) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
-  int Delete(const std::string& name) override;
-  int GiveName(const std::string& from, const std::string& to, Naming how) override;
-  int SyncDirectoryOf(const std::string& name) override;
-  int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
-  int MayCreateBeside(const std::string& name) override;
-  int LockedByOthers(const std::string& name, DosHandle handle) override;
-  int CreateUnnamed(DosHandle& handle) override;
-  int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
-  int HoldRunLock(const std::string& name) override;
 
-  /// The host path a DOS name stands for (0, or the code of a name that cannot be found).
-  int HostPath(const std::string& name, std::string& path);
   /// The host path a DOS name leads to as far as it is there, the rest as spelled
   /// ("C:\NOPE\X.ZIP" under VNT_DRIVE_C=/srv/c: "/srv/c/NOPE/X.ZIP"); empty for a
   /// name on a drive that is not mapped. For messages only.
@@ -58,6 +52,12 @@ class HostFileSystem : public FileSystem {
   void OnUnmappedDrive(std::function<void(char drive)> notice) { drives_.OnUnmappedDrive(std::move(notice)); }
 
  private:
+  int CreateNamed(const std::string& name, DosHandle& handle);
+  int MayCreateIn(const std::string& name);
+  int SyncDirectoryHolding(const std::string& name);
+  int HoldLock(const std::string& name);
+  int LockedElsewhere(const std::string& name, DosHandle handle);
+  int SetWriteTime(DosHandle handle, const DosFileTime& stamp);
   // The three ways of giving a file a name.
   int RenameFile(const std::string& from, const std::string& to);
   int ReplaceFile(const std::string& from, const std::string& to);

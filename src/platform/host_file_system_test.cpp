@@ -410,11 +410,7 @@ TEST(HostFileSystemTest, LetterCaseFollowsTheProgramsOwnChangesAndThoseOfOthers)
   WriteFile(b.dir / "files/both.txt", "lower");
   WriteFile(b.dir / "files/Both.txt", "mixed");
   TouchDirectory(b.dir / "files", 1000000000);
-  auto host = [&](const std::string& dos) {
-    std::string path;
-    EXPECT_EQ(b.fs.HostPath(dos, path), 0) << dos;
-    return path;
-  };
+  auto host = [&](const std::string& dos) { return b.fs.ShownPath(dos); };
   EXPECT_EQ(host("C:\\FILES\\OLD.ZIP"), files + "/old.zip");
 
   // The program's own changes.

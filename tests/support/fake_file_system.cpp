@@ -185,8 +185,14 @@ int FakeFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
   return 0;
 }
 
-int FakeFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
+int FakeFileSystem::Create(const std::string& name, Creation how, DosHandle& handle) {
   handle = kNoHandle;
+  if (how == Creation::kUnnamed) {
+    // Unnamed files are neither logged nor counted: no call of the program's own makes them.
+    handle = nextHandle_++;
+    handles_[handle] = Handle{std::make_shared<File>(), "", "", 2, 0};
+    return 0;
+  }
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kCreateNew, "createnew " + name, key)) return code;
   if (!DirectoryExists(ParentKey(key))) return 3;
@@ -200,8 +206,12 @@ int FakeFileSystem::CreateNew(const std::string& name, DosHandle& handle) {
 }
 
 // Files are told apart by the object that holds them: a link made by Link shares it.
-int FakeFileSystem::Stat(const std::string& name, LookAt, FileIdentity& identity) {
+int FakeFileSystem::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
   const std::string key = Key(name);
+  if (at == LookAt::kCreation) {
+    if (int code = Enter(FsOp::kIdentify, "may create beside " + name, key)) return code;
+    return DirectoryExists(ParentKey(key)) ? 0 : 3;
+  }
   if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
   if (DirectoryExists(key)) {
     identity = FileIdentity{FileKind::kDirectory, 1, std::hash<std::string>{}(key)};
@@ -213,10 +223,15 @@ int FakeFileSystem::Stat(const std::string& name, LookAt, FileIdentity& identity
   return 0;
 }
 
-int FakeFileSystem::IdentifyHandle(DosHandle handle, FileIdentity& identity) {
+int FakeFileSystem::StatHandle(DosHandle handle, FileIdentity& identity, DosFileTime* stamp) {
   Handle* h = HandleOf(handle);
+  if (stamp != nullptr) {
+    // The stamp as it was given, packed words and all.
+    if (int code = Enter(FsOp::kTimes, "gettime " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  }
   if (h == nullptr) return kBadHandle;
   identity = IdentityOf(*h->file);
+  if (stamp != nullptr) *stamp = h->file->stamp;
   return 0;
 }
 
@@ -284,40 +299,42 @@ int FakeFileSystem::Close(DosHandle handle) {
   return 0;
 }
 
-int FakeFileSystem::GetFileTime(DosHandle handle, DosFileTime& stamp) {
+int FakeFileSystem::ChangeOne(DosHandle handle, FsOp op, const char* verb,
+                              const std::function<void(File&)>& make) {
   Handle* h = HandleOf(handle);
-  if (int code = Enter(FsOp::kTimes, "gettime " + (h ? h->name : "?"), h ? h->key : "")) return code;
+  if (int code = Enter(op, verb + (h ? h->name : "?"), h ? h->key : "")) return code;
   if (h == nullptr) return kBadHandle;
-  stamp = h->file->stamp;
+  make(*h->file);
   return 0;
 }
 
-int FakeFileSystem::SetFileTime(DosHandle handle, const DosFileTime& stamp) {
-  Handle* h = HandleOf(handle);
-  if (int code = Enter(FsOp::kTimes, "settime " + (h ? h->name : "?"), h ? h->key : "")) return code;
-  if (h == nullptr) return kBadHandle;
-  h->file->stamp = stamp;
-  return 0;
+int FakeFileSystem::Change(DosHandle handle, const FileChange& change) {
+  if (change.owner) {
+    const FileChange::Owner owner = *change.owner;
+    if (int code = ChangeOne(handle, FsOp::kOwner, "setowner ", [&](File& file) {
+          file.owner = owner.owner;
+          file.group = owner.group;
+        })) {
+      return code;
+    }
+  }
+  if (change.mode) {
+    const uint32_t mode = *change.mode & 07777;
+    if (int code = ChangeOne(handle, FsOp::kOwner, "setmode ", [&](File& file) { file.mode = mode; })) {
+      return code;
+    }
+  }
+  if (!change.time) return 0;
+  const DosFileTime stamp = *change.time;
+  return ChangeOne(handle, FsOp::kTimes, "settime ", [&](File& file) { file.stamp = stamp; });
 }
 
-int FakeFileSystem::SetOwner(DosHandle handle, uint32_t owner, uint32_t group) {
-  Handle* h = HandleOf(handle);
-  if (int code = Enter(FsOp::kOwner, "setowner " + (h ? h->name : "?"), h ? h->key : "")) return code;
-  if (h == nullptr) return kBadHandle;
-  h->file->owner = owner;
-  h->file->group = group;
-  return 0;
-}
-
-int FakeFileSystem::SetMode(DosHandle handle, uint32_t mode) {
-  Handle* h = HandleOf(handle);
-  if (int code = Enter(FsOp::kOwner, "setmode " + (h ? h->name : "?"), h ? h->key : "")) return code;
-  if (h == nullptr) return kBadHandle;
-  h->file->mode = mode & 07777;
-  return 0;
-}
-
-int FakeFileSystem::Synchronize(DosHandle handle, SyncScope scope) {
+int FakeFileSystem::Synchronize(const std::string& name, DosHandle handle, SyncScope scope) {
+  if (scope == SyncScope::kDirectoryOf) {
+    const std::string key = Key(name);
+    if (int code = Enter(FsOp::kSyncDir, "syncdir " + name, key)) return code;
+    return DirectoryExists(ParentKey(key)) ? 0 : 3;
+  }
   Handle* h = HandleOf(handle);
   const std::string verb = scope == SyncScope::kFile ? "sync " : "syncfs ";
   if (int code = Enter(FsOp::kSync, verb + (h ? h->name : "?"), h ? h->key : "")) return code;
@@ -388,12 +405,6 @@ int FakeFileSystem::MakeLink(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int FakeFileSystem::SyncDirectoryOf(const std::string& name) {
-  const std::string key = Key(name);
-  if (int code = Enter(FsOp::kSyncDir, "syncdir " + name, key)) return code;
-  return DirectoryExists(ParentKey(key)) ? 0 : 3;
-}
-
 int FakeFileSystem::Find(const std::string& pattern, int attributes, std::vector<std::string>& names) {
   names.clear();
   const std::string key = Key(pattern);
@@ -417,13 +428,13 @@ int FakeFileSystem::Find(const std::string& pattern, int attributes, std::vector
   return HasWildcards(mask) ? 18 : 2;
 }
 
-int FakeFileSystem::MayCreateBeside(const std::string& name) {
-  const std::string key = Key(name);
-  if (int code = Enter(FsOp::kIdentify, "may create beside " + name, key)) return code;
-  return DirectoryExists(ParentKey(key)) ? 0 : 3;
-}
-
-int FakeFileSystem::LockedByOthers(const std::string& name, DosHandle handle) {
+int FakeFileSystem::Lock(const std::string& name, DosHandle handle, LockUse use) {
+  if (use == LockUse::kHoldForRun) {
+    const std::string key = Key(name);
+    if (int code = Enter(FsOp::kLock, "runlock " + name, key)) return code;
+    if (files_.count(key) == 0) return Missing(key);
+    return runLockHeldElsewhere ? kLockViolation : 0;
+  }
   if (handle != kNoHandle) {
     Handle* h = HandleOf(handle);
     if (h == nullptr) return kBadHandle;
@@ -443,23 +454,9 @@ bool FakeFileSystem::LockedKey(const std::string& key) const {
   return false;
 }
 
-int FakeFileSystem::HoldRunLock(const std::string& name) {
-  const std::string key = Key(name);
-  if (int code = Enter(FsOp::kLock, "runlock " + name, key)) return code;
-  if (files_.count(key) == 0) return Missing(key);
-  return runLockHeldElsewhere ? kLockViolation : 0;
-}
-
 int FakeFileSystem::OpenHandles() const {
   return static_cast<int>(std::count_if(handles_.begin(), handles_.end(),
                                         [](const auto& open) { return !open.second.key.empty(); }));
-}
-
-// Unnamed files are neither logged nor counted: no call of the program's own makes them.
-int FakeFileSystem::CreateUnnamed(DosHandle& handle) {
-  handle = nextHandle_++;
-  handles_[handle] = Handle{std::make_shared<File>(), "", "", 2, 0};
-  return 0;
 }
 
 int FakeFileSystem::ReopenUnnamed(DosHandle file, DosHandle& handle) {

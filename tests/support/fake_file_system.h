@@ -87,31 +87,25 @@ class FakeFileSystem : public FileSystem {
   /// "locked NAME", "runlock NAME", "setowner NAME", "setmode NAME". Handle calls name the file as opened.
   std::vector<std::string> log;
 
+  // The primitives, each logged and counted under its kind.
+  int Create(const std::string& name, Creation how, DosHandle& handle) override;
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
-  int CreateNew(const std::string& name, DosHandle& handle) override;
-  int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
-  int IdentifyHandle(DosHandle handle, FileIdentity& identity) override;
-  int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
-  int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
-  int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override;
-  int SetLengthHere(DosHandle handle) override;
+  int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
   int Close(DosHandle handle) override;
-  int GetFileTime(DosHandle handle, DosFileTime& stamp) override;
-  int SetFileTime(DosHandle handle, const DosFileTime& stamp) override;
-  int SetOwner(DosHandle handle, uint32_t owner, uint32_t group) override;
-  int SetMode(DosHandle handle, uint32_t mode) override;
-  int Synchronize(DosHandle handle, SyncScope scope) override;
+  int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
+  int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override;
+  int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
+  int SetLengthHere(DosHandle handle) override;
+  int Change(DosHandle handle, const FileChange& change) override;
+  int StatHandle(DosHandle handle, FileIdentity& identity, DosFileTime* stamp) override;
+  int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
+  int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
+  int Lock(const std::string& name, DosHandle handle, LockUse use) override;
+  int Synchronize(const std::string& name, DosHandle handle, SyncScope scope) override;
   int Delete(const std::string& name) override;
   int GiveName(const std::string& from, const std::string& to, Naming how) override;
-  int SyncDirectoryOf(const std::string& name) override;
-  int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
-  int MayCreateBeside(const std::string& name) override;
-  int LockedByOthers(const std::string& name, DosHandle handle) override;
-  int CreateUnnamed(DosHandle& handle) override;
-  int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
-  int HoldRunLock(const std::string& name) override;
 
  private:
   struct File {
@@ -155,6 +149,8 @@ class FakeFileSystem : public FileSystem {
   int TakeName(FsOp op, const std::string& verb, const std::string& from, const std::string& to,
                bool replace);
   int MakeLink(const std::string& from, const std::string& to);
+  // The attribute changes of one kind, by the verb they are logged under.
+  int ChangeOne(DosHandle handle, FsOp op, const char* verb, const std::function<void(File&)>& make);
   int Missing(const std::string& key) const { return DirectoryExists(ParentKey(key)) ? 2 : 3; }
 
   std::map<std::string, std::shared_ptr<File>> files_;
