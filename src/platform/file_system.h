@@ -73,8 +73,8 @@ struct FileChange {
   std::optional<uint32_t> mode;     ///< permission bits (07777)
 };
 
-/// The file services of the program. An implementation gives the primitives (the pure
-/// virtual calls, each one host call or nearly); the rest are said in terms of them.
+/// The file services of the program. An implementation gives the primitives, the pure
+/// virtual calls; every other call is said in terms of them.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -98,8 +98,8 @@ class FileSystem {
   /// there now (its effective ids, permission bits, ACLs and a read-only mount counted;
   /// 3 when the directory is not there, 5 when it may not, 150 when it is read-only).
   enum class LookAt { kEntry, kFile, kCreation };
-  /// The kind and identity of what the name shows; 2 or 3 when it does not exist,
-  /// kPathLeadsOut when the way to it leads out of its drive's directory.
+  /// The kind and identity of what the name shows (nothing for kCreation); 2 or 3 when it
+  /// does not exist, kPathLeadsOut when the way to it leads out of its drive's directory.
   virtual int Stat(const std::string& name, LookAt at, FileIdentity& identity) = 0;
   /// How the file `from` takes the name `to`: a DOS rename, which fails with 5 when `to`
   /// exists; a replacement, in one step, of what stands at `to`, the file then having the
