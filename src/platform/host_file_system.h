@@ -52,6 +52,7 @@ class HostFileSystem : public FileSystem {
   void OnUnmappedDrive(std::function<void(char drive)> notice) { drives_.OnUnmappedDrive(std::move(notice)); }
 
  private:
+  // The kinds of the primitives that are calls of their own.
   int CreateNamed(const std::string& name, DosHandle& handle);
   int MayCreateIn(const std::string& name);
   int SyncDirectoryHolding(const std::string& name);

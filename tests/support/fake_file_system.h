@@ -87,20 +87,23 @@ class FakeFileSystem : public FileSystem {
   /// "locked NAME", "runlock NAME", "setowner NAME", "setmode NAME". Handle calls name the file as opened.
   std::vector<std::string> log;
 
-  // The primitives, each logged and counted under its kind.
+  // The primitives, each logged and counted under its kind. Handles made and given back:
   int Create(const std::string& name, Creation how, DosHandle& handle) override;
   int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                      std::optional<FileIdentity>& opened) override;
   int ReopenUnnamed(DosHandle file, DosHandle& handle) override;
   int Close(DosHandle handle) override;
+  // the bytes of a file:
   int Read(DosHandle handle, char* buffer, size_t count, size_t& got) override;
   int Seek(DosHandle handle, int64_t offset, int origin, int64_t& position) override;
   int Write(DosHandle handle, const char* buffer, size_t count, size_t& written) override;
   int CopyRange(DosHandle in, DosHandle out, size_t count, size_t& copied) override;
   int SetLengthHere(DosHandle handle) override;
+  // what a file is:
   int Change(DosHandle handle, const FileChange& change) override;
   int StatHandle(DosHandle handle, FileIdentity& identity, DosFileTime* stamp) override;
   int Stat(const std::string& name, LookAt at, FileIdentity& identity) override;
+  // the names in directories:
   int Find(const std::string& pattern, int attributes, std::vector<std::string>& names) override;
   int Lock(const std::string& name, DosHandle handle, LockUse use) override;
   int Synchronize(const std::string& name, DosHandle handle, SyncScope scope) override;
