@@ -218,7 +218,7 @@ TEST(ActionsProgram, FileThatCannotBeDeletedOrWritten) {
     const char* action;
     int exitCode;
     std::string line;     // the line the run ends with, or its console line
-    const char* listing;  // golden file of the rewritten listing; nullptr: left as it was
+    const char* listing;  // golden file of the rewritten listing
   } cases[] = {
       {"a move goes on", "/MOVE", 0, "Could not delete file : C:\\FILES\\UTILS\\OLD.ZIP",
        "dir1_move.txt"},
@@ -245,6 +245,7 @@ TEST(ActionsProgram, FileThatCannotBeDeletedOrWritten) {
   }
 }
 
+// AWAY.ZIP, expired by the date its mark stands for, is off-line already: no move.
 TEST(ActionsProgram, HeadlessLogNamesEveryExpiredEntryButNoKeptOne) {
   UtilitiesBoard b;
   const ProgramResult result = b.Run({"/MOVE"});
@@ -258,7 +259,6 @@ TEST(ActionsProgram, HeadlessLogNamesEveryExpiredEntryButNoKeptOne) {
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Moving File -> OLD.ZIP *** 800 Days Old ***",
                      "Moving File -> GONE.ZIP *** 0 Days Old ***",
-                     "Moving File -> AWAY.ZIP *** 9533 Days Old ***",
                      "Moving File -> EDGE.ZIP *** 731 Days Old ***",
                  }));
 }

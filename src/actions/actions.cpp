@@ -1,11 +1,13 @@
 #include "actions/actions.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "actions/file_ops.h"
 #include "actions/report.h"
+#include "platform/dos_codes.h"
 #include "run/listing_lines.h"
 #include "util/text.h"
 
@@ -100,6 +102,33 @@ bool FileToActOn(Run& run, const FileLook& look) {
   return FileNameUsable(run) && look.state == ListedFile::kThere;
 }
 
+// How a deed ends whose file was not acted on: not there, or kept by its unsafe name
+// (a line has said so).
+DeedResult NotActedOn(const FileLook& look) {
+  return look.state == ListedFile::kMissing ? DeedResult::kNoFile : DeedResult::kFileLeft;
+}
+
+// An entry whose deed an earlier run did is written through as it stands, to the report
+// too when it is on, and told without a deed: the listing does not change for it.
+void PassEntry(Run& run, EntryDeed deed, PassedWhy why) {
+  PassExpiredEntry(run, "", Keep::kLines);
+  FinishReportedEntry(run);
+  run.progress.EntryPassed(PassedEntry{deed, why, run.entry, run.options.report});
+}
+
+// A DELETED entry whose file is empty or not there has been cut already. Looked at
+// without a word: anything else it finds is for the usual look to tell.
+std::optional<PassedWhy> CutBefore(Run& run) {
+  if (run.entry.DateField != "DELETED" || !IsSafeFileName(run.entry.Name)) return std::nullopt;
+  FileIdentity file;
+  const int code = run.fs.Identify(SharedFile::PreparedName(SourcePath(run)), file);
+  if (IsNotFound(code)) return PassedWhy::kGone;
+  if (code == 0 && file.kind == FileKind::kRegular && file.spellings == 1 && file.size == 0) {
+    return PassedWhy::kEmptied;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void KeepEntry(Run& run) {
@@ -129,6 +158,11 @@ void ReportEntry(Run& run) {
 }
 
 void MoveEntry(Run& run) {
+  // Its file went off-line in an earlier run; another file of its name stays where it is.
+  if (run.entry.DateField == "OFF-LINE") {
+    PassEntry(run, EntryDeed::kMoved, PassedWhy::kOffLine);
+    return;
+  }
   const FileLook file = LookFirst(run);
   if (file.state == ListedFile::kKept) return;
   const RunTally start = Announce(run, EntryDeed::kMoved);
@@ -148,7 +182,7 @@ void MoveEntry(Run& run) {
     run.listing.Output.WriteLine(settings.pipeIndent + "| " + settings.reason);
   }
   FinishReportedEntry(run);
-  Done(run, EntryDeed::kMoved, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
+  Done(run, EntryDeed::kMoved, start, acted ? DeedResult::kDone : NotActedOn(file));
 }
 
 void RemoveEntry(Run& run) {
@@ -162,10 +196,14 @@ void RemoveEntry(Run& run) {
   FinishReportedEntry(run);
   const bool acted = FileToActOn(run, file);
   if (acted) RetireFile(DeedsOf(run), run.entry.Name, SourcePath(run), file);
-  Done(run, deed, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
+  Done(run, deed, start, acted ? DeedResult::kDone : NotActedOn(file));
 }
 
 void TruncateEntry(Run& run) {
+  if (const std::optional<PassedWhy> why = CutBefore(run)) {
+    PassEntry(run, EntryDeed::kTruncated, *why);
+    return;
+  }
   FileLook file = LookFirst(run);
   if (file.state == ListedFile::kKept) return;
   const RunTally start = Announce(run, EntryDeed::kTruncated);
@@ -173,7 +211,7 @@ void TruncateEntry(Run& run) {
   FinishReportedEntry(run);
   const bool acted = FileToActOn(run, file);
   if (acted) TruncateFile(DeedsOf(run), SourcePath(run), file);
-  Done(run, EntryDeed::kTruncated, start, acted ? DeedResult::kDone : DeedResult::kNoFile);
+  Done(run, EntryDeed::kTruncated, start, acted ? DeedResult::kDone : NotActedOn(file));
 }
 
 }  // namespace vnt

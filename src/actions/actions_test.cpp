@@ -118,6 +118,57 @@ TEST(ActionMessages, DeedsAreToldAsTheyStartAndOnceDone) {
   }
 }
 
+// What an earlier run did is not done again: an entry marked OFF-LINE is not moved, and
+// one marked DELETED whose file is empty or gone is not cut. Each is written as read,
+// reported, and told as passed over, without a deed or a count; a DELETED entry whose
+// file has bytes again is cut again.
+TEST(ActionMessages, EntriesDoneBeforeArePassedOver) {
+  const std::string deleted = "TEST.ZIP         1234  DELETED   Test archive";
+  const char* const kFile = "C:\\DL1\\TEST.ZIP";
+  const struct {
+    const char* what;
+    Action action;
+    std::string line;
+    const char* file;  // the listed file's bytes; nullptr: none
+    std::vector<std::string> events;
+  } cases[] = {
+      {"off-line, no file", MoveEntry, kMoved, nullptr,
+       {"passed moved TEST.ZIP: off-line already, reported"}},
+      {"off-line, a new file of its name", MoveEntry, kMoved, "upload",
+       {"passed moved TEST.ZIP: off-line already, reported"}},
+      {"deleted, its file empty", TruncateEntry, deleted, "",
+       {"passed truncated TEST.ZIP: emptied already, reported"}},
+      {"deleted, its file gone", TruncateEntry, deleted, nullptr,
+       {"passed truncated TEST.ZIP: file gone already, reported"}},
+      {"deleted, its file with bytes", TruncateEntry, deleted, "bytes",
+       {"deed truncated TEST.ZIP #1", "done truncated TEST.ZIP: done, 5 bytes"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListingFixture f;
+    f.run.options.report = true;
+    f.run.options.appDesc = true;
+    f.run.settings.reason = "Moved to CD";
+    f.run.options.move = c.action == MoveEntry;
+    f.run.options.trunc = c.action == TruncateEntry;
+    f.fs.AddDirectory("C:\\OFFLINE");
+    if (c.file != nullptr) f.fs.AddFile(kFile, c.file);
+    const ActionOutcome out = f.Act(c.action, CrLf({c.line, kOne, kNext}));
+    EXPECT_EQ(f.recorded.events, c.events);
+    EXPECT_EQ(out.report, CrLf({c.line, kOne, kAge800}));
+    EXPECT_EQ(out.next, kNext);
+    // Marked DELETED already, a cut entry reads as it did too.
+    EXPECT_EQ(out.temp, CrLf({c.line, kOne}));
+    const bool cut = c.events.size() == 2;
+    EXPECT_EQ(f.run.counters.expiredActedOn, cut ? 1 : 0);
+    EXPECT_EQ(f.run.counters.pendingChanges, cut ? 1 : 0);
+    if (c.file != nullptr) {
+      EXPECT_EQ(f.fs.Contents(kFile), cut ? "" : c.file);
+    }
+    EXPECT_FALSE(f.fs.Exists("C:\\OFFLINE\\TEST.ZIP"));
+  }
+}
+
 }  // namespace
 }  // namespace vnt::test
 

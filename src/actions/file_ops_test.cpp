@@ -545,7 +545,8 @@ TEST_F(FileOpsTest, UnsafeNameTouchesNoFileButTheListingChanges) {
     EXPECT_EQ(ActOnGame(g, action, line), -1);
     EXPECT_EQ(g.recorded.Lines("notice"),
               std::vector<std::string>{Kept("Unsafe file name skipped : A\\..\\..\\X")});
-    EXPECT_TRUE(g.recorded.events.back().ends_with(": no file, 0 bytes")) << g.recorded.events.back();
+    // Not a missing file: the file, if any, is left where it is.
+    EXPECT_TRUE(g.recorded.events.back().ends_with(": file left, 0 bytes")) << g.recorded.events.back();
     EXPECT_EQ(g.fs.Contents("C:\\X"), "keep me");
     EXPECT_EQ(g.run.counters.pendingChanges, 1);
   }

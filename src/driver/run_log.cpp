@@ -120,6 +120,20 @@ void RunLog::ChangesChecked(std::string_view checked, std::string_view failed,
   Emit(std::move(line));
 }
 
+void RunLog::DeedDone(const Deed& deed) {
+  if (deed.result != DeedResult::kNoFile) return;
+  std::string_view what;
+  switch (deed.kind) {
+    case EntryDeed::kMoved: what = "File not found, entry marked OFF-LINE : "; break;
+    case EntryDeed::kTruncated: what = "File not found, entry marked DELETED : "; break;
+    case EntryDeed::kFileDeleted: what = "File not found, entry removed : "; break;
+    // An entry removed for its mark had its file taken away before, as a rule.
+    case EntryDeed::kEntryDeleted:
+    case EntryDeed::kReported: return;
+  }
+  Emit("vnt: " + std::string(what) + PlainLine(deed.entry.Name));
+}
+
 void RunLog::RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) {
   if (!started_ && !failed_) return;
   std::string line = "vnt: " + std::string(testRun_ ? "test " : "") +

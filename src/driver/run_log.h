@@ -41,6 +41,9 @@ class RunLog : public QuietProgress {
   /// A run-time error: its code, wording, what was being done, the DOS name and its host
   /// path ("run-time error 3 (path not found) creating C:\X\Y.ZIP (/srv/c/X/Y.ZIP)").
   void RunFailed(const RuntimeError& error) override;
+  /// A deed whose listed file was not there: one line with the entry's name, saying what
+  /// became of the entry.
+  void DeedDone(const Deed& deed) override;
   /// The last line, once the run has got as far as its configuration or a failure; for
   /// a test run it says that its counts are of what would have been done. Told once the
   /// terminal is given back, it also writes the summary held back for it.

@@ -100,6 +100,35 @@ TEST(RunLog, ATestRunSaysItsCountsAreOfWhatWouldHaveBeenDone) {
             "it would have been; nothing on disk was changed\n");
 }
 
+// A deed whose file was not there says so, once, with what became of the entry; any
+// other outcome, and an entry removed for its mark, leaves the log as it is.
+TEST(RunLog, AMissingFileIsNamedWithWhatBecameOfItsEntry) {
+  DirEntry entry;
+  entry.Name = "\xE1.ZIP";
+  RunCounters counters;
+  const struct {
+    EntryDeed kind;
+    DeedResult result;
+    const char* line;
+  } cases[] = {
+      {EntryDeed::kMoved, DeedResult::kNoFile, "vnt: File not found, entry marked OFF-LINE : ß.ZIP\n"},
+      {EntryDeed::kTruncated, DeedResult::kNoFile,
+       "vnt: File not found, entry marked DELETED : ß.ZIP\n"},
+      {EntryDeed::kFileDeleted, DeedResult::kNoFile, "vnt: File not found, entry removed : ß.ZIP\n"},
+      {EntryDeed::kEntryDeleted, DeedResult::kNoFile, ""},
+      {EntryDeed::kMoved, DeedResult::kFileLeft, ""},
+      {EntryDeed::kMoved, DeedResult::kDone, ""},
+  };
+  for (const auto& c : cases) {
+    LogPipe out;
+    {
+      RunLog log(out.fd(), false);
+      log.DeedDone(Deed{c.kind, entry, counters, c.result});
+    }
+    EXPECT_EQ(out.Read(), c.line);
+  }
+}
+
 // Run-time errors and failed calls say what was done, on which DOS name, and where on
 // the host that name leads.
 TEST(RunLog, ErrorLinesNameTheOperationTheDosNameAndTheHostPath) {

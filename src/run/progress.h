@@ -57,8 +57,9 @@ enum class EntryDeed {
 enum class DeedResult : uint8_t {
   kPending,   ///< told as it starts: the outcome follows
   kDone,      ///< the entry changed, and its file where the deed has one
-  kNoFile,    ///< the entry changed; the file was not there, or its name was unsafe
-  kFileLeft,  ///< the entry changed; the file could not be touched and stays (see the notice)
+  kNoFile,    ///< the entry changed; the file was not there
+  kFileLeft,  ///< the entry changed; the file could not be touched (an unsafe name, or see
+              ///< the notice) and stays
   kKept,      ///< given up: the entry stays as it stood (see the notice)
 };
 
@@ -70,6 +71,23 @@ struct Deed {
   const RunCounters& counters;
   DeedResult result = DeedResult::kPending;
   int64_t bytesFreed = 0;
+};
+
+/// Why an expired entry is passed over by the deed its switches select: an earlier run
+/// did that deed to it already.
+enum class PassedWhy : uint8_t {
+  kOffLine,  ///< under /MOVE: marked OFF-LINE, its file moved off-line before
+  kEmptied,  ///< under /TRUNC: marked DELETED, its file there with no bytes
+  kGone,     ///< under /TRUNC: marked DELETED, its file not there
+};
+
+/// An expired entry written through as it stands, without a deed: not counted, not
+/// announced, its listing not changed for it. reported: its lines went to the report.
+struct PassedEntry {
+  EntryDeed deed;  ///< the deed passed over: kMoved or kTruncated
+  PassedWhy why;
+  const DirEntry& entry;
+  bool reported;
 };
 
 /// Why a listed file is left as it stands, its entry unchanged.
@@ -168,6 +186,9 @@ class Progress {
   /// A deed on an expired entry starts, and ends.
   virtual void DeedStarted(const Deed& deed) = 0;
   virtual void DeedDone(const Deed& deed) = 0;
+  /// An expired entry that needs no deed is written through as it stands (after
+  /// EntryJudged, in place of DeedStarted and DeedDone).
+  virtual void EntryPassed(const PassedEntry& passed) = 0;
 
   /// The listing is closed: its steps follow, then ListingClosed.
   virtual void ListingClosing(ScanKind scan) = 0;
@@ -192,6 +213,7 @@ class QuietProgress : public Progress {
   void EntryJudged(ScanKind, const JudgedEntry&) override {}
   void DeedStarted(const Deed&) override {}
   void DeedDone(const Deed&) override {}
+  void EntryPassed(const PassedEntry&) override {}
   void ListingClosing(ScanKind) override {}
   void ListingStepMade(ListingStep, std::string_view) override {}
   void ListingClosed(ScanKind, ListingOutcome) override {}
@@ -242,6 +264,9 @@ class ProgressFanOut final : public Progress {
   }
   void DeedDone(const Deed& deed) override {
     for (Progress* p : listeners_) p->DeedDone(deed);
+  }
+  void EntryPassed(const PassedEntry& passed) override {
+    for (Progress* p : listeners_) p->EntryPassed(passed);
   }
   void ListingClosing(ScanKind scan) override {
     for (Progress* p : listeners_) p->ListingClosing(scan);

@@ -62,6 +62,15 @@ const char* Name(DeedResult result) {
   return "?";
 }
 
+const char* Name(PassedWhy why) {
+  switch (why) {
+    case PassedWhy::kOffLine: return "off-line already";
+    case PassedWhy::kEmptied: return "emptied already";
+    case PassedWhy::kGone: return "file gone already";
+  }
+  return "?";
+}
+
 const char* Name(ListingStep step) {
   switch (step) {
     case ListingStep::kClosingListing: return "closing listing";
@@ -140,6 +149,11 @@ void RecordingProgress::DeedStarted(const Deed& deed) {
 void RecordingProgress::DeedDone(const Deed& deed) {
   events.push_back(std::string("done ") + Name(deed.kind) + " " + deed.entry.Name.str() + ": " +
                    Name(deed.result) + ", " + std::to_string(deed.bytesFreed) + " bytes");
+}
+
+void RecordingProgress::EntryPassed(const PassedEntry& passed) {
+  events.push_back(std::string("passed ") + Name(passed.deed) + " " + passed.entry.Name.str() +
+                   ": " + Name(passed.why) + (passed.reported ? ", reported" : ""));
 }
 
 void RecordingProgress::ListingClosing(ScanKind scan) {

@@ -25,6 +25,7 @@ class RecordingProgress : public Progress {
   void EntryJudged(ScanKind scan, const JudgedEntry& judged) override;
   void DeedStarted(const Deed& deed) override;
   void DeedDone(const Deed& deed) override;
+  void EntryPassed(const PassedEntry& passed) override;
   void ListingClosing(ScanKind scan) override;
   void ListingStepMade(ListingStep step, std::string_view name) override;
   void ListingClosed(ScanKind scan, ListingOutcome outcome) override;
