@@ -153,14 +153,14 @@ enum class Effect { kNone, kMoved, kDeleted, kTruncated };
 
 struct SwitchCase {
   std::vector<std::string> switches;
-  const char* listing;  // golden file of the rewritten listing
+  const char* listing;  // golden file of the rewritten listing; nullptr: left as it was
   const char* report;   // golden file of the report; nullptr: none is written
   Effect effect;        // what happens to the expired entries' files
 };
 
 TEST(ActionsProgram, EachSwitchRewritesTheListingActsOnFilesAndReports) {
   const std::vector<SwitchCase> cases = {
-      {{"/REPORT"}, "dir1_report.txt", "report.txt", Effect::kNone},
+      {{"/REPORT"}, nullptr, "report.txt", Effect::kNone},
       {{"/MOVE", "/REPORT", "/APPDESC"}, "dir1_move_appdesc.txt", "report.txt", Effect::kMoved},
       {{"/MOVE"}, "dir1_move.txt", nullptr, Effect::kMoved},
       {{"/REMOVE", "/REPORT"}, "dir1_remove.txt", "report_remove.txt", Effect::kDeleted},
@@ -175,7 +175,12 @@ TEST(ActionsProgram, EachSwitchRewritesTheListingActsOnFilesAndReports) {
     UtilitiesBoard b;
     const ProgramResult result = b.Run(c.switches);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    ExpectGolden(b.Host(kListing), c.listing);
+    if (c.listing != nullptr) {
+      ExpectGolden(b.Host(kListing), c.listing);
+    } else {
+      EXPECT_EQ(b.Host(kListing), b.listingBefore);
+      EXPECT_FALSE(b.Exists(std::string(kListing) + ".BAK"));
+    }
     if (c.report != nullptr) {
       ExpectGolden(SteadyTime(b.Host(kReport)), c.report);
     } else {
@@ -218,7 +223,7 @@ TEST(ActionsProgram, FileThatCannotBeDeletedOrWritten) {
     const char* action;
     int exitCode;
     std::string line;     // the line the run ends with, or its console line
-    const char* listing;  // golden file of the rewritten listing
+    const char* listing;  // golden file of the rewritten listing; nullptr: left as it was
   } cases[] = {
       {"a move goes on", "/MOVE", 0, "Could not delete file : C:\\FILES\\UTILS\\OLD.ZIP",
        "dir1_move.txt"},

@@ -45,7 +45,12 @@ TEST_P(CrashTest, EveryKillLeavesListingsAndFilesWhole) {
   const FaultResult baseline = board.RunTracedOn(clean / "c", {traced}, clean);
   ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
   const FileTree after = ReadTree(clean / "c");
-  ASSERT_NE(after.at("PCB/DIR1"), before.at("PCB/DIR1")) << "the run must rewrite DIR1";
+  // A report changes no listing; every other board's run rewrites DIR1.
+  if (board.switches == std::vector<std::string>{"/REPORT"}) {
+    ASSERT_EQ(after.at("PCB/DIR1"), before.at("PCB/DIR1")) << "a report must leave DIR1";
+  } else {
+    ASSERT_NE(after.at("PCB/DIR1"), before.at("PCB/DIR1")) << "the run must rewrite DIR1";
+  }
   if (board.olderOffline) {
     // Beside an older file of its name the file is not moved: both stay as they are,
     // and are so after every kill.

@@ -1,6 +1,6 @@
 // Runs that find their work done: a second run with the same switches right after the
-// first leaves every listing and every file as it stands, down to its inode and its
-// time; and a listed file that is not there is named on stderr.
+// first, and a run that only reports, leave every listing and every file as it stands,
+// down to its inode and its time; and a listed file that is not there is named on stderr.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -157,6 +157,57 @@ TEST(Rerun, EachListedFileThatIsNotThereIsNamedOnStderr) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r, c.progress)) << r.out;
     EXPECT_EQ(b.MissingLines(r), c.lines) << r.err;
+  }
+}
+
+// A report changes nothing: no listing is written, whatever its line ends, and the
+// backups an earlier run left stay as they are.
+TEST(Rerun, AReportLeavesEveryListingAndBackupAsItWas) {
+  Utilities b;
+  Area& lf = b.board.AddMainArea("C:\\PCB\\DIR2", "C:\\FILES\\GAMES", "Games");
+  lf.Add({.name = "DOOM.ZIP", .size = 10, .daysOld = 1000, .description = "Old game",
+          .continuations = {""}});
+  b.board.extraFiles["C:\\PCB\\DIR1.BAK"] = "an older backup\r\n";
+  b.board.Write();
+  // DIR2 with LF line ends alone, as a Unix tool leaves it.
+  const fs::path dir2 = b.board.HostPath("C:\\PCB\\DIR2");
+  std::string text = ReadFile(dir2);
+  std::erase(text, '\r');
+  WriteFile(dir2, text);
+  const auto before = b.Now();
+
+  const ProgramResult r = b.Run({"/REPORT"}, false);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(Changed(before, b.Now()), std::vector<std::string>{});
+  for (const char* temp : {"C:\\PCB\\DIR1.$$$", "C:\\PCB\\DIR2.$$$"}) {
+    EXPECT_TRUE(HasLine(r, std::string("Deleting : ") + temp)) << r.out;
+  }
+  EXPECT_NE(b.Text(kReport).find("DOOM.ZIP "), std::string::npos);
+  EXPECT_TRUE(HasLine(r, "Reporting File -> DOOM.ZIP *** 1000 Days Old ***")) << r.out;
+}
+
+// A cut whose entry reads as it did (marked DELETED already, its file with bytes again)
+// leaves the listing in place: the file is cut, the listing not written. A test run
+// tells the same.
+TEST(Rerun, AListingWhoseNewTextIsItsOldStaysInPlace) {
+  for (const bool test : {false, true}) {
+    SCOPED_TRACE(test ? "/TEST" : "real");
+    BoardRun b;
+    b.board.config.baks = "YES";
+    b.board.AddMainArea(kListing, "C:\\FILES\\UTILS", "Utilities")
+        .Add({.name = "AGAIN.ZIP", .size = 500, .description = "Uploaded anew",
+              .mark = "DELETED "});
+    b.board.Write();
+    const auto before = Files(b.dir.path(), b.board.HostPath(kReport));
+    std::vector<std::string> switches = {"/TRUNC"};
+    if (test) switches.push_back("/TEST");
+    const ProgramResult r = b.Run(switches, false);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r, "Truncating File  -> AGAIN.ZIP *** 0 Days Old ***")) << r.out;
+    EXPECT_TRUE(HasLine(r, "Deleting : C:\\PCB\\DIR1.$$$")) << r.out;
+    EXPECT_EQ(Changed(before, Files(b.dir.path(), b.board.HostPath(kReport))),
+              test ? std::vector<std::string>{}
+                   : std::vector<std::string>{"FILES/UTILS/AGAIN.ZIP bytes"});
   }
 }
 

@@ -80,7 +80,7 @@ bool RunKilled(const fs::path& dir, const Variant& v, const std::string& syscall
 
 TEST(ScanCrash, EveryListingIsItsOldOrItsNewText) {
   if (!StraceUnavailable().empty()) GTEST_SKIP() << StraceUnavailable();
-  const Variant variants[] = {{"NO", "/REPORT"}, {"YES", "/REMOVE"}};
+  const Variant variants[] = {{"NO", "/TRUNC"}, {"YES", "/REMOVE"}};
   for (const Variant& v : variants) {
     std::map<std::string, std::string> before, after;
     {

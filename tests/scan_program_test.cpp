@@ -80,13 +80,16 @@ TEST(ScanProgram, LongLinesAreKeptWholeInRewrittenListings) {
   const std::string oldLine = EntryLine(changed.items[1].entry, today);
   const std::string newLine = EntryLine(changed.items[3].entry, today);
 
-  const ProgramResult r = b.Run({"/REPORT"}, false);
+  const ProgramResult r = b.Run({"/REPORT", "/MOVE"}, false);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(b.Text("C:\\PCB\\DIR1"), keptBefore);
-  // Reported entries stay; the bar-only line of the kept entry is dropped.
-  EXPECT_EQ(b.Text("C:\\PCB\\DIR2"), CrLf({longHeading, oldLine, ContinuationLine("second line"),
+  // The moved entry is marked, its long description whole; the bar-only line of the kept
+  // entry is dropped.
+  std::string movedLine = oldLine;
+  movedLine.replace(23, 8, "OFF-LINE");
+  EXPECT_EQ(b.Text("C:\\PCB\\DIR2"), CrLf({longHeading, movedLine, ContinuationLine("second line"),
                                           "", newLine, "trailing text"}));
-  EXPECT_TRUE(HasLine(r, "Reporting File -> OLD.ZIP *** 800 Days Old ***"));
+  EXPECT_TRUE(HasLine(r, "Moving File -> OLD.ZIP *** 800 Days Old ***"));
   // The report shows the entry as it is judged: its first 100 characters.
   const std::string report = b.Text("C:\\VNT.RPT");
   EXPECT_NE(report.find(oldLine.substr(0, 100) + "\r\n"), std::string::npos) << report;

@@ -21,8 +21,11 @@ constexpr int kDateColumn = 24;
 // the deed's start.
 RunTally Announce(Run& run, EntryDeed deed) {
   RunCounters& counters = run.counters;
-  // Saturates: a wrap back to 0 would leave a listing whose files were acted on unwritten.
-  if (counters.pendingChanges < INT16_MAX) ++counters.pendingChanges;
+  // A reported entry stays as it stands: it is no change to its listing. Saturates: a
+  // wrap back to 0 would leave a listing whose files were acted on unwritten.
+  if (deed != EntryDeed::kReported && counters.pendingChanges < INT16_MAX) {
+    ++counters.pendingChanges;
+  }
   ++counters.expiredActedOn;
   run.progress.DeedStarted(Deed{deed, run.entry, counters});
   return run.tally;

@@ -114,7 +114,8 @@ TEST(ActionMessages, DeedsAreToldAsTheyStartAndOnceDone) {
     EXPECT_EQ(f.recorded.events, c.events);
     const bool counted = !c.events.empty();
     EXPECT_EQ(f.run.counters.expiredActedOn, counted ? 1 : 0);
-    EXPECT_EQ(f.run.counters.pendingChanges, counted ? 1 : 0);
+    // A reported entry stays as it is: no change to its listing.
+    EXPECT_EQ(f.run.counters.pendingChanges, counted && c.action != ReportEntry ? 1 : 0);
   }
 }
 
@@ -180,7 +181,7 @@ namespace {
 TEST(ActionMessages, PendingChangesNeverWrapsBackToNone) {
   ListingFixture f;
   f.run.counters.pendingChanges = INT16_MAX;
-  f.Act(ReportEntry, CrLf({kEntry}));
+  f.Act(MoveEntry, CrLf({kEntry}));
   EXPECT_EQ(f.run.counters.pendingChanges, INT16_MAX);
 }
 

@@ -1,9 +1,11 @@
 #include "dirlist/close_listing.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dirlist/backup.h"
 #include "dirlist/live_listing.h"
@@ -19,18 +21,15 @@ void Check(int code, const char* operation, const std::string& name) {
 }
 
 // The steps are shown as the listing closes, so that the log reads as each listing's
-// own; they are made when its group is committed.
+// own; they are made when its group is committed. The new text is whole and flushed.
 void SetAside(Run& run) {
   OpenListing& listing = run.listing;
   const bool backup = run.settings.baks == "YES";
-  // What the board's tools keep after the Ctrl-Z that ends the text stays there.
-  listing.Input.CopyTailTo(listing.Output);
   run.progress.ListingStepMade(ListingStep::kClosingListing, listing.DirFileName);
   run.progress.ListingStepMade(ListingStep::kClosingTemporary, listing.TempFileName);
   // BAKS is YES or NO here: the configuration stops the run on any other value.
   if (backup) run.progress.ListingStepMade(ListingStep::kBackingUp, listing.DirFileName + ".BAK");
   run.progress.ListingStepMade(ListingStep::kRewriting, listing.TempFileName);
-  listing.Output.Flush();
   // Both files stay open: the last look comes after every flush, so that only names
   // change (the backup's and the listing's) before the rename, and lines a node puts
   // into the old text meanwhile are taken from it after the rename.
@@ -65,6 +64,47 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   ++run.tally.listingsRewritten;
 }
 
+// Reads from handle until buffer is full or the file ends: false on a failed read.
+bool ReadBlock(FileSystem& fs, DosHandle handle, std::vector<char>& buffer, size_t& got) {
+  got = 0;
+  while (got < buffer.size()) {
+    size_t n = 0;
+    if (fs.Read(handle, buffer.data() + got, buffer.size() - got, n) != 0) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+// Whether the new text, its tail copied and flushed, holds the old text's bytes and no
+// others, so that the listing can stay as it is. A read that fails says no: the listing
+// is rewritten as it would be otherwise. Both handles are left where they stood.
+bool NewTextIsOld(Run& run) {
+  OpenListing& listing = run.listing;
+  FileSystem& fs = run.fs;
+  const int64_t size = listing.Output.Offset();
+  if (size < 0 || size != listing.Input.Offset()) return false;
+  const DosHandle in = listing.Input.Handle(), out = listing.Output.Handle();
+  // Lines a node appended since the text was read make it another text.
+  FileIdentity old;
+  if (fs.IdentifyHandle(in, old) != 0 || old.size != size) return false;
+  int64_t at = 0;
+  if (fs.Seek(in, 0, 0, at) != 0) return false;
+  bool same = fs.Seek(out, 0, 0, at) == 0;
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<char> a(same ? kBlock : 0), b(same ? kBlock : 0);
+  while (same) {
+    size_t gotA = 0, gotB = 0;
+    same = ReadBlock(fs, in, a, gotA) && ReadBlock(fs, out, b, gotB) && gotA == gotB &&
+           std::memcmp(a.data(), b.data(), gotA) == 0;
+    if (gotA < kBlock) break;
+  }
+  // Both go back to the ends of their texts, where the rest of the run reads and writes.
+  Check(fs.Seek(in, size, 0, at), "reading", listing.DirFileName);
+  Check(fs.Seek(out, size, 0, at), "writing", listing.TempFileName);
+  return same;
+}
+
 void DiscardTemporaryFile(Run& run) {
   OpenListing& listing = run.listing;
   run.progress.ListingStepMade(ListingStep::kClosingUnchanged, listing.DirFileName);
@@ -78,8 +118,16 @@ void DiscardTemporaryFile(Run& run) {
 
 void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry) {
   run.progress.ListingClosing(scan);
-  const ListingOutcome outcome =
-      run.counters.pendingChanges == 0 ? ListingOutcome::kUnchanged : ListingOutcome::kSetAside;
+  OpenListing& listing = run.listing;
+  bool changed = run.counters.pendingChanges != 0;
+  if (changed) {
+    // What the board's tools keep after the Ctrl-Z that ends the text stays there.
+    listing.Input.CopyTailTo(listing.Output);
+    listing.Output.Flush();
+    // Entries acted on may still leave every byte as it was: the listing stays then.
+    changed = !NewTextIsOld(run);
+  }
+  const ListingOutcome outcome = changed ? ListingOutcome::kSetAside : ListingOutcome::kUnchanged;
   if (outcome == ListingOutcome::kUnchanged) {
     DiscardTemporaryFile(run);
   } else {

@@ -112,6 +112,72 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
   }
 }
 
+// Entries acted on may leave every byte of a listing as it was: it then stays as it is,
+// closed as a listing with nothing acted on. Bytes count, not lines.
+TEST(CloseListing, NewTextThatIsTheOldLeavesTheListing) {
+  const std::string text = CrLf({" heading", "OLD.ZIP 1 DELETED  cut"});
+  const std::string upload = CrLf({"UPLOAD.ZIP 9 01-01-80 just uploaded"});
+  const struct {
+    const char* what;
+    std::string old, written;
+    bool appended;     // a node appends a line once the text is read
+    std::string after;  // the listing afterwards; empty: left as it was
+  } cases[] = {
+      {"the same bytes", text, text, false, ""},
+      {"the same text before its Ctrl-Z tail", text + "\x1A tail", text, false, ""},
+      {"other line ends", " heading\nOLD.ZIP 1 DELETED  cut\n", text, false, text},
+      {"one byte other, the same size", text, text.substr(0, 10) + "X" + text.substr(11), false,
+       text.substr(0, 10) + "X" + text.substr(11)},
+      {"the same bytes, then a line appended", text, text, true, text + upload},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AreaFixture f;
+    f.run.settings.baks = "YES";
+    f.OpenListing(c.old, AreaFixture::kListing, DosFileTime{0x6000, 0x1821, -1});
+    while (!f.run.listing.Input.AtEnd()) f.run.listing.Input.ReadLine(100);
+    f.run.listing.Output.Write(c.written);
+    f.run.counters.pendingChanges = 1;
+    if (c.appended) f.t.fs.Append(AreaFixture::kListing, upload);
+    CloseListing(f.run, ScanKind::kMainBoard);
+    CommitSetAside(f.run);
+    const bool left = c.after.empty();
+    EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), left ? c.old : c.after);
+    EXPECT_EQ(f.t.fs.Exists("C:\\PCB\\DIR1.BAK"), !left);
+    EXPECT_FALSE(f.t.fs.Exists(AreaFixture::kTemp));
+    EXPECT_EQ(f.t.fs.OpenHandles(), 0);
+    EXPECT_EQ(f.run.counters.pendingChanges, 0);
+    if (left) {
+      EXPECT_EQ(f.t.fs.TimeOf(AreaFixture::kListing).date, 0x1821);
+      EXPECT_EQ(f.t.recorded.events,
+                (std::vector<std::string>{"closing main", "step closing unchanged: C:\\PCB\\DIR1",
+                                          "step deleting temporary: C:\\PCB\\DIR1.$$$",
+                                          "closed main, unchanged"}));
+    } else {
+      EXPECT_EQ(f.t.recorded.Lines("closed"), std::vector<std::string>{"closed main, set aside"});
+    }
+  }
+}
+
+// A look that fails while the texts are compared takes nothing away: the listing is
+// rewritten as it would have been.
+TEST(CloseListing, AFailedSeekWhileComparingRewritesTheListing) {
+  for (int nth : {1, 2}) {
+    SCOPED_TRACE(nth);
+    AreaFixture f;
+    f.OpenListing(kNew, AreaFixture::kListing, DosFileTime{0x6000, 0x1821, -1});
+    while (!f.run.listing.Input.AtEnd()) f.run.listing.Input.ReadLine(100);
+    f.run.listing.Output.Write(kNew);
+    f.run.counters.pendingChanges = 1;
+    f.t.fs.FailNth(FsOp::kSeek, f.t.fs.Calls(FsOp::kSeek) + nth, 5);
+    CloseListing(f.run, ScanKind::kMainBoard);
+    CommitSetAside(f.run);
+    EXPECT_EQ(f.t.fs.Contents(AreaFixture::kListing), kNew);
+    EXPECT_EQ(f.t.recorded.Lines("closed"), std::vector<std::string>{"closed main, set aside"});
+    EXPECT_EQ(f.t.recorded.Lines("notice"), std::vector<std::string>{});
+  }
+}
+
 // The window stays on screen when a step fails, which shows its lines and colours.
 TEST(CloseListing, FailuresKeepTheListingUnderItsName) {
   const struct {
