@@ -36,8 +36,9 @@ struct Verdict {
 /// (in DayNumber's count). It reads and tells nothing.
 Verdict Judge(const DirEntry& entry, const ExpiryPolicy& policy, uint16_t today);
 
-/// An action of the actions subsystem: it finishes the entry in run.listing.
-using EntryAction = void (*)(Run&);
+struct ActionScope;
+/// An action of the actions subsystem: it finishes the entry in its scope's listing.
+using EntryAction = void (*)(ActionScope&);
 
 /// The action for the verdict: KeepEntry for a kept entry, the one action the
 /// switches select for an expired one, CopyEntryUnchanged when they select none.

@@ -1,5 +1,6 @@
 #include "dirlist/process_listing.h"
 
+#include "actions/actions.h"
 #include "dirlist/expiry.h"
 #include "run/listing_lines.h"
 
@@ -61,6 +62,7 @@ void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEnt
   OpenListing& listing = run.listing;
   ListingCursor& cursor = listing.Cursor;
   const ExpiryPolicy policy = PolicyOf(run);
+  ActionScope scope = ScopeOf(run);
   for (;;) {
     beforeEntry();
     while (!IsEntryLine(cursor.Line())) {
@@ -71,7 +73,7 @@ void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEnt
     }
     TakeEntryFields(cursor.Line(), run.entry);
     JudgeEntry(run, policy);
-    ChooseAction(run.options, run.entry.Keep)(run);
+    ChooseAction(run.options, run.entry.Keep)(scope);
     // The action leaves the first line after its entry unwritten.
     if (cursor.AtEnd() && cursor.Line().empty()) return;
     handled = false;

@@ -24,7 +24,8 @@ ActionOutcome ListingFixture::Act(Action action, const std::string& listing,
   run.entry.Name = Cut(ExtractWords(1, 1, open.Cursor.Line()), 12);
   run.entry.DateField = Cut(ExtractWords(3, 1, open.Cursor.Line()), 8);
   run.entry.AgeDays = ageDays;
-  action(run);
+  ActionScope scope = ScopeOf(run);
+  action(scope);
   ActionOutcome outcome;
   outcome.next = open.Cursor.Line();
   open.Input.Close();

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "actions/actions.h"
 #include "support/area_fixture.h"
 #include "support/test_run.h"
 
 namespace vnt::test {
 
 /// One of the actions.
-using Action = void (*)(Run&);
+using Action = void (*)(ActionScope&);
 
 /// What an action left behind.
 struct ActionOutcome {
