@@ -121,7 +121,8 @@ enum class ListingStep {
 /// How a listing was closed.
 enum class ListingOutcome {
   kSetAside,   ///< its new text written, to be renamed with its group
-  kUnchanged,  ///< nothing acted on: its temporary file is gone
+  kUnchanged,  ///< left as it was (nothing removed, moved or cut in it, or a new text
+               ///< that is the old one byte for byte): its temporary file is gone
 };
 
 /// The kinds of the lines a run tells besides its entries. Every kind up to kAreaExcluded
