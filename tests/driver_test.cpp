@@ -153,7 +153,7 @@ TEST_F(ProgramTest, InvalidKeywordsEndWithCodeOne) {
         "",
         "Each Config line must start with one of these Keywords: ",
         "PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,",
-        "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT.",
+        "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT, RECORD.",
         "Please correct, and run again.",
     };
     EXPECT_EQ(r.Lines(), expected);

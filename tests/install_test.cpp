@@ -165,7 +165,7 @@ TEST(ManPage, RendersWithoutWarningsAndDocumentsTheInterface) {
       "/RESTSCR", "/HELP", "--help", "--version",
       // configuration keywords
       "PCB", "CALLERLOG", "NUMDAYS", "DLFILE", "CONFS", "BAKS", "PIPE", "REPORTFILE", "REASON",
-      "EXCLUDE", "OFFLINE_DIR", "PRINT",
+      "EXCLUDE", "OFFLINE_DIR", "PRINT", "RECORD",
       // environment
       "VNT_DRIVE_X", "RETRY_COUNT", "VNT_PRINTER", "VNT_SCREEN_DUMP", "OVCRT", "TERM",
       // example
@@ -184,7 +184,8 @@ TEST(ManPage, FormatsPageAndItsExampleBoard) {
   TempDir dir;
   const std::string page = RenderedPage(kFormatsPage, dir);
   for (const char* part : {"THE CONFIGURATION FILE", "PCBOARD.DAT", "THE CONFERENCE FILE",
-                           "DIR-LIST FILES", "DIR LISTINGS", "THE EXCLUDE FILE", "EXAMPLE"}) {
+                           "DIR-LIST FILES", "DIR LISTINGS", "THE EXCLUDE FILE", "THE RUN RECORD",
+                           "EXAMPLE"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
 

@@ -62,6 +62,7 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   // The rename reaches stable storage with those of its group.
   run.commit.Renamed(run.fs, listing.DirFileName);
   ++run.tally.listingsRewritten;
+  run.progress.ListingFinished(listing.DirFileName, ListingFate::kRewritten);
 }
 
 // Reads from handle until buffer is full or the file ends: false on a failed read.
@@ -135,6 +136,9 @@ void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEn
   }
   run.counters.pendingChanges = 0;
   run.progress.ListingClosed(scan, outcome);
+  if (outcome == ListingOutcome::kUnchanged) {
+    run.progress.ListingFinished(run.listing.DirFileName, ListingFate::kUnchanged);
+  }
   if (run.parked.size() >= ListingCommit::kGroup) CommitSetAside(run, beforeEntry);
 }
 

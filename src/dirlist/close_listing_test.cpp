@@ -52,7 +52,8 @@ TEST(CloseListing, NothingActedOnLeavesTheListingAndDropsTheCopy) {
   EXPECT_EQ(f.t.recorded.events,
             (std::vector<std::string>{"closing main", "step closing unchanged: C:\\PCB\\DIR1",
                                       "step deleting temporary: C:\\PCB\\DIR1.$$$",
-                                      "closed main, unchanged"}));
+                                      "closed main, unchanged",
+                                      "finished C:\\PCB\\DIR1: unchanged"}));
 }
 
 TEST(CloseListing, RewritesWithAndWithoutBackup) {
@@ -108,6 +109,7 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
     std::vector<std::string> told = {"closing main"};
     for (const std::string& step : c.steps) told.push_back("step " + step);
     told.push_back("closed main, set aside");
+    told.push_back("finished " + c.listing + ": rewritten");  // once its group is committed
     EXPECT_EQ(f.t.recorded.events, told) << c.what;
   }
 }

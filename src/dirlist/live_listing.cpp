@@ -47,6 +47,9 @@ void LeaveListing(Run& run, ListingLeftWhy why) {
   Check(run.effects.DeleteTemporary(listing.TempFileName), "deleting", listing.TempFileName);
   listing.Input.Close();
   run.progress.Notice(NoticeKind::kListingLeft, ListingLeftLine(why, listing.DirFileName));
+  run.progress.ListingFinished(listing.DirFileName, why == ListingLeftWhy::kChanged
+                                                        ? ListingFate::kLeftChanged
+                                                        : ListingFate::kLeftInUse);
 }
 
 // What nodes have appended to the new listing since the rename: the bytes after `from`,

@@ -1,5 +1,8 @@
 #include "dirlist/process_listing.h"
 
+#include <string>
+#include <vector>
+
 #include "actions/actions.h"
 #include "dirlist/expiry.h"
 #include "run/listing_lines.h"
@@ -45,17 +48,59 @@ EntryVerdict ToldVerdict(const Verdict& verdict) {
 
 // Judges the entry just taken, counts it and tells the verdict, with whether the download
 // list holds its name.
-void JudgeEntry(Run& run, const ExpiryPolicy& policy) {
+EntryVerdict JudgeEntry(Run& run, const ExpiryPolicy& policy) {
   DirEntry& entry = run.entry;
   const bool listed = !run.downloadFiles.empty() && run.downloadFiles.contains(entry.Name.str());
   const Verdict verdict = Judge(entry, policy, run.today.Get(run.clock));
   entry.Keep = !verdict.expired;
   entry.AgeDays = verdict.ageDays;
   ++run.counters.entriesRead;
+  const EntryVerdict told = ToldVerdict(verdict);
   run.progress.EntryJudged(
       run.listing.IsMainBoard ? ScanKind::kMainBoard : ScanKind::kConferences,
-      JudgedEntry{entry, ToldVerdict(verdict), listed, run.counters});
+      JudgedEntry{entry, told, listed, run.counters});
+  return told;
 }
+
+// An expired entry's lines, as read and as written, while its action runs: kept only
+// for a listener that takes them. The listing's files let go of them however the
+// action ends.
+class EntryLines {
+ public:
+  explicit EntryLines(OpenListing& listing) : listing_(listing) {}
+  ~EntryLines() { Stop(); }
+
+  void Start() {
+    lines_.clear();
+    written_.clear();
+    lines_.emplace_back(listing_.Cursor.WholeLine());
+    listing_.Cursor.KeepLinesIn(&lines_);
+    listing_.Output.CopyLinesTo(&written_);
+  }
+  void Stop() {
+    listing_.Cursor.KeepLinesIn(nullptr);
+    listing_.Output.CopyLinesTo(nullptr);
+  }
+  // Tells the entry finished; an excluded entry has no lines.
+  void Tell(Run& run, EntryVerdict verdict) {
+    Stop();
+    if (verdict == EntryVerdict::kExcluded) {
+      lines_.clear();
+      written_.clear();
+    }
+    const AreaList& side = listing_.IsMainBoard ? run.table.mainAreas : run.table.confAreas;
+    const size_t at = static_cast<size_t>(listing_.Slot - 1);
+    const std::string_view directory =
+        at < side.size() ? side.DownloadPath(at) : std::string_view();
+    run.progress.EntryFinished(
+        FinishedEntry{run.entry, verdict, listing_.DirFileName, directory, lines_, written_});
+  }
+
+ private:
+  OpenListing& listing_;
+  std::vector<std::string> lines_;
+  std::vector<std::string> written_;
+};
 
 // The lines from the current one to the end; handled: the current line is written.
 void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEntry) {
@@ -63,6 +108,8 @@ void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEnt
   ListingCursor& cursor = listing.Cursor;
   const ExpiryPolicy policy = PolicyOf(run);
   ActionScope scope = ScopeOf(run);
+  EntryLines entryLines(listing);
+  const bool passing = run.progress.TakesFinishedEntries();
   for (;;) {
     beforeEntry();
     while (!IsEntryLine(cursor.Line())) {
@@ -72,8 +119,10 @@ void ProcessLines(Run& run, bool handled, const std::function<void()>& beforeEnt
       handled = false;
     }
     TakeEntryFields(cursor.Line(), run.entry);
-    JudgeEntry(run, policy);
+    const EntryVerdict verdict = JudgeEntry(run, policy);
+    if (passing && !run.entry.Keep) entryLines.Start();
     ChooseAction(run.options, run.entry.Keep)(scope);
+    if (passing && verdict != EntryVerdict::kYoung) entryLines.Tell(run, verdict);
     // The action leaves the first line after its entry unwritten.
     if (cursor.AtEnd() && cursor.Line().empty()) return;
     handled = false;

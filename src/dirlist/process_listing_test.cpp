@@ -193,5 +193,36 @@ TEST(ProcessListing, ANameOnTheDownloadListIsToldAndJudgedAsEver) {
                                       "judged LISTED.ZIP aged 800 listed #2"}));
 }
 
+// For a listener that asks, an expired or excluded entry is told once its action is done,
+// an expired one with its lines as read, whole, and as written; a young one not at all.
+TEST(ProcessListing, TellsExpiredAndExcludedEntriesWithTheirLines) {
+  AreaFixture dates;
+  const std::string kept = EntryText("KEPT.ZIP", dates.DaysAgo(10));
+  const std::string old = EntryText("OLD.ZIP", dates.DaysAgo(800));
+  const std::string skip = EntryText("SKIP.ZIP", dates.DaysAgo(900));
+  const std::string last = EntryText("LAST.ZIP", dates.DaysAgo(900));
+  const std::string bar = "                               |";
+  const std::string longer = "                               | " + std::string(120, 'x');
+  std::string listing = CrLf({" head", kept, bar, old, bar, longer, skip, " sub-heading", last});
+  listing.resize(listing.size() - 2);  // the last line without its line end
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "removed" : "copied as it stands");
+    AreaFixture f;
+    f.t.recorded.takesFinishedEntries = true;
+    f.run.settings.excludeFile = "C:\\PCB\\VNT.EXC";
+    f.run.excludeList.Add("SKIP.ZIP");
+    Process(f, listing, false, remove);
+    const std::string at = " in C:\\PCB\\DIR1 at C:\\DL1\\: lines ";
+    const std::string oldLines = "[" + old + "|" + bar + "|" + longer + "]";
+    EXPECT_EQ(f.t.recorded.Lines("finished"),
+              (std::vector<std::string>{
+                  "finished OLD.ZIP aged" + at + oldLines + " written " + (remove ? "[]" : oldLines),
+                  "finished SKIP.ZIP excluded" + at + "[] written []",
+                  "finished LAST.ZIP aged" + at + "[" + last + "] written " +
+                      (remove ? "[]" : "[" + last + "]"),
+              }));
+  }
+}
+
 }  // namespace
 }  // namespace vnt

@@ -123,6 +123,7 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       if (opened != kNoHandle) run.fs.Close(opened);
       run.progress.Notice(NoticeKind::kListingLeft,
                           ListingLeftLine(ListingLeftWhy::kInUse, area.dirFile));
+      run.progress.ListingFinished(area.dirFile, ListingFate::kLeftInUse);
       continue;
     }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened, seen);
@@ -138,6 +139,10 @@ void WalkAreas(Run& run, const ScanVariant& variant) {
     WalkAreasInOrder(run, variant);
     CommitSetAside(run, [&] { CheckEscape(run, true); });
   } catch (...) {
+    // The listing being read when the run stopped keeps its old text.
+    if (run.listing.Input.IsOpen()) {
+      run.progress.ListingFinished(run.listing.DirFileName, ListingFate::kLeftStopped);
+    }
     // A listing finished before the stop is put in place as it would have been had its
     // steps been taken at once; a failure of them is the one reported.
     CommitSetAside(run);

@@ -97,6 +97,8 @@ constexpr Keyword kKeywords[] = {
     {"OFFLINE_DIR", true,
      [](Reading& r, const std::string& v) { r.run.settings.offlineDir = Cut(UpperCase(v), 60); }},
     {"PRINT", false, [](Reading& r, const std::string&) { r.run.options.print = true; }},
+    {"RECORD", true,
+     [](Reading& r, const std::string& v) { r.run.settings.recordFile = Cut(v, 100); }},
 };
 
 [[noreturn]] void RejectKeyword(Reading& r, const ConfigLine& line) {

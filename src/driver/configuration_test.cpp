@@ -222,7 +222,7 @@ TEST_F(LoadConfigurationTest, FailuresEndTheRunWithCodeOne) {
                       "",
                       "Each Config line must start with one of these Keywords: ",
                       "PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,",
-                      "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT.",
+                      "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT, RECORD.",
                       "Please correct, and run again.",
                   }));
   EXPECT_EQ(t.run.settings.numDays, 30);

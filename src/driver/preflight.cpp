@@ -169,6 +169,30 @@ void CheckConferences(Run& run, Checks& checks, AreaChecks& areas) {
   areas.Check(table.confAreas);
 }
 
+// The record is appended to: what stands at its name must be a regular file with no
+// other name that may be written, and where nothing stands one must be creatable.
+void CheckRecord(Run& run, Checks& checks) {
+  const std::string name = SharedFile::PreparedName(run.settings.recordFile);
+  if (name.empty()) return;
+  FileIdentity identity;
+  int code = run.fs.Identify(name, identity);
+  if (IsNotFound(code)) {
+    code = run.fs.MayCreateBeside(name);
+  } else if (code == 0 && (identity.kind != FileKind::kRegular || identity.links != 1)) {
+    code = kAccessDenied;
+  } else if (code == 0) {
+    // Opened for writing and closed again: nothing is written.
+    DosHandle handle = kNoHandle;
+    code = run.fs.Open(name, 1 | kOpenNoLink, handle);
+    if (code == 0) run.fs.Close(handle);
+  }
+  if (code != 0) {
+    checks.Failed("opening the record", code, name);
+    HaltOnFailedOpen(run, static_cast<uint16_t>(code), name, kExitFailure);
+  }
+  checks.Passed("the record " + name);
+}
+
 }  // namespace
 
 bool ChangesTheBoard(const RunOptions& options) {
@@ -179,6 +203,7 @@ void CheckBeforeChanges(Run& run) {
   Checks checks(run);
   AreaChecks areas(run, checks);
   CheckReport(run, checks);
+  CheckRecord(run, checks);
   CheckOfflineDirectory(run, checks);
   if (!run.options.conf) areas.Check(run.table.mainAreas);
   CheckConferences(run, checks, areas);

@@ -1,9 +1,9 @@
 #pragma once
 // Before a run that removes, moves or truncates makes its first change, it looks at
 // what it will need, so that a board set up wrong is told of before anything on it is
-// touched: the report's directory, the off-line directory, every drive that a scanned
-// area's files are on, each conference named in the configuration, and every listing
-// of the scan with the directory its new text is written in.
+// touched: the report's directory, the record, the off-line directory, every drive that
+// a scanned area's files are on, each conference named in the configuration, and every
+// listing of the scan with the directory its new text is written in.
 
 #include "run/run.h"
 

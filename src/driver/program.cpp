@@ -19,6 +19,7 @@
 #include "driver/command_line.h"
 #include "driver/run_log.h"
 #include "driver/run_order.h"
+#include "driver/run_record.h"
 #include "driver/screen_progress.h"
 #include "fileio/error_text.h"
 #include "fileio/run_error.h"
@@ -136,6 +137,10 @@ int ProgramMain(int argc, char** argv) {
   ProgressFanOut progress;
   progress.Add(screen);
   progress.Add(log, /*judgements=*/false);
+  // The run's record, when the configuration names one: opened once the run has checked
+  // what it needs.
+  RunRecord record(systemClock);
+  progress.Add(record, /*judgements=*/false);
   log.ShowHostPaths([&hostFs](std::string_view name) { return hostFs.ShownPath(std::string(name)); });
   NoticeOutput fileLayerOutput(console, progress);
   SharedFile files(fs, clock, fileLayerOutput, std::getenv("RETRY_COUNT"));
@@ -162,10 +167,10 @@ int ProgramMain(int argc, char** argv) {
     run.args = args;
     run.commit.Group(true);
     testView.AllowChanges([&run](const std::string& name) {
-      return run.options.report && IsReportName(run, name);
+      return (run.options.report && IsReportName(run, name)) || IsRecordName(run, name);
     });
     try {
-      RunProgram(run);
+      RunProgram(run, record);
       errorBox.ErrorBoxExit(console, nullptr);
     } catch (const RunHalt& halt) {
       errorBox.ErrorBoxExit(console, nullptr);

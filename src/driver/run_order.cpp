@@ -27,7 +27,7 @@ void RunScans(Run& run) {
 
 namespace {
 
-void RunSteps(Run& run) {
+void RunSteps(Run& run, RunRecord& record) {
   const ClockReading started = run.clock.Now();
   ReadCommandLine(run);
 
@@ -46,6 +46,7 @@ void RunSteps(Run& run) {
     CheckBeforeChanges(run);
     if (run.options.report) StartReport(run);
   }
+  StartRecord(run, record);
   run.settings.pipeIndent = PipeIndent(run.settings.pipe);
   if (run.settings.callerLog) StartCallerLog(run);
 
@@ -61,9 +62,9 @@ void RunSteps(Run& run) {
 
 }  // namespace
 
-void RunProgram(Run& run) {
+void RunProgram(Run& run, RunRecord& record) {
   try {
-    RunSteps(run);
+    RunSteps(run, record);
   } catch (...) {
     // A run that stops early leaves its report as far as it was written, under its name.
     LeaveReport(run);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/run_record.h"
 #include "run/run.h"
 
 namespace vnt {
@@ -16,6 +17,7 @@ std::string PipeIndent(int16_t pipe);
 void RunScans(Run& run);
 
 /// The run's steps after the start-up of the services; stops by RunHalt or RuntimeError.
-void RunProgram(Run& run);
+/// record: where the run's record goes when the configuration asks for one.
+void RunProgram(Run& run, RunRecord& record);
 
 }  // namespace vnt

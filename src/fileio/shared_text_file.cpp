@@ -269,6 +269,7 @@ void SharedTextFile::Write(std::string_view text) {
 
 void SharedTextFile::WriteLine(std::string_view text) {
   CheckWriting();
+  if (copies_ != nullptr) [[unlikely]] copies_->emplace_back(text);
   // A line that fits in the buffer, as most do, goes in with its CR LF in one copy.
   if (buffer_.size() - position_ >= text.size() + 2) {
     char* at = buffer_.data() + position_;

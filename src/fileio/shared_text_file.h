@@ -90,6 +90,9 @@ class SharedTextFile {
   void ForgetLine();
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
+  /// While lines is given, every line WriteLine writes is also added to it, without its
+  /// line end; null stops it.
+  void CopyLinesTo(std::vector<std::string>* lines) { copies_ = lines; }
   /// Hands buffered bytes to the disk; the file stays open.
   void Flush();
   /// Puts written data on stable storage (after a Flush).
@@ -135,6 +138,7 @@ class SharedTextFile {
   size_t lineStart_ = 0;
   size_t lineLength_ = 0;
   std::string spill_;
+  std::vector<std::string>* copies_ = nullptr;  // see CopyLinesTo
 };
 
 }  // namespace vnt

@@ -39,6 +39,19 @@ int64_t SystemClock::DayEnds(const ClockReading& reading) {
   return start == static_cast<time_t>(-1) ? -1 : static_cast<int64_t>(start);
 }
 
+int LocalUtcOffset(const ClockReading& reading) {
+  tm local{};
+  local.tm_year = reading.year - 1900;
+  local.tm_mon = reading.month - 1;
+  local.tm_mday = reading.day;
+  local.tm_hour = reading.hour;
+  local.tm_min = reading.minute;
+  local.tm_sec = reading.second;
+  local.tm_isdst = -1;
+  if (mktime(&local) == static_cast<time_t>(-1)) return 0;
+  return static_cast<int>(local.tm_gmtoff);
+}
+
 void SystemClock::Sleep(int32_t ms) {
   if (ms <= 0) return;
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};

@@ -35,6 +35,10 @@ class Clock {
   virtual int64_t DayEnds(const ClockReading&) { return -1; }
 };
 
+/// How far local time at the reading is ahead of UTC, in seconds (negative west of
+/// Greenwich), by the host's rules for that date (summer time included).
+int LocalUtcOffset(const ClockReading& reading);
+
 /// The host's clock: localtime and nanosleep.
 class SystemClock : public Clock {
  public:

@@ -61,6 +61,9 @@ struct FileIdentity {
 
 /// With an access mode of Open: refuse a symbolic link in the last place of the name.
 constexpr int kOpenNoLink = 0x100;
+/// With a writing access mode of Open: every write goes to the end of the file as it
+/// stands then, whoever else appends to it.
+constexpr int kOpenAppend = 0x200;
 
 /// What a change of an open file's attributes sets: its time of last write, its owner
 /// and group, its permission bits; what is not given stays.
@@ -82,9 +85,9 @@ class FileSystem {
   // ---- Primitives on names ----
 
   /// Opens an existing regular file; access 0 read, 1 write, 2 read and write, plus
-  /// kOpenNoLink. Denies others nothing; never waits on a pipe or device, and gives 5 for
-  /// anything but a regular file. opened: what the open saw of the file, its identity and
-  /// its size then (nullopt when that could not be told).
+  /// kOpenNoLink and kOpenAppend. Denies others nothing; never waits on a pipe or device,
+  /// and gives 5 for anything but a regular file. opened: what the open saw of the file,
+  /// its identity and its size then (nullopt when that could not be told).
   virtual int OpenIdentified(const std::string& name, int access, DosHandle& handle,
                              std::optional<FileIdentity>& opened) = 0;
   /// A new file for reading and writing: under a name that does not exist yet, never

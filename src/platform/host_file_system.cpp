@@ -182,6 +182,7 @@ int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
     case 2: flags |= O_RDWR; break;
     default: return 12;  // bad file access code
   }
+  if ((access & kOpenAppend) != 0) flags |= O_APPEND;
   FoundName found;
   const int look = (access & kOpenNoLink) ? 0 : kFollowLink;
   if (int code = Look(name, found, look); code != 0) return code;

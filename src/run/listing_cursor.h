@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fileio/shared_text_file.h"
 #include "run/listing_lines.h"
@@ -42,15 +44,20 @@ class ListingCursor {
   void TakeContinuationLines(Handle handle) {
     Advance();
     while (IsContinuationLine(Line())) {
+      if (kept_ != nullptr) [[unlikely]] kept_->emplace_back(WholeLine());
       handle(Line());
       Advance();
     }
   }
   /// Forgets the current line, for a listing opened anew.
   void Reset() { input_.ForgetLine(); }
+  /// While lines is given, the continuation lines TakeContinuationLines passes over are
+  /// also added to it, whole; null stops it.
+  void KeepLinesIn(std::vector<std::string>* lines) { kept_ = lines; }
 
  private:
   SharedTextFile& input_;
+  std::vector<std::string>* kept_ = nullptr;
 };
 
 }  // namespace vnt

@@ -118,6 +118,28 @@ enum class ListingStep {
   kDeletingTemporary, ///< the unused temporary file
 };
 
+/// An entry judged other than young (expired or excluded), once its action is done.
+struct FinishedEntry {
+  const DirEntry& entry;
+  EntryVerdict verdict;
+  std::string_view listing;    ///< the listing's DOS name
+  std::string_view directory;  ///< the download directory of the listing's area
+  /// Of an expired entry: its entry line and continuation lines as they stood in the
+  /// listing, whole and without line ends, and the lines written in their place (none
+  /// when it was dropped). Empty for an excluded one.
+  const std::vector<std::string>& lines;
+  const std::vector<std::string>& written;
+};
+
+/// What became of a listing in the end.
+enum class ListingFate {
+  kRewritten,    ///< its new text took its name
+  kUnchanged,    ///< nothing acted on: its text stays as it was
+  kLeftChanged,  ///< shortened or replaced while it was processed: its old text stays
+  kLeftInUse,    ///< another process held a lock on it: not read
+  kLeftStopped,  ///< the run stopped while it was processed: its old text stays
+};
+
 /// How a listing was closed.
 enum class ListingOutcome {
   kSetAside,   ///< its new text written, to be renamed with its group
@@ -190,11 +212,19 @@ class Progress {
   /// An expired entry that needs no deed is written through as it stands (after
   /// EntryJudged, in place of DeedStarted and DeedDone).
   virtual void EntryPassed(const PassedEntry& passed) = 0;
+  /// True for a listener that takes EntryFinished: only for one does the run keep the
+  /// lines of its expired entries and tell EntryFinished at all. Asked once a listing.
+  virtual bool TakesFinishedEntries() const = 0;
+  /// An expired or excluded entry, its action done (EntryJudged, deeds and notices told).
+  virtual void EntryFinished(const FinishedEntry& finished) = 0;
 
   /// The listing is closed: its steps follow, then ListingClosed.
   virtual void ListingClosing(ScanKind scan) = 0;
   virtual void ListingStepMade(ListingStep step, std::string_view name) = 0;
   virtual void ListingClosed(ScanKind scan, ListingOutcome outcome) = 0;
+  /// The listing's text is the one it keeps: its last event. A listing set aside is
+  /// finished when its group is committed.
+  virtual void ListingFinished(std::string_view name, ListingFate fate) = 0;
 
   /// The run is over, whatever ended it, and the terminal given back.
   virtual void RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) = 0;
@@ -215,9 +245,12 @@ class QuietProgress : public Progress {
   void DeedStarted(const Deed&) override {}
   void DeedDone(const Deed&) override {}
   void EntryPassed(const PassedEntry&) override {}
+  bool TakesFinishedEntries() const override { return false; }
+  void EntryFinished(const FinishedEntry&) override {}
   void ListingClosing(ScanKind) override {}
   void ListingStepMade(ListingStep, std::string_view) override {}
   void ListingClosed(ScanKind, ListingOutcome) override {}
+  void ListingFinished(std::string_view, ListingFate) override {}
   void RunEnded(const RunCounters&, const RunTally&, int) override {}
 };
 
@@ -269,6 +302,15 @@ class ProgressFanOut final : public Progress {
   void EntryPassed(const PassedEntry& passed) override {
     for (Progress* p : listeners_) p->EntryPassed(passed);
   }
+  bool TakesFinishedEntries() const override {
+    for (const Progress* p : listeners_) {
+      if (p->TakesFinishedEntries()) return true;
+    }
+    return false;
+  }
+  void EntryFinished(const FinishedEntry& finished) override {
+    for (Progress* p : listeners_) p->EntryFinished(finished);
+  }
   void ListingClosing(ScanKind scan) override {
     for (Progress* p : listeners_) p->ListingClosing(scan);
   }
@@ -277,6 +319,9 @@ class ProgressFanOut final : public Progress {
   }
   void ListingClosed(ScanKind scan, ListingOutcome outcome) override {
     for (Progress* p : listeners_) p->ListingClosed(scan, outcome);
+  }
+  void ListingFinished(std::string_view name, ListingFate fate) override {
+    for (Progress* p : listeners_) p->ListingFinished(name, fate);
   }
   void RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) override {
     for (Progress* p : listeners_) p->RunEnded(counters, tally, exitCode);

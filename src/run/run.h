@@ -63,6 +63,7 @@ struct RunSettings {
   bool callerLog = false;
   int16_t numDays = 730;
   std::string reportFile;        // 100
+  std::string recordFile;        // 100; empty: no record of the run is kept
   std::string reason;            // 40
   std::string excludeFile;       // 60; emptied when the file cannot be opened
   std::string offlineDir;        // 60, upper case

@@ -174,7 +174,7 @@ int FakeFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
   opened.reset();
   const std::string key = Key(name);
   if (int code = Enter(FsOp::kOpen, "open " + name, key)) return code;
-  access &= ~kOpenNoLink;
+  access &= ~(kOpenNoLink | kOpenAppend);
   if (access < 0 || access > 2) return 12;
   auto it = files_.find(key);
   if (it == files_.end()) return DirectoryExists(key) ? 5 : Missing(key);

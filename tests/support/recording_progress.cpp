@@ -93,6 +93,26 @@ const char* Name(LoadStage stage) {
   return "?";
 }
 
+const char* Name(ListingFate fate) {
+  switch (fate) {
+    case ListingFate::kRewritten: return "rewritten";
+    case ListingFate::kUnchanged: return "unchanged";
+    case ListingFate::kLeftChanged: return "left, changed";
+    case ListingFate::kLeftInUse: return "left, in use";
+    case ListingFate::kLeftStopped: return "left, stopped";
+  }
+  return "?";
+}
+
+std::string Bracketed(const std::vector<std::string>& lines) {
+  std::string text = "[";
+  for (const std::string& line : lines) {
+    if (text.size() > 1) text += "|";
+    text += line;
+  }
+  return text + "]";
+}
+
 }  // namespace
 
 void RecordingProgress::RunStarted(const ClockReading&, std::string_view configFile,
@@ -156,6 +176,13 @@ void RecordingProgress::EntryPassed(const PassedEntry& passed) {
                    ": " + Name(passed.why) + (passed.reported ? ", reported" : ""));
 }
 
+void RecordingProgress::EntryFinished(const FinishedEntry& finished) {
+  events.push_back("finished " + finished.entry.Name.str() + " " + Name(finished.verdict) + " in " +
+                   std::string(finished.listing) + " at " + std::string(finished.directory) +
+                   ": lines " + Bracketed(finished.lines) + " written " +
+                   Bracketed(finished.written));
+}
+
 void RecordingProgress::ListingClosing(ScanKind scan) {
   events.push_back(std::string("closing ") + Name(scan));
 }
@@ -167,6 +194,10 @@ void RecordingProgress::ListingStepMade(ListingStep step, std::string_view name)
 void RecordingProgress::ListingClosed(ScanKind scan, ListingOutcome outcome) {
   events.push_back(std::string("closed ") + Name(scan) +
                    (outcome == ListingOutcome::kSetAside ? ", set aside" : ", unchanged"));
+}
+
+void RecordingProgress::ListingFinished(std::string_view name, ListingFate fate) {
+  events.push_back("finished " + std::string(name) + ": " + Name(fate));
 }
 
 void RecordingProgress::RunEnded(const RunCounters& counters, const RunTally& tally,

@@ -26,9 +26,12 @@ class RecordingProgress : public Progress {
   void DeedStarted(const Deed& deed) override;
   void DeedDone(const Deed& deed) override;
   void EntryPassed(const PassedEntry& passed) override;
+  bool TakesFinishedEntries() const override { return takesFinishedEntries; }
+  void EntryFinished(const FinishedEntry& finished) override;
   void ListingClosing(ScanKind scan) override;
   void ListingStepMade(ListingStep step, std::string_view name) override;
   void ListingClosed(ScanKind scan, ListingOutcome outcome) override;
+  void ListingFinished(std::string_view name, ListingFate fate) override;
   void RunEnded(const RunCounters& counters, const RunTally& tally, int exitCode) override;
 
   /// The events whose line begins with prefix ("notice", "judged", "done" ...).
@@ -36,6 +39,9 @@ class RecordingProgress : public Progress {
   void Clear() { events.clear(); }
 
   std::vector<std::string> events;
+  /// Asks for EntryFinished, which is kept as "finished NAME VERDICT in LISTING at DIRECTORY:
+  /// lines [...] written [...]".
+  bool takesFinishedEntries = false;
 };
 
 }  // namespace vnt::test
