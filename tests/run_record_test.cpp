@@ -261,6 +261,36 @@ TEST(RunRecord, AMoveAndItsTestRunRecordEveryOutcome) {
   EXPECT_TRUE(std::regex_match(end.Text("ended"), kIsoTime)) << end.Text("ended");
 }
 
+// A move that an earlier run made is not made again, nor recorded as one; a report still
+// lists its entry, and the record with it.
+TEST(RunRecord, AMoveDoneBeforeIsNoMoveAgain) {
+  RecordBoard b;
+  ASSERT_EQ(b.Run({"/MOVE", "/APPDESC"}).exitCode, 0);
+  const size_t first = ReadRecord(b.board.HostPath(kRecord)).size();
+  ASSERT_EQ(b.Run({"/MOVE", "/APPDESC"}).exitCode, 0);
+  ASSERT_EQ(b.Run({"/MOVE", "/APPDESC", "/REPORT"}).exitCode, 0);
+  const std::vector<JsonValue> record = ReadRecord(b.board.HostPath(kRecord));
+  const std::string again = record[first].Text("run");
+  const std::vector<JsonValue> second = RunLines(record, again);
+  const std::vector<JsonValue> reported(record.begin() + static_cast<long>(first + second.size()),
+                                        record.end());
+  const auto actions = [](const std::vector<JsonValue>& lines) {
+    std::map<std::string, std::string> named;
+    for (const JsonValue& line : lines) {
+      if (line.Text("type") == "entry") {
+        named[line.Text("file")] = line.Text("action") + " " + line.Text("result");
+      }
+    }
+    return named;
+  };
+  // The directory in the place of a file is still there to be moved, and kept again.
+  EXPECT_EQ(actions(second), (std::map<std::string, std::string>{{"DIRZ.ZIP", "move kept"}}));
+  EXPECT_EQ(actions(reported), (std::map<std::string, std::string>{{"CUT.ZIP", "report done"},
+                                                                   {"DIRZ.ZIP", "move kept"},
+                                                                   {"GONE.ZIP", "report done"},
+                                                                   {"OLD.ZIP", "report done"}}));
+}
+
 TEST(RunRecord, ReportRemoveAndTruncNameTheirAction) {
   const struct {
     std::string switchName, action;

@@ -120,7 +120,8 @@ void DiscardTemporaryFile(Run& run) {
 void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEntry) {
   run.progress.ListingClosing(scan);
   OpenListing& listing = run.listing;
-  bool changed = run.counters.pendingChanges != 0;
+  const bool acted = run.counters.pendingChanges != 0;
+  bool changed = acted;
   if (changed) {
     // What the board's tools keep after the Ctrl-Z that ends the text stays there.
     listing.Input.CopyTailTo(listing.Output);
@@ -137,7 +138,8 @@ void CloseListing(Run& run, ScanKind scan, const std::function<void()>& beforeEn
   run.counters.pendingChanges = 0;
   run.progress.ListingClosed(scan, outcome);
   if (outcome == ListingOutcome::kUnchanged) {
-    run.progress.ListingFinished(run.listing.DirFileName, ListingFate::kUnchanged);
+    run.progress.ListingFinished(run.listing.DirFileName,
+                                 acted ? ListingFate::kSameText : ListingFate::kUnchanged);
   }
   if (run.parked.size() >= ListingCommit::kGroup) CommitSetAside(run, beforeEntry);
 }

@@ -154,7 +154,8 @@ TEST(CloseListing, NewTextThatIsTheOldLeavesTheListing) {
       EXPECT_EQ(f.t.recorded.events,
                 (std::vector<std::string>{"closing main", "step closing unchanged: C:\\PCB\\DIR1",
                                           "step deleting temporary: C:\\PCB\\DIR1.$$$",
-                                          "closed main, unchanged"}));
+                                          "closed main, unchanged",
+                                          "finished C:\\PCB\\DIR1: unchanged, the same text"}));
     } else {
       EXPECT_EQ(f.t.recorded.Lines("closed"), std::vector<std::string>{"closed main, set aside"});
     }

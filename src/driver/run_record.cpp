@@ -96,15 +96,17 @@ std::string_view SizeField(std::string_view line) {
 const char* ResultOf(const ListingFate fate) {
   switch (fate) {
     case ListingFate::kRewritten: return "rewritten";
-    case ListingFate::kUnchanged: return "unchanged";
+    case ListingFate::kUnchanged:
+    case ListingFate::kSameText: return "unchanged";
     default: return "left";
   }
 }
 
 const char* WhyOf(const ListingFate fate) {
   switch (fate) {
-    case ListingFate::kRewritten: return "entries acted on";
-    case ListingFate::kUnchanged: return "nothing acted on";
+    case ListingFate::kRewritten: return "entries changed in it";
+    case ListingFate::kUnchanged: return "nothing changed in it";
+    case ListingFate::kSameText: return "its new text is its old";
     case ListingFate::kLeftChanged: return "changed during the run";
     case ListingFate::kLeftInUse: return "in use";
     case ListingFate::kLeftStopped: return "the run stopped";
@@ -227,6 +229,10 @@ void RunRecord::DeedDone(const Deed& deed) {
   told_.bytes = deed.bytesFreed;
 }
 
+void RunRecord::EntryPassed(const PassedEntry& passed) {
+  told_.passedReported = passed.reported;
+}
+
 void RunRecord::EntryFinished(const FinishedEntry& finished) {
   if (!IsOpen()) return;
   std::string line = EntryLine(finished);
@@ -248,11 +254,15 @@ std::string RunRecord::EntryLine(const FinishedEntry& finished) const {
     TextField(line, "why", "excluded");
     return line;
   }
-  // An expired entry that nothing was done to, nor tried: no switch acts on it.
-  if (!told_.deed && told_.kept.empty()) return {};
-  const std::string_view action = told_.deed ? ActionOf(told_.kind) : ActionOf(options_);
+  // An expired entry that nothing was done to, nor tried: no switch acts on it, or an
+  // earlier run did its deed.
+  if (!told_.deed && told_.kept.empty() && !told_.passedReported) return {};
+  std::string_view action = told_.deed ? ActionOf(told_.kind) : ActionOf(options_);
   std::string_view result = "kept";
-  if (told_.deed && told_.result == DeedResult::kDone) {
+  if (told_.passedReported) {
+    action = "report";
+    result = "done";
+  } else if (told_.deed && told_.result == DeedResult::kDone) {
     result = "done";
   } else if (told_.deed && told_.result == DeedResult::kNoFile && told_.kept.empty()) {
     result = "missing";

@@ -45,6 +45,8 @@ class RunRecord : public QuietProgress {
   void AreaStarted(ScanKind scan, const Area& area) override;
   void DeedStarted(const Deed& deed) override;
   void DeedDone(const Deed& deed) override;
+  /// An entry whose deed an earlier run did: in the record only as reported, when it is.
+  void EntryPassed(const PassedEntry& passed) override;
   bool TakesFinishedEntries() const override { return IsOpen(); }
   /// The entry's line, from what its deed and notices told.
   void EntryFinished(const FinishedEntry& finished) override;
@@ -63,6 +65,7 @@ class RunRecord : public QuietProgress {
     DeedResult result = DeedResult::kPending;
     int64_t bytes = 0;
     std::string kept;  // the first line that said its file was kept
+    bool passedReported = false;  // passed over by its deed, reported
   };
 
   // A line begun with its type and the run's ID, to be ended by Hold.

@@ -134,7 +134,8 @@ struct FinishedEntry {
 /// What became of a listing in the end.
 enum class ListingFate {
   kRewritten,    ///< its new text took its name
-  kUnchanged,    ///< nothing acted on: its text stays as it was
+  kUnchanged,    ///< nothing changed in it: its text stays as it was
+  kSameText,     ///< entries changed, yet its new text is its old byte for byte: it stays
   kLeftChanged,  ///< shortened or replaced while it was processed: its old text stays
   kLeftInUse,    ///< another process held a lock on it: not read
   kLeftStopped,  ///< the run stopped while it was processed: its old text stays

@@ -97,6 +97,7 @@ const char* Name(ListingFate fate) {
   switch (fate) {
     case ListingFate::kRewritten: return "rewritten";
     case ListingFate::kUnchanged: return "unchanged";
+    case ListingFate::kSameText: return "unchanged, the same text";
     case ListingFate::kLeftChanged: return "left, changed";
     case ListingFate::kLeftInUse: return "left, in use";
     case ListingFate::kLeftStopped: return "left, stopped";
