@@ -53,7 +53,7 @@ TEST(CloseListing, NothingActedOnLeavesTheListingAndDropsTheCopy) {
             (std::vector<std::string>{"closing main", "step closing unchanged: C:\\PCB\\DIR1",
                                       "step deleting temporary: C:\\PCB\\DIR1.$$$",
                                       "closed main, unchanged",
-                                      "finished C:\\PCB\\DIR1: unchanged"}));
+                                      "listing finished C:\\PCB\\DIR1: unchanged"}));
 }
 
 TEST(CloseListing, RewritesWithAndWithoutBackup) {
@@ -109,7 +109,7 @@ TEST(CloseListing, RewritesWithAndWithoutBackup) {
     std::vector<std::string> told = {"closing main"};
     for (const std::string& step : c.steps) told.push_back("step " + step);
     told.push_back("closed main, set aside");
-    told.push_back("finished " + c.listing + ": rewritten");  // once its group is committed
+    told.push_back("listing finished " + c.listing + ": rewritten");  // once its group is committed
     EXPECT_EQ(f.t.recorded.events, told) << c.what;
   }
 }
@@ -155,7 +155,8 @@ TEST(CloseListing, NewTextThatIsTheOldLeavesTheListing) {
                 (std::vector<std::string>{"closing main", "step closing unchanged: C:\\PCB\\DIR1",
                                           "step deleting temporary: C:\\PCB\\DIR1.$$$",
                                           "closed main, unchanged",
-                                          "finished C:\\PCB\\DIR1: unchanged, the same text"}));
+                                          "listing finished C:\\PCB\\DIR1: unchanged, "
+                                          "the same text"}));
     } else {
       EXPECT_EQ(f.t.recorded.Lines("closed"), std::vector<std::string>{"closed main, set aside"});
     }
@@ -248,6 +249,7 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
     std::string listing;  // afterwards
     int32_t entriesRead;
     std::string told;
+    std::string fate;  // what became of the listing
   } cases[] = {
       {"appended",
        [&](test::FakeFileSystem& fs) {
@@ -259,7 +261,7 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
          fs.Write(h, upload.data(), upload.size(), written);
          fs.Close(h);
        },
-       kNew + upload, 1, "step rewriting: C:\\PCB\\DIR1.$$$"},
+       kNew + upload, 1, "step rewriting: C:\\PCB\\DIR1.$$$", "rewritten"},
       {"cut short",
        [](test::FakeFileSystem& fs) {
          DosHandle h = kNoHandle;
@@ -270,13 +272,15 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
          fs.Close(h);
        },
        kOld.substr(0, 4), 0,
-       "notice listing left: Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
+       "notice listing left: Listing changed during the run, left as it was: C:\\PCB\\DIR1",
+       "left, changed"},
       {"replaced", [](test::FakeFileSystem& fs) { fs.AddFile(AreaFixture::kListing, "OTHER\r\n"); },
        "OTHER\r\n", 0,
-       "notice listing left: Listing changed during the run, left as it was: C:\\PCB\\DIR1"},
+       "notice listing left: Listing changed during the run, left as it was: C:\\PCB\\DIR1",
+       "left, changed"},
       {"locked since it was read",
        [](test::FakeFileSystem& fs) { fs.lockedByOthers.insert(AreaFixture::kListing); }, kOld, 0,
-       "notice listing left: Listing in use, left as it was: C:\\PCB\\DIR1"},
+       "notice listing left: Listing in use, left as it was: C:\\PCB\\DIR1", "left, in use"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,6 +302,8 @@ TEST(CloseListing, AppendedLinesAreKeptAndOtherChangesLeaveTheListing) {
     if (c.told.starts_with("notice")) {
       EXPECT_GT(told, closed);
     }
+    EXPECT_EQ(f.t.recorded.Lines("listing finished"),
+              std::vector<std::string>{"listing finished C:\\PCB\\DIR1: " + c.fate});
   }
 }
 

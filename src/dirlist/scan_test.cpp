@@ -81,16 +81,16 @@ TEST(Scan, WalksTheMainBoardThenTheConferences) {
                 "judged B.ZIP young 6 #2", "closing main",
                 "step closing unchanged: C:\\PCB\\DIR1",
                 "step deleting temporary: C:\\PCB\\DIR1.$$$", "closed main, unchanged",
-                "finished C:\\PCB\\DIR1: unchanged",
+                "listing finished C:\\PCB\\DIR1: unchanged",
                 "area main: C:\\PCB\\DIR2", "listing opened main", "judged C.ZIP young 7 #3",
                 "closing main", "step closing unchanged: C:\\PCB\\DIR2",
                 "step deleting temporary: C:\\PCB\\DIR2.$$$", "closed main, unchanged",
-                "finished C:\\PCB\\DIR2: unchanged",
+                "listing finished C:\\PCB\\DIR2: unchanged",
                 "loading conference files", "area conferences: C:\\SUP\\DIR1",
                 "listing opened conferences", "judged D.ZIP young 8 #4", "closing conferences",
                 "step closing unchanged: C:\\SUP\\DIR1",
                 "step deleting temporary: C:\\SUP\\DIR1.$$$", "closed conferences, unchanged",
-                "finished C:\\SUP\\DIR1: unchanged"}));
+                "listing finished C:\\SUP\\DIR1: unchanged"}));
 }
 
 TEST(Scan, ProgressLinesCountOverAllAreas) {

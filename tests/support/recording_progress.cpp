@@ -198,7 +198,7 @@ void RecordingProgress::ListingClosed(ScanKind scan, ListingOutcome outcome) {
 }
 
 void RecordingProgress::ListingFinished(std::string_view name, ListingFate fate) {
-  events.push_back("finished " + std::string(name) + ": " + Name(fate));
+  events.push_back("listing finished " + std::string(name) + ": " + Name(fate));
 }
 
 void RecordingProgress::RunEnded(const RunCounters& counters, const RunTally& tally,
