@@ -349,7 +349,9 @@ TEST(RunRecord, ARecordThatCannotBeAppendedToStopsTheRunBeforeAnyChange) {
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_EQ(ReadFile(b.board.HostPath("C:\\PCB\\DIR1")), listing);
     EXPECT_TRUE(fs::exists(b.board.HostPath("C:\\FILES\\UTILS\\OLD.ZIP")));
-    if (fs::is_symlink(record)) EXPECT_EQ(ReadFile(target), "not the record\n");
+    if (fs::is_symlink(record)) {
+      EXPECT_EQ(ReadFile(target), "not the record\n");
+    }
   }
 }
 
