@@ -184,16 +184,28 @@ int HostFileSystem::OpenIdentified(const std::string& name, int access, DosHandl
   }
   if ((access & kOpenAppend) != 0) flags |= O_APPEND;
   FoundName found;
-  const int look = (access & kOpenNoLink) ? 0 : kFollowLink;
-  if (int code = Look(name, found, look); code != 0) return code;
-  if (!found.exists) return kFileNotFound;
-  if (S_ISLNK(found.st.st_mode)) return kAccessDenied;  // a link where a file was asked for
-  const int fd = Retried([&] { return openat(found.DirFd(), found.leaf.c_str(), flags); });
+  // A name there as spelled is opened at once, the open being its look; one that is not
+  // (another spelling, a link) is looked for first and opened as it is found.
+  int fd = -1;
+  int err = ENOENT;
+  if (Look(name, found, kNoLeafLook) == 0 && !found.exists && found.leaf != "." &&
+      found.leaf != "..") {
+    fd = Retried([&] { return openat(found.DirFd(), found.leaf.c_str(), flags); });
+    err = fd < 0 ? errno : 0;
+  }
+  if (err == ENOENT || err == ELOOP) {
+    const int look = (access & kOpenNoLink) ? 0 : kFollowLink;
+    if (int code = Look(name, found, look); code != 0) return code;
+    if (!found.exists) return kFileNotFound;
+    if (S_ISLNK(found.st.st_mode)) return kAccessDenied;  // a link where a file was asked for
+    fd = Retried([&] { return openat(found.DirFd(), found.leaf.c_str(), flags); });
+    err = fd < 0 ? errno : 0;
+  }
   if (fd < 0) {
     // A link put there since the look, or a FIFO without a reader that refuses a
     // write-only open that may not wait.
-    if (errno == ELOOP || errno == ENXIO) return kAccessDenied;
-    return DosCodeFromErrno(errno);
+    if (err == ELOOP || err == ENXIO) return kAccessDenied;
+    return DosCodeFromErrno(err);
   }
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -217,20 +229,23 @@ int HostFileSystem::Create(const std::string& name, Creation how, DosHandle& han
 
 int HostFileSystem::CreateNamed(const std::string& name, DosHandle& handle) {
   handle = kNoHandle;
-  // The name is made as spelled.
+  // The name is made as spelled, in the directory that holds its place: O_EXCL is the
+  // look, refusing whatever stands there (a link too, even one that points nowhere).
+  // A directory kept from before that is gone is looked for again as it stands.
+  int fd = -1;
   FoundName found;
-  if (int code = Look(name, found, kAsSpelled); code != 0) return code;
-  // Never through a link; a device or pipe the sysop names is opened as given, without
-  // waiting on it. O_EXCL also refuses a link of that name, even one that points nowhere.
-  if (found.exists && S_ISLNK(found.st.st_mode)) return kAccessDenied;
-  Directory& dir = *found.dir;
-  if (!found.exists) memo_.Changing(dir);
-  const int fd = Retried([&] {
-    return openat(dir.fd(), found.leaf.c_str(),
-                  O_RDWR | O_EXCL | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  });
+  for (const int look : {kNoLeafLook, kAsSpelled}) {
+    if (int code = Look(name, found, look); code != 0) return code;
+    if (found.exists) return kAccessDenied;  // the name is taken, or is a directory
+    memo_.Changing(*found.dir);
+    fd = Retried([&] {
+      return openat(found.DirFd(), found.leaf.c_str(),
+                    O_RDWR | O_EXCL | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    });
+    if (fd >= 0 || errno != ENOENT) break;
+  }
   if (fd < 0) return errno == ELOOP || errno == ENXIO ? kAccessDenied : DosCodeFromErrno(errno);
-  if (!found.exists) memo_.Changed(dir, found.leaf, true);
+  memo_.Changed(*found.dir, found.leaf, true);
   handle = fd;
   return 0;
 }
@@ -615,10 +630,9 @@ int HostFileSystem::HoldLock(const std::string& name) {
 }
 
 int HostFileSystem::MayCreateIn(const std::string& name) {
-  // Only the directory is asked about: the leaf is not looked for in other spellings,
-  // which would read the whole directory for every name that is not there.
+  // Only the directory is asked about: the leaf is not looked at.
   FoundName found;
-  if (int code = Look(name, found, kAsSpelled); code != 0) return code;
+  if (int code = Look(name, found, kNoLeafLook); code != 0) return code;
   // Asked of the directory's own handle, as the kernel would judge a creation in it.
   if (faccessat(found.DirFd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return DosCodeFromErrno(errno);
   return 0;

@@ -458,6 +458,22 @@ TEST(HostFileSystemTest, DirectorySyncsLeaveNoDescriptorOpen) {
   EXPECT_EQ(b.fs.SyncDirectoryOf("C:\\NONE\\DIR1"), 3);
 }
 
+// A file made in a directory that was found before and has since been taken away is
+// made in the directory that now stands at its name, or fails as a path not found.
+TEST(HostFileSystemTest, ANewFileGoesWhereItsDirectoryStandsNow) {
+  Board b;
+  WriteFile(b.dir / "PCB/DIR1", "text");
+  DosHandle h = kNoHandle;
+  ASSERT_EQ(b.fs.Open("C:\\PCB\\DIR1", 0, h), 0);
+  b.fs.Close(h);
+  std::filesystem::remove_all(b.dir / "PCB");
+  EXPECT_EQ(b.fs.CreateNew("C:\\PCB\\DIR1.$$$", h), 3);
+  std::filesystem::create_directory(b.dir / "PCB");
+  ASSERT_EQ(b.fs.CreateNew("C:\\PCB\\DIR1.$$$", h), 0);
+  b.fs.Close(h);
+  EXPECT_TRUE(std::filesystem::exists(b.dir / "PCB/DIR1.$$$"));
+}
+
 // The run's lock belongs to the open file: a second file system in the same process
 // is refused like another process, and the lock goes when its holder does.
 TEST(HostFileSystemTest, RunLockIsExclusiveAndGoesWithItsHolder) {

@@ -523,6 +523,11 @@ int Resolve(DriveMap& drives, DirectoryMemo& memo, std::string_view dosName, Fou
     if (!found.exists) memo.ForgetWalked(key);
     return found.exists ? 0 : kPathNotFound;
   }
+  if (flags & kNoLeafLook) {
+    found.dir = dir;
+    found.leaf = leaf;
+    return 0;
+  }
   int code = FindLeaf(memo, *dir, leaf, flags, found);
   if ((code != 0 || !found.exists) && kept) {
     // Missing from a directory kept from before, or a failed look there: the name's

@@ -178,6 +178,10 @@ enum ResolveFlags {
   kCountSpellings = 2,  ///< count the spellings of a leaf that is there
   kAsSpelled = 4,       ///< a leaf not there as spelled is not looked for in other spellings
   kDirectory = 8,       ///< the whole name is a directory: found.dir is it, leaf "."
+  /// The leaf is not looked at: found.dir is the directory that holds its place, the
+  /// leaf as spelled, exists false. For a call made on the name itself at once (an
+  /// open that follows no link, a creation), which tells what is there.
+  kNoLeafLook = 16,
 };
 
 /// Finds a DOS name beneath its drive's directory as the directories stand, using what
