@@ -96,10 +96,15 @@ void SharedTextFile::Begin(DosHandle handle, Mode mode, bool atStart) {
   offset_ = atStart ? 0 : -1;
   // The bytes left in the buffer from an earlier file are never read: the positions
   // start again. A board opens two files per listing.
-  if (buffer_.size() != bufferSize_) buffer_.assign(bufferSize_, '\0');
+  if (buffer_.size() != bufferSize_) Allocate();
   position_ = end_ = 0;
   endReached_ = false;
   ForgetLine();
+}
+
+void SharedTextFile::Allocate() {
+  buffer_.clear();
+  buffer_.resize(bufferSize_);
 }
 
 uint16_t SharedTextFile::FailedOpen(bool created) {
@@ -347,11 +352,11 @@ void SharedTextFile::Park() {
   if (position_ < end_ || lineInBuffer_) return;
   if (mode_ == Mode::kWriting && position_ > 0) return;
   position_ = end_ = 0;
-  std::vector<char>().swap(buffer_);
+  decltype(buffer_)().swap(buffer_);
 }
 
 void SharedTextFile::Resume() {
-  if (mode_ != Mode::kClosed && buffer_.size() != bufferSize_) buffer_.assign(bufferSize_, '\0');
+  if (mode_ != Mode::kClosed && buffer_.size() != bufferSize_) Allocate();
 }
 
 }  // namespace vnt

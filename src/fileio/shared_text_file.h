@@ -5,6 +5,8 @@
 // (100 read, 101 write, 103 not open, 104/105 wrong direction).
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +121,8 @@ class SharedTextFile {
   void CheckWriting() const;
   bool Fill();
   void Empty();
+  // A buffer of bufferSize_ bytes, its old bytes left unread.
+  void Allocate();
   template <typename Take>
   void ScanLine(Take take);
 
@@ -127,7 +131,18 @@ class SharedTextFile {
   DosHandle handle_ = kNoHandle;
   TextDevice* device_ = nullptr;  // in place of a handle, when written to a device
   Mode mode_ = Mode::kClosed;
-  std::vector<char> buffer_;
+  // Bytes of a buffer are written before they are read: growing it leaves them as they are.
+  struct Unfilled : std::allocator<char> {
+    template <typename U>
+    struct rebind {
+      using other = Unfilled;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+  };
+  std::vector<char, Unfilled> buffer_;
   size_t bufferSize_ = kDefaultTextBuffer;
   size_t position_ = 0;
   size_t end_ = 0;
