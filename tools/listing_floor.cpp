@@ -10,6 +10,14 @@
 //   listing_floor batch DIR  every copy written first, then one syncfs for all of them, then
 //                            each listing looked at by its name and renamed over, then one
 //                            sync of the directory
+//   listing_floor job DIR FILES
+//                            safe, with the looks the rewriting job of the benchmark needs
+//                            besides: first every listing opened and its directory asked
+//                            whether it takes a new file (the check before any change), then
+//                            for each listing, before its rewrite, the download directory
+//                            FILES/An of listing DIRn opened, a name that is not there looked
+//                            at in it, and the directory read to its end (the look for a
+//                            listed file in any letter case)
 //
 // Every file is reached through a handle on DIR (openat, fstatat, renameat), as a run
 // reaches the names of a listing's directory. Nothing is read line by line: what each mode
@@ -191,6 +199,36 @@ bool SafeOver(int dir, const std::string& name, std::vector<char>& text) {
   return out.Close() || Fail(temporary);
 }
 
+// The check before any change: every listing opens, and its directory takes a new file.
+bool CheckAll(int dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const Fd in(openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat held {};
+    if (!in.ok() || fstat(in.get(), &held) != 0) return Fail(name);
+    if (faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0) return Fail("directory");
+  }
+  return true;
+}
+
+// A name looked for in a download directory and found in no spelling.
+bool LookForMissing(int files, const std::string& listing, std::vector<char>& entries) {
+  const std::string area = "A" + listing.substr(3);
+  const Fd at(openat(files, area.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!at.ok() || fstat(at.get(), &st) != 0) return Fail(area);
+  if (fstatat(at.get(), "MISSING.ZIP", &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    return Fail(area + "/MISSING.ZIP");
+  }
+  const Fd read(openat(at.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!read.ok() || fstat(read.get(), &st) != 0) return Fail(area);
+  entries.resize(32 * 1024);
+  for (;;) {
+    const ssize_t got = getdents64(read.get(), entries.data(), entries.size());
+    if (got < 0) return Fail(area);
+    if (got == 0) return true;
+  }
+}
+
 // Every copy written, one syncfs, every listing looked at and renamed, one directory sync.
 bool BatchOver(int dir, const std::vector<std::string>& names, std::vector<char>& text) {
   for (const std::string& name : names) {
@@ -221,15 +259,20 @@ bool BatchOver(int dir, const std::vector<std::string>& names, std::vector<char>
 }
 
 int Usage() {
-  std::fputs("usage: listing_floor [safe|batch] DIR\n", stderr);
+  std::fputs("usage: listing_floor [safe|batch] DIR\n       listing_floor job DIR FILES\n", stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum class Mode { kCopy, kSafe, kBatch } mode = Mode::kCopy;
-  if (argc == 3) {
+  enum class Mode { kCopy, kSafe, kBatch, kJob } mode = Mode::kCopy;
+  const char* filesName = nullptr;
+  if (argc == 4 && std::string_view(argv[1]) == "job") {
+    mode = Mode::kJob;
+    filesName = argv[3];
+    --argc;
+  } else if (argc == 3) {
     const std::string_view word = argv[1];
     if (word == "safe") {
       mode = Mode::kSafe;
@@ -249,11 +292,20 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> names;
   if (!ListingNames(dir.get(), dirName, names)) return 1;
-  std::vector<char> buffer;
+  std::vector<char> buffer, entries;
   if (mode == Mode::kBatch) return BatchOver(dir.get(), names, buffer) ? 0 : 1;
+  const Fd files(mode == Mode::kJob ? open(filesName, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+  if (mode == Mode::kJob) {
+    if (!files.ok()) {
+      Fail(filesName);
+      return 1;
+    }
+    if (!CheckAll(dir.get(), names)) return 1;
+  }
   for (const std::string& name : names) {
-    const bool ok = mode == Mode::kSafe ? SafeOver(dir.get(), name, buffer)
-                                        : CopyOver(dir.get(), name, buffer);
+    if (mode == Mode::kJob && !LookForMissing(files.get(), name, entries)) return 1;
+    const bool ok = mode == Mode::kCopy ? CopyOver(dir.get(), name, buffer)
+                                        : SafeOver(dir.get(), name, buffer);
     if (!ok) return 1;
   }
   return 0;
