@@ -1,0 +1,231 @@
+#include "util/json_line.h"
+
+
+#include "platform/screen.h"
+
+namespace vnt {
+
+const std::string* JsonLine::Text(std::string_view name) const {
+  const auto found = members.find(name);
+  return found == members.end() ? nullptr : std::get_if<std::string>(&found->second);
+}
+
+std::optional<int64_t> JsonLine::Number(std::string_view name) const {
+  const auto found = members.find(name);
+  if (found == members.end()) return std::nullopt;
+  if (const int64_t* number = std::get_if<int64_t>(&found->second)) return *number;
+  return std::nullopt;
+}
+
+bool JsonLine::Flag(std::string_view name) const {
+  const auto found = members.find(name);
+  if (found == members.end()) return false;
+  const bool* flag = std::get_if<bool>(&found->second);
+  return flag != nullptr && *flag;
+}
+
+const std::vector<std::string>* JsonLine::Texts(std::string_view name) const {
+  const auto found = members.find(name);
+  return found == members.end() ? nullptr
+                                 : std::get_if<std::vector<std::string>>(&found->second);
+}
+
+namespace {
+
+class Reader {
+ public:
+  Reader(std::string_view text, std::string& error) : text_(text), error_(error) {}
+
+  bool Object(JsonLine& line) {
+    SkipBlanks();
+    if (!Take('{')) return Fail("an object");
+    SkipBlanks();
+    if (Take('}')) return End();
+    for (;;) {
+      std::string name;
+      SkipBlanks();
+      if (!String(name)) return false;
+      SkipBlanks();
+      if (!Take(':')) return Fail("\":\"");
+      SkipBlanks();
+      JsonValue value;
+      if (!Value(value)) return false;
+      line.members.insert_or_assign(std::move(name), std::move(value));
+      SkipBlanks();
+      if (Take('}')) return End();
+      if (!Take(',')) return Fail("\",\" or \"}\"");
+    }
+  }
+
+ private:
+  bool End() {
+    SkipBlanks();
+    return at_ == text_.size() || Fail("the end of the line");
+  }
+
+  bool Value(JsonValue& value) {
+    if (Peek() == '"') {
+      std::string text;
+      if (!String(text)) return false;
+      value = std::move(text);
+      return true;
+    }
+    if (Peek() == '[') return Strings(value);
+    if (Word("true")) {
+      value = true;
+      return true;
+    }
+    if (Word("false")) {
+      value = false;
+      return true;
+    }
+    return Number(value);
+  }
+
+  bool Strings(JsonValue& value) {
+    Take('[');
+    std::vector<std::string> texts;
+    SkipBlanks();
+    if (!Take(']')) {
+      for (;;) {
+        SkipBlanks();
+        std::string text;
+        if (!String(text)) return false;
+        texts.push_back(std::move(text));
+        SkipBlanks();
+        if (Take(']')) break;
+        if (!Take(',')) return Fail("\",\" or \"]\"");
+      }
+    }
+    value = std::move(texts);
+    return true;
+  }
+
+  // A whole number: an optional "-" and digits, no leading zero, within 64 bits.
+  bool Number(JsonValue& value) {
+    const size_t start = at_;
+    const bool negative = Take('-');
+    if (at_ >= text_.size() || text_[at_] < '0' || text_[at_] > '9') {
+      at_ = start;
+      return Fail("a string, a whole number, true, false or an array of strings");
+    }
+    if (text_[at_] == '0' && at_ + 1 < text_.size() && text_[at_ + 1] >= '0' &&
+        text_[at_ + 1] <= '9') {
+      return Fail("no leading zero");
+    }
+    uint64_t magnitude = 0;
+    const uint64_t limit = negative ? uint64_t{1} << 63 : uint64_t{INT64_MAX};
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      const unsigned digit = static_cast<unsigned>(text_[at_] - '0');
+      if (magnitude > (limit - digit) / 10) return Fail("a number within 64 bits");
+      magnitude = magnitude * 10 + digit;
+      ++at_;
+    }
+    if (Peek() == '.' || Peek() == 'e' || Peek() == 'E') return Fail("a whole number");
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+  }
+
+  bool String(std::string& out) {
+    if (!Take('"')) return Fail("a string");
+    for (;;) {
+      if (at_ >= text_.size()) return Fail("the string's closing quote");
+      const unsigned char c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (c < 0x20) return Fail("no raw control character in a string");
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        ++at_;
+        continue;
+      }
+      ++at_;
+      if (at_ >= text_.size()) return Fail("an escape");
+      const char e = text_[at_++];
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          char32_t unit = 0;
+          if (!Hex4(unit)) return false;
+          if (unit >= 0xD800 && unit < 0xDC00) {
+            char32_t low = 0;
+            if (!Take('\\') || !Take('u') || !Hex4(low) || low < 0xDC00 || low >= 0xE000) {
+              return Fail("the second half of a surrogate pair");
+            }
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          } else if (unit >= 0xDC00 && unit < 0xE000) {
+            return Fail("no lone second half of a surrogate pair");
+          }
+          AppendUtf8(out, unit);
+          break;
+        }
+        default:
+          --at_;
+          return Fail("a known escape");
+      }
+    }
+  }
+
+  bool Hex4(char32_t& unit) {
+    unit = 0;
+    for (int i = 0; i < 4; ++i, ++at_) {
+      if (at_ >= text_.size()) return Fail("four hex digits");
+      const char c = text_[at_];
+      int digit = -1;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (digit < 0) return Fail("four hex digits");
+      unit = unit * 16 + static_cast<char32_t>(digit);
+    }
+    return true;
+  }
+
+  bool Word(std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+  char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  bool Take(char c) {
+    if (Peek() != c || at_ >= text_.size()) return false;
+    ++at_;
+    return true;
+  }
+  void SkipBlanks() {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n')) {
+      ++at_;
+    }
+  }
+  bool Fail(std::string_view wanted) {
+    error_ = "expected " + std::string(wanted) + " at character " + std::to_string(at_ + 1);
+    return false;
+  }
+
+  std::string_view text_;
+  std::string& error_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+bool ReadJsonLine(std::string_view text, JsonLine& line, std::string& error) {
+  line.members.clear();
+  error.clear();
+  Reader reader(text, error);
+  if (reader.Object(line)) return true;
+  line.members.clear();
+  return false;
+}
+
+}  // namespace vnt
