@@ -74,7 +74,7 @@ TEST_F(ProgramTest, CommandLinesThatShowTheHelp) {
     const ProgramResult r = Run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode);
     const std::vector<std::string> lines = r.Lines();
-    ASSERT_EQ(lines.size(), c.before.size() + 17) << r.out;
+    ASSERT_EQ(lines.size(), c.before.size() + 18) << r.out;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.before.size()), c.before);
     EXPECT_EQ(lines[c.before.size()], "Valid command line switches are as follows and are placed in any");
     EXPECT_EQ(lines.back(), kHelpLast);

@@ -31,7 +31,8 @@ struct ScanVariant {
 constexpr ScanVariant kMainBoardScan{ScanKind::kMainBoard, false};
 constexpr ScanVariant kConferenceScan{ScanKind::kConferences, true};
 
-// opened: the listing, already open for reading, or kNoHandle; seen: what that open saw.
+}  // namespace
+
 void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, DosHandle opened,
                       const std::optional<FileIdentity>& seen) {
   OpenListing& listing = run.listing;
@@ -86,6 +87,8 @@ void OpenListingFiles(Run& run, const Area& area, int slot, bool isMainBoard, Do
   listing.SizeWhenOpened = known ? input.size : -1;
   listing.Opened = known ? input : FileIdentity{FileKind::kRegular, 0, 0};
 }
+
+namespace {
 
 void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
   const bool isMainBoard = variant.kind == ScanKind::kMainBoard;

@@ -29,6 +29,8 @@ constexpr Switch kSwitches[] = {
     {"/RESTSCR", &RunOptions::restScr,
      "Causes the screen present before execution to be restored after run."},
     {"/TEST", &RunOptions::test, "Shows what would be done; changes nothing but the report file."},
+    {"/UNDO", &RunOptions::undo,
+     "Puts back the files and entries that the last run moved off-line.", true},
 };
 
 }  // namespace

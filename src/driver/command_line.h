@@ -16,7 +16,7 @@ struct Switch {
   std::string_view word;
   bool RunOptions::*option;
   std::string_view help;    ///< one row's text, or two parted by "\n"
-  bool changesFiles = false;  ///< /REMOVE, /MOVE, /TRUNC: a run takes one of them at most
+  bool changesFiles = false;  ///< /REMOVE, /MOVE, /TRUNC, /UNDO: a run takes one of them at most
 };
 
 /// Every switch, in the order in which the log names them and the help lists them.

@@ -23,6 +23,7 @@ std::string Flags(const SwitchReading& r) {
   flag(o.appDesc, "appDesc");
   flag(o.restScr, "restScr");
   flag(o.test, "test");
+  flag(o.undo, "undo");
   flag(r.helpAsked, r.longHelp ? "LONGHELP" : "HELP");
   flag(r.versionAsked, "VERSION");
   flag(!r.anySwitch, "NOSWITCH");
@@ -49,6 +50,9 @@ TEST(ReadSwitches, SetsFlagsFromWholeUpperCasedArguments) {
       // Two or three ways of changing files, named in one order however they are typed.
       {{"vnt.cfg", "/trunc", "/MOVE", "/remove"}, "remove move trunc !/MOVE !/REMOVE !/TRUNC"},
       {{"vnt.cfg", "/TRUNC", "/REMOVE", "/TRUNC"}, "remove trunc !/REMOVE !/TRUNC"},
+      // An undo shows what it would do under /TEST, and changes files in a way of its own.
+      {{"vnt.cfg", "/undo", "/test"}, "test undo"},
+      {{"vnt.cfg", "/UNDO", "/MOVE"}, "move undo !/MOVE !/UNDO"},
       {{"vnt.cfg", "/report", "/HELP", "/move"}, "report HELP"},
       {{"vnt.cfg", "/restscr", "/?", "/remove"}, "restScr HELP"},
       {{"/?"}, "HELP NOSWITCH"},

@@ -22,7 +22,6 @@ std::string CallerLogStamp(const ClockReading& now) {
 }  // namespace
 
 void FinishRun(Run& run) {
-  Console& console = run.console;
   if (run.counters.pendingChanges > 0 && run.table.confAreaCount() != 0) {
     CloseListing(run, ScanKind::kConferences);
     CommitSetAside(run);
@@ -32,6 +31,11 @@ void FinishRun(Run& run) {
   // is shown only when the run really completed (a full disk fails them here).
   if (run.options.report) FinishReport(run);
   if (run.settings.callerLog) EndCallerLog(run);
+  ShowRunCompleted(run);
+}
+
+void ShowRunCompleted(Run& run) {
+  Console& console = run.console;
   if (run.options.test) run.progress.Notice(NoticeKind::kTestRunEnded, kTestRunEndedLine);
   run.windows.CloseWindow();
   console.ClearScreen();

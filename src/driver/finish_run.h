@@ -10,6 +10,8 @@ namespace vnt {
 /// Writes back a pending listing, takes the screen down, the completion message,
 /// the closing caller-log entries and the report's last page.
 void FinishRun(Run& run);
+/// The end of the screen: the test run's last line, the completion message.
+void ShowRunCompleted(Run& run);
 /// Opens the caller log for appending and writes the start entry.
 void StartCallerLog(Run& run);
 /// With CALLERLOG: one 62-character entry, flushed at once, and text emptied.

@@ -10,6 +10,7 @@
 #include "driver/finish_run.h"
 #include "driver/preflight.h"
 #include "driver/screens.h"
+#include "driver/undo_run.h"
 
 namespace vnt {
 
@@ -40,7 +41,14 @@ void RunSteps(Run& run, RunRecord& record) {
 
   ShowTitleScreen(run);
   LoadConfiguration(run);
+  // The run an undo takes back is known when the run starts.
+  UndoPlan undo;
+  if (run.options.undo) undo = ChooseRunToUndo(run);
   run.progress.RunStarted(started, run.settings.configFile, run.options, run.settings.numDays);
+  if (run.options.undo) {
+    UndoRun(run, undo, started);
+    return;
+  }
   LoadPcboardFiles(run);
   if (ChangesTheBoard(run.options)) {
     CheckBeforeChanges(run);

@@ -211,6 +211,10 @@ void ScreenProgress::Notice(NoticeKind kind, std::string_view text, std::string_
     case NoticeKind::kTestRunEnded:
       console_.Transcript(text);
       return;
+    case NoticeKind::kUndone:
+      LogMessage(text, kLightCyan);
+      console_.Transcript(text);
+      return;
     case NoticeKind::kAborted:
       Aborted(text);
       return;

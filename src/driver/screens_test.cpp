@@ -35,6 +35,7 @@ TEST(ShowHelp, WritesItsLinesInOrderAndEndsWithCodeOne) {
       "/APPDESC│ With /MOVE, adds the REASON text under each moved entry.            │",
       "/RESTSCR│ Causes the screen present before execution to be restored after run.│",
       "/TEST   │ Shows what would be done; changes nothing but the report file.      │",
+      "/UNDO   │ Puts back the files and entries that the last run moved off-line.   │",
       "/? /HELP│ This screen.                                                        │",
   };
   std::vector<std::string> forgotten = {

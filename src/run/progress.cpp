@@ -9,6 +9,7 @@ bool IsFailure(NoticeKind kind) {
     case NoticeKind::kAreaExcluded:
     case NoticeKind::kTestRunStarted:
     case NoticeKind::kTestRunEnded:
+    case NoticeKind::kUndone:
     case NoticeKind::kAborted:
     case NoticeKind::kGuidance:
     case NoticeKind::kScanningFiles:

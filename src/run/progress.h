@@ -162,6 +162,7 @@ enum class NoticeKind {
   kAreaExcluded,   ///< an area that the exclude list names
   kTestRunStarted, ///< a test run (/TEST) starts its scans: nothing on disk changes
   kTestRunEnded,
+  kUndone,         ///< /UNDO put an entry back (its file too, where the run had moved one)
   kAborted,        ///< ESC ended the run
   kGuidance,       ///< what to do about the refusal before it (the keywords, one line each)
   kScanningFiles,  ///< a DLFILE directory is read for the download list (text: its path)

@@ -36,6 +36,7 @@ struct RunOptions {
   bool report = false, print = false, remove = false, move = false, trunc = false;
   bool conf = false, noConf = false, appDesc = false, restScr = false;
   bool test = false;  ///< /TEST: everything is done as asked, nothing but the report changes
+  bool undo = false;  ///< /UNDO: the last run that changed the board is taken back
 };
 
 /// The counters of a run. The two counts are 32-bit so that large boards do not wrap.
@@ -165,6 +166,7 @@ struct Run : Services {
   DirEntry entry;
   TodayDayNumber today;  // the day every entry's age is counted to
   ListingCommit commit;  // the listings renamed whose directories wait for their sync
+  std::string undoes;    // /UNDO: the ID of the recorded run it takes back, once chosen
 };
 
 /// The failure line of a file that will not open, the normal cursor, and the end of the run.

@@ -22,6 +22,7 @@ const char* Name(NoticeKind kind) {
     case NoticeKind::kAreaExcluded: return "area excluded";
     case NoticeKind::kTestRunStarted: return "test run started";
     case NoticeKind::kTestRunEnded: return "test run ended";
+    case NoticeKind::kUndone: return "undone";
     case NoticeKind::kAborted: return "aborted";
     case NoticeKind::kGuidance: return "guidance";
     case NoticeKind::kScanningFiles: return "scanning files";
