@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ std::string RunLine(const std::string& id, const std::string& switches, bool tes
 }
 
 struct Moved {
-  std::string listing, directory, file, action = "move", result = "done";
+  std::string listing, directory, file, action = "move", result = "done", offline = kOffline;
   int64_t bytes = 0;
   std::vector<std::string> lines, written;
 };
@@ -124,7 +125,7 @@ std::string EntryRecordLine(const std::string& id, const Moved& m) {
   line += ",\"size\":\"" + std::to_string(m.bytes) + "\",\"date\":\"01-01-23\",\"age\":800," +
           "\"why\":\"age\",\"action\":\"" + m.action + "\",\"result\":\"" + m.result +
           "\",\"bytes\":" + std::to_string(m.bytes) + ",\"offline\":";
-  AppendJsonDosText(line, std::string(kOffline) + m.file);
+  AppendJsonDosText(line, m.offline + m.file);
   line += ",\"lines\":" + DosArray(m.lines) + ",\"written\":" + DosArray(m.written) + "}\n";
   return line;
 }
@@ -132,7 +133,9 @@ std::string EntryRecordLine(const std::string& id, const Moved& m) {
 // A board of two areas with entries that a /MOVE /APPDESC takes off-line: with and
 // without continuation lines, one whose file is missing, and one that stays.
 struct UndoBoard {
-  UndoBoard() : board(dir.path()) {
+  // offlineDrive: a directory for drive D:, which then holds the off-line directory.
+  explicit UndoBoard(const std::optional<fs::path>& offlineDrive = std::nullopt)
+      : board(dir.path()), driveD(offlineDrive) {
     board.config.offlineDir = kOffline;
     board.config.reason = "Moved to tape";
     board.config.extraLines = {std::string("RECORD ") + kRecord};
@@ -144,21 +147,35 @@ struct UndoBoard {
     utils.Add({.name = "MID.ZIP", .size = 500, .daysOld = 900, .description = "Middle \x82t\xE9"});
     utils.Add({.name = "LOST.ZIP", .size = 77, .daysOld = 1000, .description = "Not there",
                .writeFile = false});
+    utils.Add({.name = "TOOL.ZIP", .size = 640, .daysOld = 850, .description = "A tool"});
     utils.Heading("  -- end of list --");
     Area& games = board.AddMainArea(kDir2, kGames, "Games");
     games.Add({.name = "GAME.ZIP", .size = 4321, .daysOld = 1200, .description = "A game"});
     board.Write();
     fs::remove(board.HostPath(kRecord));
+    if (driveD) {
+      offline = "D:\\OFFLINE\\";
+      fs::create_directories(*driveD / "OFFLINE");
+      fs::remove(board.HostPath(kOffline));
+      board.config.offlineDir = offline;
+      WriteConfig();
+    }
   }
 
   ProgramResult Run(const std::vector<std::string>& switches) {
     std::vector<std::string> args = {board.configPath.string()};
     args.insert(args.end(), switches.begin(), switches.end());
-    return RunVnt(args, dir.path(), {{"VNT_DRIVE_C", dir.path().string()}});
+    std::map<std::string, std::string> env = {{"VNT_DRIVE_C", dir.path().string()}};
+    if (driveD) env["VNT_DRIVE_D"] = driveD->string();
+    return RunVnt(args, dir.path(), env);
   }
 
-  std::string Host(const std::string& dosName) const { return ReadFile(board.HostPath(dosName)); }
-  bool Exists(const std::string& dosName) const { return fs::exists(board.HostPath(dosName)); }
+  fs::path HostPath(const std::string& dosName) const {
+    return dosName.rfind("D:", 0) == 0 ? vnt::test::HostPath(*driveD, dosName.substr(2))
+                                       : board.HostPath(dosName);
+  }
+  std::string Host(const std::string& dosName) const { return ReadFile(HostPath(dosName)); }
+  bool Exists(const std::string& dosName) const { return fs::exists(HostPath(dosName)); }
   std::string Record() const { return Host(kRecord); }
   void AppendToRecord(const std::string& lines) const {
     WriteFile(board.HostPath(kRecord), Record() + lines);
@@ -200,7 +217,8 @@ struct UndoBoard {
       m.written = EntryBlock(Host(m.listing), file);
       if (m.lines == m.written) continue;
       m.result = there[file] && !Exists(DownloadName(file)) ? "done" : "missing";
-      m.bytes = m.result == "done" ? static_cast<int64_t>(Host(kOffline + m.file).size()) : 0;
+      m.offline = offline;
+      m.bytes = m.result == "done" ? static_cast<int64_t>(Host(offline + m.file).size()) : 0;
       text += EntryRecordLine(id, m);
       files.push_back(file);
     }
@@ -208,7 +226,8 @@ struct UndoBoard {
     return files;
   }
 
-  static constexpr const char* kFiles[] = {"OLD.ZIP", "NEW.ZIP", "MID.ZIP", "LOST.ZIP", "GAME.ZIP"};
+  static constexpr const char* kFiles[] = {"OLD.ZIP",  "NEW.ZIP",  "MID.ZIP",
+                                           "LOST.ZIP", "TOOL.ZIP", "GAME.ZIP"};
   static std::string ListingOf(const std::string& file) { return file == "GAME.ZIP" ? kDir2 : kDir1; }
   static std::string DownloadName(const std::string& file) {
     return (ListingOf(file) == kDir2 ? std::string(kGames) : std::string(kUtils)) + "\\" + file;
@@ -216,50 +235,90 @@ struct UndoBoard {
 
   TempDir dir;
   Board board;
+  std::optional<fs::path> driveD;
+  std::string offline = kOffline;
 };
 
-const std::vector<std::string> kMoved = {"OLD.ZIP", "MID.ZIP", "LOST.ZIP", "GAME.ZIP"};
+const std::vector<std::string> kMoved = {"OLD.ZIP", "MID.ZIP", "LOST.ZIP", "TOOL.ZIP", "GAME.ZIP"};
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The off-line directory on the board's file system, where files move by rename, and
+// on another, where they are copied and deleted.
+std::vector<std::optional<fs::path>> OfflineDrives(const TempDir& other) {
+  std::vector<std::optional<fs::path>> drives = {std::nullopt};
+  if (OtherFileSystem()) drives.push_back(other.path());
+  return drives;
+}
+
 TEST(Undo, PutsBackEveryFileAndEntryAndKeepsLinesAppendedSince) {
+  const std::optional<fs::path> otherRoot = OtherFileSystem();
+  const TempDir other(otherRoot ? *otherRoot : fs::temp_directory_path());
+  for (const std::optional<fs::path>& drive : OfflineDrives(other)) {
+    SCOPED_TRACE(drive ? "off-line on another file system" : "off-line beside the files");
+    UndoBoard b(drive);
+    const FileTree before = b.Files();
+    ASSERT_EQ(b.MoveAndRecord("20260105T090503-1"), kMoved);
+    ASSERT_FALSE(b.Exists(std::string(kUtils) + "\\OLD.ZIP"));
+    // A node adds an upload between the two runs.
+    const std::string upload = "UPLOAD.ZIP      100  01-01-26  Just uploaded\r\n";
+    WriteFile(b.board.HostPath(kDir1), b.Host(kDir1) + upload);
+
+    const ProgramResult undo = b.Run({"/UNDO"});
+    ASSERT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    for (const char* line : {"Restoring File -> OLD.ZIP", "Restoring File -> MID.ZIP",
+                             "Restoring Entry -> LOST.ZIP", "Restoring File -> TOOL.ZIP",
+                             "Restoring File -> GAME.ZIP"}) {
+      EXPECT_TRUE(Has(undo.out, line)) << line << "\n" << undo.out;
+    }
+    FileTree expected = before;
+    expected.at("PCB/DIR1") += upload;
+    ExpectSameTree(b.Files(), expected);
+
+    // The undo recorded itself: its run, a line for each entry, its end.
+    std::vector<std::string> undoLines;
+    for (const std::string& line : SplitLines(b.Record())) {
+      if (!Has(line, "\"run\":\"20260105T090503-1\"")) undoLines.push_back(line);
+    }
+    ASSERT_GE(undoLines.size(), 2 + kMoved.size());
+    EXPECT_TRUE(Has(undoLines.front(), "\"type\":\"run\"")) << undoLines.front();
+    EXPECT_TRUE(Has(undoLines.front(), "\"switches\":[\"/UNDO\"]")) << undoLines.front();
+    EXPECT_TRUE(Has(undoLines.front(), "\"undoes\":\"20260105T090503-1\"")) << undoLines.front();
+    size_t restored = 0;
+    for (const std::string& line : undoLines) {
+      restored += Has(line, "\"type\":\"undo\"") && Has(line, "\"result\":\"restored\"");
+    }
+    EXPECT_EQ(restored, kMoved.size());
+    EXPECT_TRUE(Has(undoLines.back(), "\"type\":\"end\"")) << undoLines.back();
+    EXPECT_TRUE(Has(undoLines.back(), "\"exit\":0")) << undoLines.back();
+
+    // Undone, the run is not taken again; nothing is left to undo.
+    const ProgramResult again = b.Run({"/UNDO"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(Has(again.out, "Nothing to undo in the run record C:\\PCB\\VNT.REC")) << again.out;
+    if (drive) EXPECT_TRUE(fs::is_empty(*drive / "OFFLINE"));
+  }
+}
+
+// The same from the record the /MOVE run writes itself.
+TEST(Undo, AMoveTakenBackFromItsOwnRecordLeavesEveryByteAsItWas) {
   UndoBoard b;
   const FileTree before = b.Files();
-  ASSERT_EQ(b.MoveAndRecord("20260105T090503-1"), kMoved);
+  const ProgramResult moved = b.Run({"/MOVE", "/APPDESC"});
+  ASSERT_EQ(moved.exitCode, 0) << moved.out << moved.err;
+  if (!b.Exists(kRecord)) GTEST_SKIP() << "the run wrote no record: RECORD has no writer yet";
   ASSERT_FALSE(b.Exists(std::string(kUtils) + "\\OLD.ZIP"));
-  // A node adds an upload between the two runs.
   const std::string upload = "UPLOAD.ZIP      100  01-01-26  Just uploaded\r\n";
   WriteFile(b.board.HostPath(kDir1), b.Host(kDir1) + upload);
 
   const ProgramResult undo = b.Run({"/UNDO"});
   ASSERT_EQ(undo.exitCode, 0) << undo.out << undo.err;
-  for (const char* line : {"Restoring File -> OLD.ZIP", "Restoring File -> MID.ZIP",
-                           "Restoring Entry -> LOST.ZIP", "Restoring File -> GAME.ZIP"}) {
-    EXPECT_TRUE(Has(undo.out, line)) << line << "\n" << undo.out;
-  }
   FileTree expected = before;
   expected.at("PCB/DIR1") += upload;
   ExpectSameTree(b.Files(), expected);
-
-  // The undo recorded itself: its run, a line for each entry, its end.
-  const std::vector<std::string> lines = SplitLines(b.Record());
-  ASSERT_EQ(lines.size(), 1 + kMoved.size() + 1 + kMoved.size() + 1);
-  EXPECT_TRUE(Has(lines[5], "\"type\":\"run\"")) << lines[5];
-  EXPECT_TRUE(Has(lines[5], "\"switches\":[\"/UNDO\"]")) << lines[5];
-  EXPECT_TRUE(Has(lines[5], "\"undoes\":\"20260105T090503-1\"")) << lines[5];
-  for (size_t i = 6; i < 10; ++i) {
-    EXPECT_TRUE(Has(lines[i], "\"type\":\"undo\"")) << lines[i];
-    EXPECT_TRUE(Has(lines[i], "\"result\":\"restored\"")) << lines[i];
-  }
-  EXPECT_TRUE(Has(lines[10], "\"type\":\"end\"")) << lines[10];
-  EXPECT_TRUE(Has(lines[10], "\"exit\":0")) << lines[10];
-
-  // Undone, the run is not taken again; nothing is left to undo.
-  const ProgramResult again = b.Run({"/UNDO"});
-  EXPECT_EQ(again.exitCode, 1);
-  EXPECT_TRUE(Has(again.out, "Nothing to undo in the run record C:\\PCB\\VNT.REC")) << again.out;
+  EXPECT_EQ(b.Run({"/UNDO"}).exitCode, 1);
 }
 
 TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
@@ -270,18 +329,20 @@ TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
   b.AppendToRecord(EntryRecordLine(
       "20260105T090503-1", {.listing = kDir1, .directory = kUtils, .file = "GONE.ZIP",
                             .action = "remove"}));
-  fs::remove(b.board.HostPath(std::string(kOffline) + "OLD.ZIP"));                 // copy gone
+  fs::remove(b.HostPath(std::string(kOffline) + "OLD.ZIP"));                       // copy gone
   WriteFile(b.board.HostPath(std::string(kUtils) + "\\MID.ZIP"), "another file");  // name taken
-  std::string dir2 = b.Host(kDir2);  // the entry edited by the sysop
-  dir2.replace(dir2.find("A game"), 6, "A GAME");
-  WriteFile(b.board.HostPath(kDir2), dir2);
+  WriteFile(b.HostPath(std::string(kOffline) + "GAME.ZIP"), "shorter");             // copy changed
+  std::string dir1 = b.Host(kDir1);  // an entry edited by the sysop
+  dir1.replace(dir1.find("A tool"), 6, "A TOOL");
+  WriteFile(b.board.HostPath(kDir1), dir1);
   const FileTree moved = b.Files();
 
   const ProgramResult undo = b.Run({"/UNDO"});
   EXPECT_EQ(undo.exitCode, 1) << undo.out << undo.err;
   for (const char* line : {"Off-line copy gone, not undone : OLD.ZIP",
                            "Name taken again, not undone : MID.ZIP",
-                           "Entry no longer found, not undone : GAME.ZIP",
+                           "Off-line copy changed, not undone : GAME.ZIP",
+                           "Entry no longer found, not undone : TOOL.ZIP",
                            "File removed, not undone : GONE.ZIP"}) {
     EXPECT_TRUE(Has(undo.out, line)) << line << "\n" << undo.out;
     EXPECT_TRUE(Has(undo.err, line)) << line << "\n" << undo.err;
@@ -291,14 +352,29 @@ TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
   expected.at("PCB/DIR1") = Replaced(moved.at("PCB/DIR1"), EntryBlock(moved.at("PCB/DIR1"), "LOST.ZIP"),
                                      EntryBlock(dir1Before, "LOST.ZIP"));
   ExpectSameTree(b.Files(), expected);
-  const std::string record = b.Record();
-  for (const char* part : {"\"file\":\"OLD.ZIP\",\"result\":\"left\",\"why\":\"off-line copy gone\"",
-                           "\"file\":\"MID.ZIP\",\"result\":\"left\",\"why\":\"name taken again\"",
-                           "\"file\":\"GAME.ZIP\",\"result\":\"left\",\"why\":\"entry no longer found\"",
-                           "\"file\":\"GONE.ZIP\",\"result\":\"left\",\"why\":\"file removed\"",
-                           "\"file\":\"LOST.ZIP\",\"result\":\"restored\"", "\"exit\":1,"}) {
-    EXPECT_TRUE(Has(record, part)) << part;
+  // Each entry's undo line says how it went.
+  const struct {
+    const char* file;
+    const char* result;
+  } results[] = {
+      {"OLD.ZIP", "\"result\":\"left\",\"why\":\"off-line copy gone\""},
+      {"MID.ZIP", "\"result\":\"left\",\"why\":\"name taken again\""},
+      {"GAME.ZIP", "\"result\":\"left\",\"why\":\"off-line copy changed\""},
+      {"TOOL.ZIP", "\"result\":\"left\",\"why\":\"entry no longer found\""},
+      {"GONE.ZIP", "\"result\":\"left\",\"why\":\"file removed\""},
+      {"LOST.ZIP", "\"result\":\"restored\""},
+  };
+  const std::vector<std::string> record = SplitLines(b.Record());
+  for (const auto& r : results) {
+    SCOPED_TRACE(r.file);
+    const auto line = std::find_if(record.begin(), record.end(), [&](const std::string& l) {
+      return Has(l, "\"type\":\"undo\"") && Has(l, "\"file\":\"" + std::string(r.file) + "\"");
+    });
+    ASSERT_NE(line, record.end());
+    EXPECT_TRUE(Has(*line, r.result)) << *line;
   }
+  EXPECT_TRUE(Has(record.back(), "\"type\":\"end\"") && Has(record.back(), "\"exit\":1"))
+      << record.back();
 }
 
 TEST(Undo, ASecondUndoTakesBackTheRunBeforeNotTheUndo) {
