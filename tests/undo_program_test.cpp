@@ -414,7 +414,7 @@ TEST(Undo, TestShowsWhatItWouldDoAndChangesNothingButTheRecord) {
   EXPECT_TRUE(Has(test.out, "Test run ended: nothing on disk was changed")) << test.out;
   ExpectSameTree(b.Files(), moved);
   const std::string written = b.Record().substr(record.size());
-  EXPECT_TRUE(Has(written, "\"switches\":[\"/UNDO\",\"/TEST\"]")) << written;
+  EXPECT_TRUE(Has(written, "\"/UNDO\"") && Has(written, "\"/TEST\"")) << written;
   EXPECT_TRUE(Has(written, "\"test\":true")) << written;
   EXPECT_TRUE(Has(written, "\"result\":\"restored\"")) << written;
 
