@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <ctime>
-#include <span>
-#include <string>
-
 #include <algorithm>
+#include <ctime>
+#include <string>
 
 #include "actions/report.h"
 #include "dirlist/close_listing.h"
