@@ -138,6 +138,10 @@ void UndoListing(Run& run, std::span<UndoneEntry*> entries,
       Leave(run, *entry, NotUndone::kNotFound);
       continue;
     }
+    // The place is this entry's, also when the entry stays: an entry written alike
+    // after it does not take it.
+    for (size_t i = 0; i < written.size(); ++i) taken[*found + i] = true;
+    from = *found + written.size();
     // A file the run found missing has only its lines to come back.
     if (entry->recorded.result == "done") {
       if (const std::optional<NotUndone> why = MoveBack(run, entry->recorded)) {
@@ -145,14 +149,12 @@ void UndoListing(Run& run, std::span<UndoneEntry*> entries,
         continue;
       }
     }
-    for (size_t i = 0; i < written.size(); ++i) taken[*found + i] = true;
     putBack[*found] = &entry->recorded;
     entry->restored = true;
     run.progress.Notice(NoticeKind::kUndone,
                         (entry->recorded.result == "done" ? "Restoring File -> "
                                                           : "Restoring Entry -> ") +
                             entry->recorded.file);
-    from = *found + written.size();
   }
 
   int restored = 0;
