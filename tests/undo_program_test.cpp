@@ -3,6 +3,9 @@
 // that find nothing to undo.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -375,6 +378,31 @@ TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
   }
   EXPECT_TRUE(Has(record.back(), "\"type\":\"end\"") && Has(record.back(), "\"exit\":1"))
       << record.back();
+}
+
+// A listing that another program locks is not touched, and its entries' files stay
+// off-line; the other listings are taken back.
+TEST(Undo, ALockedListingKeepsItsTextAndItsFilesStayOffLine) {
+  UndoBoard b;
+  const FileTree before = b.Files();
+  ASSERT_EQ(b.MoveAndRecord("20260105T090503-1"), kMoved);
+  const FileTree moved = b.Files();
+  ProgramResult undo;
+  {
+    const int fd = open(b.board.HostPath(kDir2).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
+    undo = b.Run({"/UNDO"});
+    close(fd);
+  }
+  EXPECT_EQ(undo.exitCode, 1) << undo.out << undo.err;
+  EXPECT_TRUE(Has(undo.out, "Listing in use, left as it was: C:\\PCB\\DIR2")) << undo.out;
+  EXPECT_TRUE(Has(undo.out, "Listing left as it was, not undone : GAME.ZIP")) << undo.out;
+  FileTree expected = before;
+  expected.at("PCB/DIR2") = moved.at("PCB/DIR2");
+  expected.erase("FILES/GAMES/GAME.ZIP");
+  expected["OFFLINE/GAME.ZIP"] = moved.at("OFFLINE/GAME.ZIP");
+  ExpectSameTree(b.Files(), expected);
 }
 
 TEST(Undo, ASecondUndoTakesBackTheRunBeforeNotTheUndo) {
