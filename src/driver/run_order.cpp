@@ -46,7 +46,9 @@ void RunSteps(Run& run, RunRecord& record) {
   if (run.options.undo) undo = ChooseRunToUndo(run);
   run.progress.RunStarted(started, run.settings.configFile, run.options, run.settings.numDays);
   if (run.options.undo) {
-    UndoRun(run, undo, started);
+    record.Undoes(run.undoes);
+    StartRecord(run, record);
+    UndoRun(run, undo, record);
     return;
   }
   LoadPcboardFiles(run);

@@ -159,6 +159,7 @@ void RunRecord::Open(FileSystem& fs, DosHandle handle, std::string name, std::st
   Field(line, "test");
   line += options_.test ? "true" : "false";
   TextField(line, "version", VersionNumber());
+  if (!undoes_.empty()) TextField(line, "undoes", undoes_);
   // The last line of a run killed in the middle of its write is left as it is, on a
   // line of its own.
   int64_t end = 0;
@@ -168,6 +169,19 @@ void RunRecord::Open(FileSystem& fs, DosHandle handle, std::string name, std::st
       last != '\n') {
     line.insert(0, "\n");
   }
+  Hold(std::move(line));
+  WriteHeld(true);
+}
+
+void RunRecord::Undone(std::string_view listing, std::string_view file, bool restored,
+                       std::string_view why) {
+  if (!IsOpen()) return;
+  std::string line = Begin("undo");
+  TextField(line, "undoes", undoes_);
+  DosField(line, "listing", listing);
+  DosField(line, "file", file);
+  TextField(line, "result", restored ? "restored" : "left");
+  if (!restored) TextField(line, "why", why);
   Hold(std::move(line));
   WriteHeld(true);
 }

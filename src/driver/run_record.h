@@ -37,6 +37,12 @@ class RunRecord : public QuietProgress {
   bool IsOpen() const { return handle_ != kNoHandle; }
   /// The run's ID: its local start time (YYYYMMDDTHHMMSS), "-" and the process id.
   const std::string& RunId() const { return id_; }
+  /// Of an /UNDO, before Open: the ID of the run it takes back, for its run line.
+  void Undoes(std::string id) { undoes_ = std::move(id); }
+  /// Of an /UNDO: how one entry of the run it takes back went; why is empty when it was
+  /// restored. Written at once.
+  void Undone(std::string_view listing, std::string_view file, bool restored,
+              std::string_view why);
 
   void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
                   int numDays) override;
@@ -89,6 +95,7 @@ class RunRecord : public QuietProgress {
   std::string configFile_;
   RunOptions options_;
   int numDays_ = 0;
+  std::string undoes_;
   // The area being walked, for its skip line.
   std::string areaListing_;
   std::string areaDirectory_;

@@ -1,9 +1,6 @@
 #include "driver/undo_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <ctime>
 #include <string>
 
 #include "actions/report.h"
@@ -13,7 +10,6 @@
 #include "driver/screens.h"
 #include "platform/screen.h"
 #include "util/general.h"
-#include "util/json_text.h"
 
 namespace vnt {
 namespace {
@@ -53,95 +49,6 @@ void ReadRecord(Run& run, Take take) {
 // shown as written.
 std::string Shown(const std::string& text) { return Utf8ToCp437(text); }
 
-// The undo's own lines in the run record: each appended whole, at once.
-class UndoRecord {
- public:
-  UndoRecord(Run& run, const ClockReading& started) : run_(run), file_(run.files) {
-    id_ = Digits(started.year, 4) + Digits(started.month, 2) + Digits(started.day, 2) + "T" +
-          Digits(started.hour, 2) + Digits(started.minute, 2) + Digits(started.second, 2) + "-" +
-          std::to_string(getpid());
-    started_ = IsoTime(started);
-    file_.AssignShared(run.settings.recordFile);
-    file_.SetBufferSize(kRecordBufferSize);
-    if (const uint16_t result = file_.OpenAppend(); result != 0) {
-      HaltOnFailedOpen(run, result, run.settings.recordFile, kExitFailure);
-    }
-  }
-
-  void RunLine() {
-    std::string line = Start("run");
-    line += ",\"started\":";
-    AppendJsonText(line, started_);
-    line += ",\"config\":";
-    AppendJsonDosText(line, run_.settings.configFile);
-    line += ",\"switches\":[\"/UNDO\"";
-    if (run_.options.test) line += ",\"/TEST\"";
-    line += "],\"numdays\":" + std::to_string(run_.settings.numDays);
-    line += std::string(",\"test\":") + (run_.options.test ? "true" : "false");
-    line += ",\"version\":\"1.5\",\"undoes\":";
-    AppendJsonText(line, run_.undoes);
-    Write(line);
-  }
-
-  void EntryLine(const UndoneEntry& entry) {
-    std::string line = Start("undo");
-    line += ",\"undoes\":";
-    AppendJsonText(line, run_.undoes);
-    line += ",\"listing\":";
-    AppendJsonDosText(line, entry.recorded.listing);
-    line += ",\"file\":";
-    AppendJsonDosText(line, entry.recorded.file);
-    line += entry.restored ? ",\"result\":\"restored\"" : ",\"result\":\"left\",\"why\":";
-    if (!entry.restored) AppendJsonText(line, NotUndoneWhy(entry.why));
-    Write(line);
-  }
-
-  void EndLine(int exitCode, size_t entries, size_t restored, int32_t moved) {
-    std::string line = Start("end");
-    line += ",\"exit\":" + std::to_string(exitCode) + ",\"entries\":" + std::to_string(entries) +
-            ",\"acted\":" + std::to_string(restored) +
-            ",\"rewritten\":" + std::to_string(run_.tally.listingsRewritten) +
-            ",\"removed\":0,\"moved\":" + std::to_string(moved) +
-            ",\"truncated\":0,\"bytes\":0,\"ended\":";
-    AppendJsonText(line, IsoTime(run_.clock.Now()));
-    Write(line);
-    file_.Close();
-  }
-
- private:
-  static std::string Digits(int value, size_t width) {
-    std::string text = std::to_string(value);
-    return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
-  }
-  static std::string IsoTime(const ClockReading& at) {
-    std::string text = Digits(at.year, 4) + "-" + Digits(at.month, 2) + "-" + Digits(at.day, 2) +
-                       "T" + Digits(at.hour, 2) + ":" + Digits(at.minute, 2) + ":" +
-                       Digits(at.second, 2);
-    const time_t now = time(nullptr);
-    struct tm local {};
-    if (localtime_r(&now, &local) == nullptr) return text;
-    const long offset = local.tm_gmtoff / 60;
-    const long magnitude = offset < 0 ? -offset : offset;
-    return text + (offset < 0 ? "-" : "+") + Digits(static_cast<int>(magnitude / 60), 2) + ":" +
-           Digits(static_cast<int>(magnitude % 60), 2);
-  }
-  std::string Start(const char* type) {
-    std::string line = std::string("{\"type\":\"") + type + "\",\"run\":";
-    AppendJsonText(line, id_);
-    return line;
-  }
-  void Write(std::string& line) {
-    line += "}\n";
-    file_.Write(line);
-    file_.Flush();
-  }
-
-  Run& run_;
-  SharedTextFile file_;
-  std::string id_;
-  std::string started_;
-};
-
 }  // namespace
 
 UndoPlan ChooseRunToUndo(Run& run) {
@@ -167,9 +74,7 @@ UndoPlan ChooseRunToUndo(Run& run) {
   return plan;
 }
 
-void UndoRun(Run& run, UndoPlan& plan, const ClockReading& started) {
-  UndoRecord record(run, started);
-  record.RunLine();
+void UndoRun(Run& run, UndoPlan& plan, RunRecord& record) {
   ShowTitleBar(run);
   WatchedWait(run, 20);
   run.console.ClearScreen();
@@ -191,18 +96,17 @@ void UndoRun(Run& run, UndoPlan& plan, const ClockReading& started) {
     if (same == listings.end()) same = listings.emplace(listings.end());
     same->push_back(&entry);
   }
-  int32_t moved = 0;
-  const auto recordAll = [&](int exitCode) {
-    size_t restored = 0;
+  // Each entry's line in the record once the listings are in place; the run's end line
+  // counts the entries taken back as acted on and the files brought back as moved.
+  const auto recordAll = [&] {
+    run.counters.entriesRead = static_cast<int32_t>(plan.entries.size());
     for (const UndoneEntry& entry : plan.entries) {
-      record.EntryLine(entry);
-      if (entry.restored) {
-        ++restored;
-        if (entry.recorded.result == "done") ++moved;
-      }
+      record.Undone(entry.recorded.listing, entry.recorded.file, entry.restored,
+                    entry.restored ? std::string_view() : NotUndoneWhy(entry.why));
+      if (!entry.restored) continue;
+      ++run.counters.expiredActedOn;
+      if (entry.recorded.result == "done") ++run.tally.filesMoved;
     }
-    record.EndLine(exitCode, plan.entries.size(), restored, moved);
-    return restored == plan.entries.size();
   };
   try {
     for (std::vector<UndoneEntry*>& group : listings) {
@@ -210,18 +114,18 @@ void UndoRun(Run& run, UndoPlan& plan, const ClockReading& started) {
       UndoListing(run, group, [&] { CheckEscape(run, true); });
     }
     run.commit.Finish();
-  } catch (const RunHalt& halt) {
+  } catch (const RunHalt&) {
     CommitSetAside(run);
     run.commit.Finish();
-    recordAll(halt.exitCode);
+    recordAll();
     throw;
-  } catch (const RuntimeError& error) {
-    recordAll(error.code);
+  } catch (const RuntimeError&) {
+    recordAll();
     throw;
   }
   const bool all = std::all_of(plan.entries.begin(), plan.entries.end(),
                                [](const UndoneEntry& entry) { return entry.restored; });
-  recordAll(all ? kExitNormal : kExitFailure);
+  recordAll();
   if (run.options.report) FinishReport(run);
   ShowRunCompleted(run);
   if (!all) HaltRun(kExitFailure);

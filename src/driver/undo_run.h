@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dirlist/undo.h"
+#include "driver/run_record.h"
 #include "run/run.h"
 #include "run/recorded_runs.h"
 
@@ -21,8 +22,8 @@ struct UndoPlan {
 /// and the run ends with exit code 1 before anything is changed.
 UndoPlan ChooseRunToUndo(Run& run);
 
-/// Takes back what the plan's run did, entry by entry, and records it. Ends the run with
-/// exit code 1 (RunHalt) when anything is left as it is.
-void UndoRun(Run& run, UndoPlan& plan, const ClockReading& started);
+/// Takes back what the plan's run did, entry by entry, and tells the record how each
+/// went. Ends the run with exit code 1 (RunHalt) when anything is left as it is.
+void UndoRun(Run& run, UndoPlan& plan, RunRecord& record);
 
 }  // namespace vnt
