@@ -311,7 +311,7 @@ TEST(Undo, AMoveTakenBackFromItsOwnRecordLeavesEveryByteAsItWas) {
   const FileTree before = b.Files();
   const ProgramResult moved = b.Run({"/MOVE", "/APPDESC"});
   ASSERT_EQ(moved.exitCode, 0) << moved.out << moved.err;
-  if (!b.Exists(kRecord)) GTEST_SKIP() << "the run wrote no record: RECORD has no writer yet";
+  ASSERT_TRUE(b.Exists(kRecord));
   ASSERT_FALSE(b.Exists(std::string(kUtils) + "\\OLD.ZIP"));
   const std::string upload = "UPLOAD.ZIP      100  01-01-26  Just uploaded\r\n";
   WriteFile(b.board.HostPath(kDir1), b.Host(kDir1) + upload);
