@@ -115,7 +115,7 @@ std::string RunLine(const std::string& id, const std::string& switches, bool tes
 struct Moved {
   std::string listing, directory, file, action = "move", result = "done", offline = kOffline;
   int64_t bytes = 0;
-  std::vector<std::string> lines, written;
+  std::vector<std::string> lines = {}, written = {};
 };
 
 std::string EntryRecordLine(const std::string& id, const Moved& m) {
@@ -301,7 +301,9 @@ TEST(Undo, PutsBackEveryFileAndEntryAndKeepsLinesAppendedSince) {
     const ProgramResult again = b.Run({"/UNDO"});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(Has(again.out, "Nothing to undo in the run record C:\\PCB\\VNT.REC")) << again.out;
-    if (drive) EXPECT_TRUE(fs::is_empty(*drive / "OFFLINE"));
+    if (drive) {
+      EXPECT_TRUE(fs::is_empty(*drive / "OFFLINE"));
+    }
   }
 }
 
