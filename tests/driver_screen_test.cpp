@@ -91,7 +91,7 @@ TEST_F(ScreenTest, ProgressWindowStaysWithTheMessageThatEndedTheRun) {
   EXPECT_NE(lines[2].find("█[ φ  Loading Configuration File  φ ]█"), std::string::npos);
   EXPECT_NE(lines[3].find("█ Loading Config File Commands......"), std::string::npos);
   EXPECT_NE(lines[4].find("█Invalid config keyword: NUMDAY 365"), std::string::npos);
-  EXPECT_NE(lines[9].find("█Please correct, and run again."), std::string::npos);
+  EXPECT_NE(lines[10].find("█Please correct, and run again."), std::string::npos);
   EXPECT_NE(lines[14].find("██████░░"), std::string::npos);
   EXPECT_NE(lines[15].find("░░░░░░"), std::string::npos);
 }

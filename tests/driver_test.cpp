@@ -153,7 +153,8 @@ TEST_F(ProgramTest, InvalidKeywordsEndWithCodeOne) {
         "",
         "Each Config line must start with one of these Keywords: ",
         "PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,",
-        "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT, RECORD.",
+        "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT, RECORD,",
+        "AREADAYS, KEEPFREE, MINDAYS.",
         "Please correct, and run again.",
     };
     EXPECT_EQ(r.Lines(), expected);

@@ -1,5 +1,6 @@
 #include "dirlist/expiry.h"
 
+#include <optional>
 #include <string_view>
 
 #include "actions/actions.h"
@@ -13,13 +14,27 @@ constexpr int kMonthDayYear = 1;
 
 }  // namespace
 
-ExpiryPolicy PolicyOf(const Run& run) {
+ExpiryPolicy AreaPolicy(const Run& run, std::string_view downloadPath, std::string_view dirFile) {
+  const RunSettings& settings = run.settings;
   ExpiryPolicy policy;
-  policy.numDays = run.settings.numDays;
+  policy.numDays = settings.areaAges.OwnDays(downloadPath, dirFile, settings.numDays);
+  if (const std::optional<int16_t> lowered = settings.areaAges.Lowered(downloadPath);
+      lowered && *lowered < policy.numDays) {
+    policy.ownDays = policy.numDays;
+    policy.numDays = *lowered;
+  }
   policy.offLineExpires = run.options.remove;
   // An exclude file that could not be read leaves its name empty: no lookups are made.
-  if (!run.settings.excludeFile.empty()) policy.exclude = &run.excludeList;
+  if (!settings.excludeFile.empty()) policy.exclude = &run.excludeList;
   return policy;
+}
+
+ExpiryPolicy PolicyOf(const Run& run) {
+  const OpenListing& listing = run.listing;
+  const AreaList& side = listing.IsMainBoard ? run.table.mainAreas : run.table.confAreas;
+  const size_t at = static_cast<size_t>(listing.Slot - 1);
+  if (listing.Slot < 1 || at >= side.size()) return AreaPolicy(run, {}, {});
+  return AreaPolicy(run, side.DownloadPath(at), side.DirFile(at));
 }
 
 Verdict Judge(const DirEntry& entry, const ExpiryPolicy& policy, uint16_t today) {
@@ -34,7 +49,10 @@ Verdict Judge(const DirEntry& entry, const ExpiryPolicy& policy, uint16_t today)
   }
   const uint16_t entryDay = DayNumber(field, kMonthDayYear);
   const auto age = static_cast<int16_t>(static_cast<uint16_t>(today - entryDay));
-  return {age > policy.numDays, VerdictReason::kAge, age};
+  if (age <= policy.numDays) return {false, VerdictReason::kAge, age};
+  // Older than the lowered age but not than the area's own: expired for the space only.
+  const bool forSpace = policy.ownDays >= 0 && age <= policy.ownDays;
+  return {true, forSpace ? VerdictReason::kFreeSpace : VerdictReason::kAge, age};
 }
 
 EntryAction ChooseAction(const RunOptions& options, bool keep) {

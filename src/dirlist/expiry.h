@@ -3,6 +3,7 @@
 // the action that the verdict and the switches select.
 
 #include <cstdint>
+#include <string_view>
 
 #include "run/run.h"
 
@@ -11,16 +12,23 @@ namespace vnt {
 /// What an entry is judged by, besides its own fields.
 struct ExpiryPolicy {
   int16_t numDays = 730;                 ///< the oldest an entry may be and be kept
+  /// The area's own age where a free-space target lowered numDays under it; -1 otherwise.
+  int16_t ownDays = -1;
   bool offLineExpires = false;           ///< /REMOVE: an entry marked OFF-LINE is expired
   const ExcludeList* exclude = nullptr;  ///< names never acted on; null without an exclude file
 };
 
-/// The policy of a run: its NUMDAYS, its switches and its exclude list.
+/// The policy of an area: its own age (NUMDAYS unless an AREADAYS line names it), under it
+/// the age a free-space target set for its download directory, the run's switches and its
+/// exclude list.
+ExpiryPolicy AreaPolicy(const Run& run, std::string_view downloadPath, std::string_view dirFile);
+/// The policy of the area of run.listing.
 ExpiryPolicy PolicyOf(const Run& run);
 
 /// What decided a verdict.
 enum class VerdictReason : uint8_t {
   kAge,       ///< the date field, counted to today
+  kFreeSpace, ///< the date field, older than an age a free-space target lowered the area's to
   kDeleted,   ///< marked DELETED
   kOffLine,   ///< marked OFF-LINE, under /REMOVE
   kExcluded,  ///< named in the exclude list: kept whatever its date

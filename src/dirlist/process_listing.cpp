@@ -39,6 +39,7 @@ namespace {
 EntryVerdict ToldVerdict(const Verdict& verdict) {
   switch (verdict.reason) {
     case VerdictReason::kAge: return verdict.expired ? EntryVerdict::kAged : EntryVerdict::kYoung;
+    case VerdictReason::kFreeSpace: return EntryVerdict::kAged;
     case VerdictReason::kExcluded: return EntryVerdict::kExcluded;
     case VerdictReason::kDeleted:
     case VerdictReason::kOffLine: return EntryVerdict::kMarked;

@@ -6,6 +6,7 @@
 
 #include "dirlist/close_listing.h"
 #include "dirlist/conference_listings.h"
+#include "dirlist/expiry.h"
 #include "dirlist/live_listing.h"
 #include "dirlist/process_listing.h"
 #include "fileio/run_error.h"
@@ -130,7 +131,7 @@ void WalkAreasInOrder(Run& run, const ScanVariant& variant) {
       continue;
     }
     OpenListingFiles(run, area, static_cast<int>(i + 1), isMainBoard, opened, seen);
-    run.progress.ListingOpened(variant.kind);
+    run.progress.ListingOpened(variant.kind, PolicyOf(run).numDays);
     ProcessListing(run, variant.writeEmptyFirstLine, beforeEntry);
     // Lines appended meanwhile are taken while the closing window is up: ESC only.
     CloseListing(run, variant.kind, [&] { CheckEscape(run, true); });

@@ -97,8 +97,9 @@ int TestRunView::OpenIdentified(const std::string& name, int access, DosHandle& 
 }
 
 int TestRunView::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
-  // Whether a file may be made is the disk's directory's to say.
-  if (at == LookAt::kCreation) return inner_.Stat(name, at, identity);
+  // Whether a file may be made is the disk's directory's to say, and what is free its
+  // file system's: the deeds of the run so far do not count.
+  if (at == LookAt::kCreation || at == LookAt::kFileSystem) return inner_.Stat(name, at, identity);
   const Picture* changed = Changed(name);
   if (changed == nullptr) return inner_.Stat(name, at, identity);
   switch (changed->kind) {

@@ -119,7 +119,7 @@ void UndoListing(Run& run, std::span<UndoneEntry*> entries,
     return;
   }
   OpenListingFiles(run, Area{name, "", ""}, 1, true, opened, seen);
-  run.progress.ListingOpened(ScanKind::kMainBoard);
+  run.progress.ListingOpened(ScanKind::kMainBoard, run.settings.numDays);  // judges none
   const std::vector<std::string> lines = ReadListing(run);
 
   // Each entry's lines as the run wrote them, the first such place not taken by another;

@@ -1,5 +1,8 @@
 #include "driver/configuration.h"
 
+#include <optional>
+#include <utility>
+
 #include "actions/report.h"
 #include "driver/command_line.h"
 #include "driver/preflight.h"
@@ -34,7 +37,8 @@ struct Reading {
 // NUMDAYS and PIPE: the value's digits as one number ("30 days" is 30, "1,000" is 1000).
 // A value without a digit, or one too big for the 16-bit field, is refused: read as 0 or
 // wrapped it would judge every file expired.
-int16_t SettingNumber(Reading& r, std::string_view keyword, const std::string& value) {
+// The same goes for MINDAYS and the age of an AREADAYS line.
+std::optional<int16_t> DigitsNumber(std::string_view value) {
   std::string digits;
   bool anyDigit = false;
   for (char ch : value) {
@@ -43,9 +47,49 @@ int16_t SettingNumber(Reading& r, std::string_view keyword, const std::string& v
     if (!(digits.empty() && ch == '0')) digits += ch;
   }
   if (!anyDigit || digits.size() > 5 || (digits.size() == 5 && digits > "32767")) {
-    r.RejectValue(keyword, value);
+    return std::nullopt;
   }
   return static_cast<int16_t>(DigitsValue(value));
+}
+
+int16_t SettingNumber(Reading& r, std::string_view keyword, const std::string& value) {
+  const std::optional<int16_t> number = DigitsNumber(value);
+  if (!number) r.RejectValue(keyword, value);
+  return *number;
+}
+
+// AREADAYS <area> <days>: the area taken as the exclude file takes a name (upper case, at
+// most 60 characters), the days as NUMDAYS.
+void SetAreaDays(Reading& r, const std::string& value) {
+  const size_t blank = value.find(' ');
+  if (blank == std::string::npos) r.RejectValue("AREADAYS", value);
+  const std::optional<int16_t> days = DigitsNumber(std::string_view(value).substr(blank + 1));
+  if (!days) r.RejectValue("AREADAYS", value);
+  r.run.settings.areaAges.Set(Cut(UpperCase(value.substr(0, blank)), 60), *days);
+}
+
+// KEEPFREE: bytes, or a number of K, M or G (powers of 1024; "KB", "KiB" and the like
+// are read as the letter alone). Anything else, or more than a file system could hold,
+// is refused: a target read wrong would lower the age of every area.
+void SetKeepFree(Reading& r, const std::string& value) {
+  size_t end = 0;
+  uint64_t number = 0;
+  for (; end < value.size() && value[end] >= '0' && value[end] <= '9'; ++end) {
+    number = number * 10 + static_cast<uint64_t>(value[end] - '0');
+    if (number > (uint64_t{1} << 40)) r.RejectValue("KEEPFREE", value);
+  }
+  std::string unit = UpperCase(value.substr(end));
+  TrimBlanks(unit);
+  int shift = -1;
+  if (unit.empty() || unit == "B") shift = 0;
+  for (const auto& [letter, bits] : {std::pair{'K', 10}, std::pair{'M', 20}, std::pair{'G', 30}}) {
+    const std::string l(1, letter);
+    if (unit == l || unit == l + "B" || unit == l + "IB") shift = bits;
+  }
+  if (end == 0 || shift < 0 || number > (uint64_t{1} << (62 - shift))) {
+    r.RejectValue("KEEPFREE", value);
+  }
+  r.run.settings.keepFree = static_cast<int64_t>(number << shift);
 }
 
 // The running count of files found over all DLFILE lines is told once a directory adds
@@ -99,6 +143,12 @@ constexpr Keyword kKeywords[] = {
     {"PRINT", false, [](Reading& r, const std::string&) { r.run.options.print = true; }},
     {"RECORD", true,
      [](Reading& r, const std::string& v) { r.run.settings.recordFile = Cut(v, 100); }},
+    {"AREADAYS", true, SetAreaDays},
+    {"KEEPFREE", true, SetKeepFree},
+    {"MINDAYS", true,
+     [](Reading& r, const std::string& v) {
+       r.run.settings.minDays = SettingNumber(r, "MINDAYS", v);
+     }},
 };
 
 [[noreturn]] void RejectKeyword(Reading& r, const ConfigLine& line) {

@@ -216,13 +216,14 @@ TEST_F(LoadConfigurationTest, FailuresEndTheRunWithCodeOne) {
     EXPECT_EQ(refused.run.settings.numDays, 730);
   }
   EXPECT_EQ(Load("NUMDAYS 30\r\nDAYS 30 ; old name\r\nPCB never.dat\r\n"), 1);
-  const std::vector<std::string> tail(t.display.lines.end() - 6, t.display.lines.end());
+  const std::vector<std::string> tail(t.display.lines.end() - 7, t.display.lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
                       "Invalid config keyword: DAYS 30",
                       "",
                       "Each Config line must start with one of these Keywords: ",
                       "PCB, CALLERLOG, NUMDAYS, DLFILE, CONFS, BAKS, PIPE,",
-                      "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT, RECORD.",
+                      "REPORTFILE, REASON, EXCLUDE, OFFLINE_DIR, PRINT, RECORD,",
+                      "AREADAYS, KEEPFREE, MINDAYS.",
                       "Please correct, and run again.",
                   }));
   EXPECT_EQ(t.run.settings.numDays, 30);

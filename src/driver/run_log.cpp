@@ -52,12 +52,79 @@ std::string SwitchesText(const RunOptions& options) {
 
 RunLog::~RunLog() { Release(); }
 
-void RunLog::RunStarted(const ClockReading& now, std::string_view configFile,
-                        const RunOptions& options, int numDays) {
+std::string SizeText(int64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  int unit = 0;
+  int64_t whole = bytes >> 10;
+  int64_t scale = 1024;
+  while (whole >= 1024 && unit < 5) {
+    whole >>= 10;
+    scale <<= 10;
+    ++unit;
+  }
+  // Tenths, rounded to the nearest; a whole number is written without its ".0".
+  const int64_t rest = bytes - whole * scale;
+  int64_t tenths = (rest * 10 + scale / 2) / scale;
+  if (tenths == 10) {
+    ++whole;
+    tenths = 0;
+  }
+  std::string text = std::to_string(whole);
+  if (tenths != 0) text += "." + std::to_string(tenths);
+  return text + " " + kUnits[unit];
+}
+
+void RunLog::RunStarted(const ClockReading& now, const RunOptions& options,
+                        const RunSettings& settings) {
   started_ = true;
   testRun_ = options.test;
-  Emit("vnt: run started " + Stamp(now) + ", configuration " + PlainLine(configFile) +
-       ", switches " + SwitchesText(options) + ", NUMDAYS " + std::to_string(numDays));
+  std::string line = "vnt: run started " + Stamp(now) + ", configuration " +
+                     PlainLine(settings.configFile) + ", switches " + SwitchesText(options) +
+                     ", NUMDAYS " + std::to_string(settings.numDays);
+  if (!settings.areaAges.empty()) {
+    line += ", AREADAYS";
+    for (const AreaDays& area : settings.areaAges.Configured()) {
+      line += " " + PlainLine(area.area) + "=" + std::to_string(area.days);
+    }
+  }
+  if (settings.keepFree >= 0) {
+    line += ", KEEPFREE " + SizeText(settings.keepFree) + ", MINDAYS " +
+            std::to_string(settings.minDays);
+  }
+  Emit(std::move(line));
+}
+
+void RunLog::FreeSpaceTargeted(const FreeSpaceTarget& target) {
+  std::string line = "vnt: " + PlainLine(target.name);
+  if (hostPathOf_) {
+    // A drive stands for its root directory.
+    const bool drive = target.name.size() == 2 && target.name[1] == ':';
+    const std::string host = hostPathOf_(drive ? target.name + "\\" : target.name);
+    if (!host.empty()) line += " " + host;
+  }
+  line += ": " + SizeText(target.freeBytes) + " free, " + SizeText(target.wantedBytes) +
+          " wanted: ";
+  const auto areas = [](int n) { return std::to_string(n) + (n == 1 ? " area" : " areas"); };
+  const std::string lowered =
+      target.loweredTo >= 0 && target.areasLowered > 0
+          ? "file age lowered to " + std::to_string(target.loweredTo) + " days for " +
+                areas(target.areasLowered)
+          : std::string("file ages kept");
+  if (target.freeBytes >= target.wantedBytes) {
+    line += "enough, file ages kept";
+  } else if (target.freeBytes + target.expiredBytes >= target.wantedBytes) {
+    line += "the expired files free " + SizeText(target.expiredBytes) + ", file ages kept";
+  } else if (target.freesNothing) {
+    line += "cannot be met, " + SizeText(target.shortBytes) +
+            " short: files moved off-line stay on this file system, file ages kept";
+  } else if (target.shortBytes > 0) {
+    line += "cannot be met above MINDAYS " + std::to_string(target.minDays) + ", " +
+            SizeText(target.shortBytes) + " short: " + lowered;
+  } else {
+    line += lowered;
+  }
+  Emit(std::move(line));
 }
 
 void RunLog::Notice(NoticeKind kind, std::string_view text, std::string_view where) {

@@ -25,9 +25,13 @@ class RunLog : public QuietProgress {
   RunLog(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
   ~RunLog();
 
-  /// The first line: when the run started, its configuration file, switches and NUMDAYS.
-  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
-                  int numDays) override;
+  /// The first line: when the run started, its configuration file, switches, NUMDAYS, the
+  /// area ages and the free-space target.
+  void RunStarted(const ClockReading& now, const RunOptions& options,
+                  const RunSettings& settings) override;
+  /// A line for each file system a free-space target was worked out for: its free space,
+  /// the target and the age its areas are judged against.
+  void FreeSpaceTargeted(const FreeSpaceTarget& target) override;
   /// A failure line as the console shows it (code page 437, perhaps with a bell); where,
   /// when given, says what it is about ("VNT.CFG:3") and comes before it.
   /// A notice about a failed call names the DOS name's host path after it.
@@ -66,6 +70,9 @@ class RunLog : public QuietProgress {
   std::string summary_;  // held for the terminal
   HostPathOf hostPathOf_;
 };
+
+/// A size in bytes as a person reads it: "512 bytes", "1.2 GiB", "2 GiB" (powers of 1024).
+std::string SizeText(int64_t bytes);
 
 /// The switches in force, each with its slash, in a fixed order.
 std::string SwitchesText(const RunOptions& options);

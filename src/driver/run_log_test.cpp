@@ -44,6 +44,13 @@ ClockReading At(int hour, int minute, int second) {
   return now;
 }
 
+RunSettings Settings(std::string configFile, int16_t numDays) {
+  RunSettings settings;
+  settings.configFile = std::move(configFile);
+  settings.numDays = numDays;
+  return settings;
+}
+
 TEST(RunLog, StartFailuresAndSummaryForCron) {
   LogPipe out;
   RunOptions options;
@@ -54,7 +61,7 @@ TEST(RunLog, StartFailuresAndSummaryForCron) {
   RunTally tally{3, 1, 5, 1, 123456};
   {
     RunLog log(out.fd(), false);
-    log.RunStarted(At(2, 5, 9), "C:\\PCB\\VNT.CFG", options, 365);
+    log.RunStarted(At(2, 5, 9), options, Settings("C:\\PCB\\VNT.CFG", 365));
     // A console line: its bell, line ends and padding go; code page 437 becomes UTF-8.
     log.Notice(NoticeKind::kFailure,
                "\a DOS error [5] on file [C:\\DL1\\\xE1.ZIP] during [OPEN]  \r\n");
@@ -75,7 +82,7 @@ TEST(RunLog, StartFailuresAndSummaryForCron) {
 TEST(RunLog, InATerminalOnlyTheSummaryFollowsOnceTheTerminalIsGivenBack) {
   LogPipe out;
   RunLog log(out.fd(), true);
-  log.RunStarted(At(23, 59, 0), "VNT.CFG", RunOptions{}, 730);
+  log.RunStarted(At(23, 59, 0), RunOptions{}, Settings("VNT.CFG", 730));
   log.Notice(NoticeKind::kRefused, "Can't find file X");
   log.RunEnded(RunCounters{}, RunTally{}, 3);
   EXPECT_EQ(out.Read(),
@@ -89,7 +96,7 @@ TEST(RunLog, ATestRunSaysItsCountsAreOfWhatWouldHaveBeenDone) {
   options.remove = options.test = true;
   {
     RunLog log(out.fd(), false);
-    log.RunStarted(At(4, 0, 0), "VNT.CFG", options, 730);
+    log.RunStarted(At(4, 0, 0), options, Settings("VNT.CFG", 730));
     log.RunEnded(RunCounters{}, RunTally{1, 2, 0, 0, 10}, 0);
   }
   EXPECT_EQ(out.Read(),

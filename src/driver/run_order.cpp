@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actions/report.h"
+#include "dirlist/free_space.h"
 #include "dirlist/scan.h"
 #include "driver/board_files.h"
 #include "driver/command_line.h"
@@ -44,7 +45,7 @@ void RunSteps(Run& run, RunRecord& record) {
   // The run an undo takes back is known when the run starts.
   UndoPlan undo;
   if (run.options.undo) undo = ChooseRunToUndo(run);
-  run.progress.RunStarted(started, run.settings.configFile, run.options, run.settings.numDays);
+  run.progress.RunStarted(started, run.options, run.settings);
   if (run.options.undo) {
     record.Undoes(run.undoes);
     StartRecord(run, record);
@@ -57,6 +58,7 @@ void RunSteps(Run& run, RunRecord& record) {
     if (run.options.report) StartReport(run);
   }
   StartRecord(run, record);
+  TargetFreeSpace(run);
   run.settings.pipeIndent = PipeIndent(run.settings.pipe);
   if (run.settings.callerLog) StartCallerLog(run);
 

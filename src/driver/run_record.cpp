@@ -128,13 +128,13 @@ RunRecord::~RunRecord() {
   if (IsOpen()) fs_->Close(handle_);
 }
 
-void RunRecord::RunStarted(const ClockReading& now, std::string_view configFile,
-                           const RunOptions& options, int numDays) {
+void RunRecord::RunStarted(const ClockReading& now, const RunOptions& options,
+                           const RunSettings& settings) {
   id_ = IdStamp(now) + "-" + std::to_string(getpid());
   started_ = IsoLocalTime(now, LocalUtcOffset(now));
-  configFile_ = configFile;
+  configFile_ = settings.configFile;
   options_ = options;
-  numDays_ = numDays;
+  numDays_ = settings.numDays;
 }
 
 void RunRecord::Open(FileSystem& fs, DosHandle handle, std::string name, std::string offlineDir) {

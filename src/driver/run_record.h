@@ -44,8 +44,8 @@ class RunRecord : public QuietProgress {
   void Undone(std::string_view listing, std::string_view file, bool restored,
               std::string_view why);
 
-  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
-                  int numDays) override;
+  void RunStarted(const ClockReading& now, const RunOptions& options,
+                  const RunSettings& settings) override;
   /// A file kept gives its entry's "kept"; an excluded area is a skip line.
   void Notice(NoticeKind kind, std::string_view text, std::string_view where = {}) override;
   void AreaStarted(ScanKind scan, const Area& area) override;

@@ -33,7 +33,8 @@ inline constexpr int kEntryCounterWidth = 31;
 inline constexpr int kExpiredCounterRow = 20;
 inline constexpr int kExpiredCounterWidth = 27;
 inline constexpr int kDateRow = 21;
-/// The right status box's settings.
+/// The right status box's settings; the age entries are judged against on its first row.
 inline constexpr int kSettingsColumn = 42;
+inline constexpr int kRequiredAgeRow = 19;
 
 }  // namespace vnt

@@ -1,7 +1,10 @@
 #include "driver/screen_progress.h"
 
+#include <algorithm>
+
 #include "console/colour.h"
 #include "driver/screen_layout.h"
+#include "driver/screens.h"
 #include "fileio/error_text.h"
 #include "platform/screen.h"
 #include "run/run.h"
@@ -111,9 +114,21 @@ void ScreenProgress::AreaStarted(ScanKind scan, const Area& area) {
                      kBrown);
 }
 
-void ScreenProgress::ListingOpened(ScanKind scan) {
+void ScreenProgress::RunStarted(const ClockReading&, const RunOptions&,
+                                const RunSettings& settings) {
+  shownAge_ = settings.numDays;
+}
+
+void ScreenProgress::ListingOpened(ScanKind scan, int ageDays) {
   // The conference scan's console lines (the closing window's) come in light magenta.
   if (scan == ScanKind::kConferences) console_.SetTextColor(kLightMagenta);
+  if (ageDays == shownAge_) return;
+  // A shorter line blanks what is left of the longer one.
+  const std::string before = RequiredAgeText(shownAge_);
+  const std::string text = RequiredAgeText(ageDays);
+  console_.FastWrite(kSettingsColumn, kRequiredAgeRow,
+                     PadRight(text, static_cast<int>(std::max(text.size(), before.size()))), kYellow, kBlack);
+  shownAge_ = ageDays;
 }
 
 void ScreenProgress::EntryJudged(ScanKind scan, const JudgedEntry& judged) {

@@ -18,12 +18,14 @@ class ScreenProgress : public QuietProgress {
  public:
   ScreenProgress(Console& console, Windows& windows) : console_(console), windows_(windows) {}
 
+  void RunStarted(const ClockReading& now, const RunOptions& options,
+                  const RunSettings& settings) override;
   void Loading(LoadStage stage) override;
   void Notice(NoticeKind kind, std::string_view text, std::string_view where = {}) override;
   void Halting() override;
 
   void AreaStarted(ScanKind scan, const Area& area) override;
-  void ListingOpened(ScanKind scan) override;
+  void ListingOpened(ScanKind scan, int ageDays) override;
   void EntryJudged(ScanKind scan, const JudgedEntry& judged) override;
   void DeedStarted(const Deed& deed) override;
 
@@ -52,6 +54,8 @@ class ScreenProgress : public QuietProgress {
   // The message of a kept entry: its lead, kept, and room for a name after it.
   std::string keeping_{kKeepingLead};
   Title shownTitle_ = Title::kOther;
+  // The age the status panel shows: NUMDAYS until an area is judged against another.
+  int shownAge_ = -1;
   // The status lines: a label and a value each.
   ScreenField entryCounter_{kCounterColumn, kEntryCounterRow, kYellow, kBlack,
                             "Reading File Entry # : "};

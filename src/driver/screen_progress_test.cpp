@@ -191,7 +191,7 @@ TEST(ScreenProgress, AreaLinesAndTheConsoleColourOfEachScan) {
   for (const ScanKind scan : {ScanKind::kMainBoard, ScanKind::kConferences}) {
     Shown c;
     c.t.console.SetTextColor(10);
-    c.screen.ListingOpened(scan);
+    c.screen.ListingOpened(scan, 730);
     c.screen.Notice(NoticeKind::kFailure, " DOS error [6]");
     EXPECT_EQ(c.t.console.TextAttr() & 0x0F, scan == ScanKind::kConferences ? 13 : 10);
     EXPECT_EQ(c.Transcript(), std::vector<std::string>{" DOS error [6]"});

@@ -123,9 +123,13 @@ void ShowStatusPanel(Run& run) {
   auto setting = [&](int row, const std::string& text) {
     c.FastWrite(42, row, Cut(text, kRightStatusBox.width - 2), 14, 0);
   };
-  setting(19, "Required file age : " + IntText(run.settings.numDays) + " day(s)");
+  setting(kRequiredAgeRow, RequiredAgeText(run.settings.numDays));
   setting(21, "Config File Name  : " + ShortName(UpperCase(configName)));
   setting(20, "Report File       : " + ShortName(UpperCase(run.settings.reportFile)));
+}
+
+std::string RequiredAgeText(int days) {
+  return Cut("Required file age : " + IntText(days) + " day(s)", kRightStatusBox.width - 2);
 }
 
 void ShowTitleBar(Run& run) {

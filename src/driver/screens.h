@@ -20,6 +20,8 @@ void ShowTitleScreen(Run& run);
 [[noreturn]] void ShowHelp(Run& run, int exitCode);
 /// The two status boxes under the progress window, the right one with the run's settings.
 void ShowStatusPanel(Run& run);
+/// The status panel's line of the age entries are judged against.
+std::string RequiredAgeText(int days);
 /// "[ φ " + titleText + " φ ]" centred on row 1 in white on red.
 void ShowTitleBar(Run& run);
 

@@ -99,8 +99,11 @@ class FileSystem {
   /// counted; the file the name stands for now, a link followed; or the directory that
   /// would hold a file created under the name, 0 only when the process may create one
   /// there now (its effective ids, permission bits, ACLs and a read-only mount counted;
-  /// 3 when the directory is not there, 5 when it may not, 150 when it is read-only).
-  enum class LookAt { kEntry, kFile, kCreation };
+  /// 3 when the directory is not there, 5 when it may not, 150 when it is read-only); or
+  /// the file system that holds the named directory: its device, and as size the bytes
+  /// free to the process on it (what its unprivileged users may still fill; 3 when the
+  /// directory is not there).
+  enum class LookAt { kEntry, kFile, kCreation, kFileSystem };
   /// The kind and identity of what the name shows (nothing for kCreation); 2 or 3 when it
   /// does not exist, kPathLeadsOut when the way to it leads out of its drive's directory.
   virtual int Stat(const std::string& name, LookAt at, FileIdentity& identity) = 0;
@@ -177,6 +180,15 @@ class FileSystem {
   int MayCreateBeside(const std::string& name) {
     FileIdentity directory;
     return Stat(name, LookAt::kCreation, directory);
+  }
+  /// The bytes free to the process on the file system that holds the directory, and that
+  /// file system's device (see LookAt::kFileSystem).
+  int FreeSpace(const std::string& directory, int64_t& bytes, uint64_t& device) {
+    FileIdentity fileSystem;
+    const int code = Stat(directory, LookAt::kFileSystem, fileSystem);
+    bytes = code == 0 ? fileSystem.size : 0;
+    device = code == 0 ? fileSystem.device : 0;
+    return code;
   }
   /// The identity of an open file.
   int IdentifyHandle(DosHandle handle, FileIdentity& identity) {

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -252,6 +253,7 @@ int HostFileSystem::CreateNamed(const std::string& name, DosHandle& handle) {
 
 int HostFileSystem::Stat(const std::string& name, LookAt at, FileIdentity& identity) {
   if (at == LookAt::kCreation) return MayCreateIn(name);
+  if (at == LookAt::kFileSystem) return FileSystemOf(name, identity);
   const bool entry = at == LookAt::kEntry;
   FoundName found;
   const int flags = entry ? kCountSpellings : kFollowLink;
@@ -635,6 +637,21 @@ int HostFileSystem::MayCreateIn(const std::string& name) {
   if (int code = Look(name, found, kNoLeafLook); code != 0) return code;
   // Asked of the directory's own handle, as the kernel would judge a creation in it.
   if (faccessat(found.DirFd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return DosCodeFromErrno(errno);
+  return 0;
+}
+
+int HostFileSystem::FileSystemOf(const std::string& directory, FileIdentity& identity) {
+  FoundName found;
+  if (int code = Look(directory, found, kDirectory); code != 0) {
+    return code == kFileNotFound ? kPathNotFound : code;
+  }
+  struct stat st{};
+  struct statvfs space{};
+  if (fstat(found.DirFd(), &st) != 0 || fstatvfs(found.DirFd(), &space) != 0) {
+    return DosCodeFromErrno(errno);
+  }
+  identity = IdentityOf(st);
+  identity.size = static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize);
   return 0;
 }
 

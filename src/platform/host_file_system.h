@@ -55,6 +55,7 @@ class HostFileSystem : public FileSystem {
   // The kinds of the primitives that are calls of their own.
   int CreateNamed(const std::string& name, DosHandle& handle);
   int MayCreateIn(const std::string& name);
+  int FileSystemOf(const std::string& directory, FileIdentity& identity);
   int SyncDirectoryHolding(const std::string& name);
   int HoldLock(const std::string& name);
   int LockedElsewhere(const std::string& name, DosHandle handle);

@@ -18,6 +18,7 @@ struct Area;
 struct DirEntry;
 struct RunCounters;
 struct RunOptions;
+struct RunSettings;
 struct RunTally;
 struct RuntimeError;
 
@@ -88,6 +89,20 @@ struct PassedEntry {
   PassedWhy why;
   const DirEntry& entry;
   bool reported;
+};
+
+/// What a free-space target asks of one file system before the scan, and the age its
+/// areas are then judged against.
+struct FreeSpaceTarget {
+  std::string name;          ///< a DOS name on it: its drive ("C:"), else its first download directory
+  int64_t freeBytes = 0;     ///< free now
+  int64_t wantedBytes = 0;   ///< KEEPFREE
+  int64_t expiredBytes = 0;  ///< what acting on the entries expired at their own ages frees
+  int loweredTo = -1;        ///< the age its areas are judged against at most; -1: their own
+  int areasLowered = 0;      ///< areas whose own age is above loweredTo
+  int64_t shortBytes = 0;    ///< still missing once everything above MINDAYS is acted on
+  int minDays = 0;           ///< MINDAYS
+  bool freesNothing = false;  ///< acting frees nothing there (moves onto the same file system)
 };
 
 /// Why a listed file is left as it stands, its entry unchanged.
@@ -183,9 +198,12 @@ class Progress {
  public:
   virtual ~Progress() = default;
 
-  /// The configuration is read: when the run started, its file, switches and NUMDAYS.
-  virtual void RunStarted(const ClockReading& now, std::string_view configFile,
-                          const RunOptions& options, int numDays) = 0;
+  /// The configuration is read: when the run started, its switches and its settings (the
+  /// configuration file's name, NUMDAYS, the area ages).
+  virtual void RunStarted(const ClockReading& now, const RunOptions& options,
+                          const RunSettings& settings) = 0;
+  /// Before the scan, a free-space target has been worked out for a file system.
+  virtual void FreeSpaceTargeted(const FreeSpaceTarget& target) = 0;
   /// A stage of loading starts.
   virtual void Loading(LoadStage stage) = 0;
   /// A line besides the entries: a failure, a refusal, a mark of the run's course. text
@@ -204,8 +222,9 @@ class Progress {
 
   /// An area of a scan is next.
   virtual void AreaStarted(ScanKind scan, const Area& area) = 0;
-  /// The area's listing and temporary file are open; its lines follow.
-  virtual void ListingOpened(ScanKind scan) = 0;
+  /// The area's listing and temporary file are open; its lines follow, judged against
+  /// ageDays (NUMDAYS, the area's own age or a lower one a free-space target set).
+  virtual void ListingOpened(ScanKind scan, int ageDays) = 0;
   /// An entry of the listing is judged and counted; a kept one is then copied.
   virtual void EntryJudged(ScanKind scan, const JudgedEntry& judged) = 0;
   /// A deed on an expired entry starts, and ends.
@@ -235,14 +254,15 @@ class Progress {
 /// A listener that tells nothing; a listener takes the events it wants.
 class QuietProgress : public Progress {
  public:
-  void RunStarted(const ClockReading&, std::string_view, const RunOptions&, int) override {}
+  void RunStarted(const ClockReading&, const RunOptions&, const RunSettings&) override {}
+  void FreeSpaceTargeted(const FreeSpaceTarget&) override {}
   void Loading(LoadStage) override {}
   void Notice(NoticeKind, std::string_view, std::string_view = {}) override {}
   void Halting() override {}
   void ChangesChecked(std::string_view, std::string_view, std::string_view) override {}
   void RunFailed(const RuntimeError&) override {}
   void AreaStarted(ScanKind, const Area&) override {}
-  void ListingOpened(ScanKind) override {}
+  void ListingOpened(ScanKind, int) override {}
   void EntryJudged(ScanKind, const JudgedEntry&) override {}
   void DeedStarted(const Deed&) override {}
   void DeedDone(const Deed&) override {}
@@ -266,9 +286,12 @@ class ProgressFanOut final : public Progress {
     if (judgements) judging_.push_back(&listener);
   }
 
-  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
-                  int numDays) override {
-    for (Progress* p : listeners_) p->RunStarted(now, configFile, options, numDays);
+  void RunStarted(const ClockReading& now, const RunOptions& options,
+                  const RunSettings& settings) override {
+    for (Progress* p : listeners_) p->RunStarted(now, options, settings);
+  }
+  void FreeSpaceTargeted(const FreeSpaceTarget& target) override {
+    for (Progress* p : listeners_) p->FreeSpaceTargeted(target);
   }
   void Loading(LoadStage stage) override {
     for (Progress* p : listeners_) p->Loading(stage);
@@ -289,8 +312,8 @@ class ProgressFanOut final : public Progress {
   void AreaStarted(ScanKind scan, const Area& area) override {
     for (Progress* p : listeners_) p->AreaStarted(scan, area);
   }
-  void ListingOpened(ScanKind scan) override {
-    for (Progress* p : listeners_) p->ListingOpened(scan);
+  void ListingOpened(ScanKind scan, int ageDays) override {
+    for (Progress* p : listeners_) p->ListingOpened(scan, ageDays);
   }
   void EntryJudged(ScanKind scan, const JudgedEntry& judged) override {
     for (Progress* p : judging_) p->EntryJudged(scan, judged);

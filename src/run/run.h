@@ -17,6 +17,7 @@
 #include "fileio/shared_text_file.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "run/area_ages.h"
 #include "run/area_list.h"
 #include "run/effects.h"
 #include "run/exclude_list.h"
@@ -63,6 +64,10 @@ struct RunSettings {
   std::string pcbFile;           // 40
   bool callerLog = false;
   int16_t numDays = 730;
+  // AREADAYS lines, and the ages a free-space target lowered areas to before the scan.
+  AreaAges areaAges;
+  int64_t keepFree = -1;         // KEEPFREE in bytes; -1 when not given
+  int16_t minDays = 30;          // MINDAYS: no target lowers an age under it
   std::string reportFile;        // 100
   std::string recordFile;        // 100; empty: no record of the run is kept
   std::string reason;            // 40

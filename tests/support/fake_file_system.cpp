@@ -212,6 +212,12 @@ int FakeFileSystem::Stat(const std::string& name, LookAt at, FileIdentity& ident
     if (int code = Enter(FsOp::kIdentify, "may create beside " + name, key)) return code;
     return DirectoryExists(ParentKey(key)) ? 0 : 3;
   }
+  if (at == LookAt::kFileSystem) {
+    if (int code = Enter(FsOp::kIdentify, "free space " + name, key)) return code;
+    if (!DirectoryExists(key)) return 3;
+    identity = FileIdentity{FileKind::kDirectory, 1, 0, freeBytes};
+    return 0;
+  }
   if (int code = Enter(FsOp::kIdentify, "identify " + name, key)) return code;
   if (DirectoryExists(key)) {
     identity = FileIdentity{FileKind::kDirectory, 1, std::hash<std::string>{}(key)};

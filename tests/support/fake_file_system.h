@@ -70,6 +70,8 @@ class FakeFileSystem : public FileSystem {
 
   /// Files that another process holds a lock on (LockedByOthers says 33), by name.
   std::set<std::string> lockedByOthers;
+  /// What a look at a directory's file system gives as its free bytes.
+  int64_t freeBytes = int64_t{1} << 40;
   /// True: another run holds the board (HoldRunLock says 33).
   bool runLockHeldElsewhere = false;
   bool linksSupported = true;      ///< false: Link gives 1, as on file systems without links

@@ -117,10 +117,15 @@ std::string Bracketed(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void RecordingProgress::RunStarted(const ClockReading&, std::string_view configFile,
-                                   const RunOptions&, int numDays) {
-  events.push_back("run started " + std::string(configFile) + " NUMDAYS " +
-                   std::to_string(numDays));
+void RecordingProgress::RunStarted(const ClockReading&, const RunOptions&,
+                                   const RunSettings& settings) {
+  events.push_back("run started " + settings.configFile + " NUMDAYS " +
+                   std::to_string(settings.numDays));
+}
+
+void RecordingProgress::FreeSpaceTargeted(const FreeSpaceTarget& target) {
+  events.push_back("free space " + target.name + " lowered to " +
+                   std::to_string(target.loweredTo));
 }
 
 void RecordingProgress::Loading(LoadStage stage) {
@@ -149,7 +154,7 @@ void RecordingProgress::AreaStarted(ScanKind scan, const vnt::Area& area) {
   events.push_back(std::string("area ") + Name(scan) + ": " + area.dirFile);
 }
 
-void RecordingProgress::ListingOpened(ScanKind scan) {
+void RecordingProgress::ListingOpened(ScanKind scan, int) {
   events.push_back(std::string("listing opened ") + Name(scan));
 }
 

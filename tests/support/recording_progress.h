@@ -12,8 +12,9 @@ namespace vnt::test {
 
 class RecordingProgress : public Progress {
  public:
-  void RunStarted(const ClockReading& now, std::string_view configFile, const RunOptions& options,
-                  int numDays) override;
+  void RunStarted(const ClockReading& now, const RunOptions& options,
+                  const RunSettings& settings) override;
+  void FreeSpaceTargeted(const FreeSpaceTarget& target) override;
   void Loading(LoadStage stage) override;
   void Notice(NoticeKind kind, std::string_view text, std::string_view where = {}) override;
   void Halting() override;
@@ -21,7 +22,7 @@ class RecordingProgress : public Progress {
                       std::string_view name) override;
   void RunFailed(const RuntimeError& error) override;
   void AreaStarted(ScanKind scan, const vnt::Area& area) override;
-  void ListingOpened(ScanKind scan) override;
+  void ListingOpened(ScanKind scan, int ageDays) override;
   void EntryJudged(ScanKind scan, const JudgedEntry& judged) override;
   void DeedStarted(const Deed& deed) override;
   void DeedDone(const Deed& deed) override;
