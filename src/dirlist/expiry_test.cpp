@@ -14,6 +14,7 @@ namespace {
 const char* ReasonName(VerdictReason reason) {
   switch (reason) {
     case VerdictReason::kAge: return "age";
+    case VerdictReason::kFreeSpace: return "free space";
     case VerdictReason::kDeleted: return "DELETED";
     case VerdictReason::kOffLine: return "OFF-LINE";
     case VerdictReason::kExcluded: return "excluded";
@@ -100,6 +101,33 @@ TEST(Judge, OtherFieldsAreDatesWhateverTheyHold) {
     entry.DateField.assign(field);
     EXPECT_EQ(Judge(entry, policy, DayNumber("12-22-26", 1)).reason, VerdictReason::kAge)
         << field;
+  }
+}
+
+// Under an age lowered for free space, an entry older than its area's own age is expired
+// by age all the same; only those between the two are expired for the space.
+TEST(Judge, ALoweredAgeTellsTheEntriesItAloneExpires) {
+  ExpiryPolicy policy;
+  policy.numDays = 400;
+  policy.ownDays = 730;
+  const uint16_t today = DayNumber("12-22-26", 1);
+  const struct {
+    const char* date;
+    bool expired;
+    VerdictReason reason;
+  } cases[] = {
+      {"11-17-25", false, VerdictReason::kAge},       // 400 days old
+      {"11-16-25", true, VerdictReason::kFreeSpace},  // 401
+      {"12-22-24", true, VerdictReason::kFreeSpace},  // 730
+      {"12-21-24", true, VerdictReason::kAge},        // 731
+  };
+  for (const auto& c : cases) {
+    DirEntry entry;
+    entry.Name.assign("FILE.ZIP");
+    entry.DateField.assign(c.date);
+    const Verdict v = Judge(entry, policy, today);
+    EXPECT_EQ(v.expired, c.expired) << c.date;
+    EXPECT_STREQ(ReasonName(v.reason), ReasonName(c.reason)) << c.date;
   }
 }
 

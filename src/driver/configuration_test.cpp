@@ -136,25 +136,70 @@ TEST_F(LoadConfigurationTest, NumbersComeFromTheDigitsAndAValueWithoutOneIsRefus
       {"", -1, ""},           {"days", -1, "days"},    {"; 30 days", -1, ""},
       {"40000", -1, "40000"}, {"99999999999", -1, "99999999999"},
   };
-  for (const char* keyword : {"NUMDAYS", "PIPE"}) {
+  // An AREADAYS line's age follows its area's name.
+  for (const std::string keyword : {"NUMDAYS", "PIPE", "MINDAYS", "AREADAYS"}) {
+    const std::string area = keyword == "AREADAYS" ? "c:\\files\\x" : "";
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(keyword) + " value: [" + c.value + "]");
+      SCOPED_TRACE(keyword + " value: [" + c.value + "]");
       TestRun fresh;
-      fresh.fs.AddFile("C:\\VNT.CFG",
-                       std::string(keyword) + " " + c.value + "\r\nREPORTFILE C:\\REP.TXT\r\n");
+      fresh.fs.AddFile("C:\\VNT.CFG", keyword + " " + area + (area.empty() ? "" : " ") + c.value +
+                                           "\r\nREPORTFILE C:\\REP.TXT\r\n");
       fresh.run.args = {"C:\\VNT.CFG", "/REPORT"};
       fresh.run.options.report = true;
       const int code = fresh.Halts([&] { LoadConfiguration(fresh.run); });
       if (c.number >= 0) {
         EXPECT_EQ(code, -1);
         const RunSettings& s = fresh.run.settings;
-        EXPECT_EQ(keyword == std::string("PIPE") ? s.pipe : s.numDays, c.number);
+        const int16_t got = keyword == "PIPE"       ? s.pipe
+                            : keyword == "MINDAYS"  ? s.minDays
+                            : keyword == "AREADAYS" ? s.areaAges.OwnDays("C:\\FILES\\X", "", -1)
+                                                    : s.numDays;
+        EXPECT_EQ(got, c.number);
       } else {
+        const std::string shown =
+            area.empty() ? c.shown : c.shown.empty() ? area : area + " " + c.shown;
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(fresh.display.lines.back(), "Invalid " + std::string(keyword) + " value: " + c.shown);
+        EXPECT_EQ(fresh.display.lines.back(), "Invalid " + keyword + " value: " + shown);
         EXPECT_GE(fresh.display.bells, 1);
         EXPECT_FALSE(fresh.fs.Exists("C:\\REP.TXT"));
       }
+    }
+  }
+}
+
+TEST_F(LoadConfigurationTest, KeepFreeIsBytesOrPowersOf1024AndAnythingElseIsRefused) {
+  struct Case {
+    std::string value;
+    int64_t bytes;  // -1: refused
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"123456", 123456},
+      {"4K", 4096},
+      {"4 kib", 4096},
+      {"3M", 3 << 20},
+      {"2 GB", int64_t{2} << 30},
+      {"2g", int64_t{2} << 30},
+      {"", -1},
+      {"G", -1},
+      {"2.5G", -1},
+      {"2T", -1},
+      {"-1", -1},
+      {"1,000", -1},
+      {"9999999999G", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("KEEPFREE value: [" + c.value + "]");
+    TestRun fresh;
+    fresh.fs.AddFile("C:\\VNT.CFG", "KEEPFREE " + c.value + "\r\n");
+    fresh.run.args = {"C:\\VNT.CFG", "/REMOVE"};
+    const int code = fresh.Halts([&] { LoadConfiguration(fresh.run); });
+    if (c.bytes >= 0) {
+      EXPECT_EQ(code, -1);
+      EXPECT_EQ(fresh.run.settings.keepFree, c.bytes);
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(fresh.display.lines.back(), "Invalid KEEPFREE value: " + c.value);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 
 #include "driver/command_line.h"
 #include "fileio/error_text.h"
@@ -55,23 +56,18 @@ RunLog::~RunLog() { Release(); }
 std::string SizeText(int64_t bytes) {
   if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
   static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  // In tenths of the largest unit that keeps the number under 1024 once rounded; a
+  // whole number is written without its ".0".
   int unit = 0;
-  int64_t whole = bytes >> 10;
-  int64_t scale = 1024;
-  while (whole >= 1024 && unit < 5) {
-    whole >>= 10;
-    scale <<= 10;
+  long double scale = 1024;
+  int64_t tenths = std::llround(static_cast<long double>(bytes) * 10 / scale);
+  while (tenths >= 10240 && unit < 5) {
+    scale *= 1024;
     ++unit;
+    tenths = std::llround(static_cast<long double>(bytes) * 10 / scale);
   }
-  // Tenths, rounded to the nearest; a whole number is written without its ".0".
-  const int64_t rest = bytes - whole * scale;
-  int64_t tenths = (rest * 10 + scale / 2) / scale;
-  if (tenths == 10) {
-    ++whole;
-    tenths = 0;
-  }
-  std::string text = std::to_string(whole);
-  if (tenths != 0) text += "." + std::to_string(tenths);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
   return text + " " + kUnits[unit];
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "fileio/run_error.h"
 #include "run/run.h"
@@ -77,6 +78,16 @@ TEST(RunLog, StartFailuresAndSummaryForCron) {
             "vnt: DOS error [5] on file [C:\\DL1\\ß.ZIP] during [OPEN]\n"
             "vnt: run completed, exit code 0: 1200 entries read, 7 expired entries acted on, "
             "3 listings rewritten, 1 files removed, 5 moved, 1 truncated, 123456 bytes freed\n");
+}
+
+TEST(RunLog, SizesAreInTheLargestUnitUnder1024) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 bytes"},          {1, "1 byte"},           {1023, "1023 bytes"},
+      {1024, "1 KiB"},         {1536, "1.5 KiB"},       {1100, "1.1 KiB"},
+      {1048575, "1 MiB"},      {int64_t{2} << 30, "2 GiB"},
+      {1288490189, "1.2 GiB"}, {(int64_t{1} << 40) * 3 / 2, "1.5 TiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
 }
 
 TEST(RunLog, InATerminalOnlyTheSummaryFollowsOnceTheTerminalIsGivenBack) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/screens.h"
 #include "platform/screen.h"
 #include "support/area_fixture.h"
 
@@ -281,6 +282,25 @@ TEST(ScreenProgress, NoticesOfTheirOwnKind) {
     EXPECT_EQ(s.Attr(12, 13), 0x0E);
     EXPECT_EQ(s.Transcript(), (std::vector<std::string>{started, std::string(kTestRunEndedLine)}));
   }
+}
+
+// The status panel's age follows the listing being read, and only changes when it does.
+TEST(ScreenProgress, TheRequiredAgeIsTheAgeOfTheListingBeingRead) {
+  Shown s;
+  RunSettings settings;
+  settings.numDays = 730;
+  s.screen.RunStarted(ClockReading{}, RunOptions{}, settings);
+  ShowStatusPanel(s.t.run);
+  const std::string shown = s.Text(42, 19, 35);
+  s.screen.ListingOpened(ScanKind::kMainBoard, 730);
+  EXPECT_EQ(s.Text(42, 19, 35), shown);
+  s.screen.ListingOpened(ScanKind::kMainBoard, 90);
+  EXPECT_EQ(s.Text(42, 19, 31), "Required file age : 90 day(s)  ");
+  s.screen.ListingOpened(ScanKind::kConferences, 32767);
+  EXPECT_EQ(s.Text(42, 19, 32), "Required file age : 32767 day(s)");
+  s.screen.ListingOpened(ScanKind::kConferences, 730);
+  EXPECT_EQ(s.Text(42, 19, 32), "Required file age : 730 day(s)  ");
+  EXPECT_TRUE(s.Transcript().empty());
 }
 
 }  // namespace
