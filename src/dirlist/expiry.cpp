@@ -51,8 +51,10 @@ Verdict Judge(const DirEntry& entry, const ExpiryPolicy& policy, uint16_t today)
   const auto age = static_cast<int16_t>(static_cast<uint16_t>(today - entryDay));
   if (age <= policy.numDays) return {false, VerdictReason::kAge, age};
   // Older than the lowered age but not than the area's own: expired for the space only.
-  const bool forSpace = policy.ownDays >= 0 && age <= policy.ownDays;
-  return {true, forSpace ? VerdictReason::kFreeSpace : VerdictReason::kAge, age};
+  if (policy.ownDays >= 0 && age <= policy.ownDays) {
+    return {true, VerdictReason::kFreeSpace, age, policy.numDays};
+  }
+  return {true, VerdictReason::kAge, age, policy.ownDays >= 0 ? policy.ownDays : policy.numDays};
 }
 
 EntryAction ChooseAction(const RunOptions& options, bool keep) {

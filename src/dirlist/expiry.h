@@ -38,6 +38,9 @@ struct Verdict {
   bool expired = false;
   VerdictReason reason = VerdictReason::kAge;
   int16_t ageDays = 0;  ///< days from the date field to today; 0 unless judged by age
+  /// Of an entry expired by its date: the age it is older than (the area's own for kAge,
+  /// the lowered one for kFreeSpace); 0 otherwise.
+  int16_t limitDays = 0;
 };
 
 /// The verdict on an entry from its Name and DateField, the policy and today's day number

@@ -115,11 +115,12 @@ TEST(Judge, ALoweredAgeTellsTheEntriesItAloneExpires) {
     const char* date;
     bool expired;
     VerdictReason reason;
+    int16_t limit;
   } cases[] = {
-      {"11-17-25", false, VerdictReason::kAge},       // 400 days old
-      {"11-16-25", true, VerdictReason::kFreeSpace},  // 401
-      {"12-22-24", true, VerdictReason::kFreeSpace},  // 730
-      {"12-21-24", true, VerdictReason::kAge},        // 731
+      {"11-17-25", false, VerdictReason::kAge, 0},         // 400 days old
+      {"11-16-25", true, VerdictReason::kFreeSpace, 400},  // 401
+      {"12-22-24", true, VerdictReason::kFreeSpace, 400},  // 730
+      {"12-21-24", true, VerdictReason::kAge, 730},        // 731
   };
   for (const auto& c : cases) {
     DirEntry entry;
@@ -128,6 +129,7 @@ TEST(Judge, ALoweredAgeTellsTheEntriesItAloneExpires) {
     const Verdict v = Judge(entry, policy, today);
     EXPECT_EQ(v.expired, c.expired) << c.date;
     EXPECT_STREQ(ReasonName(v.reason), ReasonName(c.reason)) << c.date;
+    EXPECT_EQ(v.limitDays, c.limit) << c.date;
   }
 }
 

@@ -55,6 +55,8 @@ EntryVerdict JudgeEntry(Run& run, const ExpiryPolicy& policy) {
   const Verdict verdict = Judge(entry, policy, run.today.Get(run.clock));
   entry.Keep = !verdict.expired;
   entry.AgeDays = verdict.ageDays;
+  entry.LimitDays = verdict.limitDays;
+  entry.ForFreeSpace = verdict.reason == VerdictReason::kFreeSpace;
   ++run.counters.entriesRead;
   const EntryVerdict told = ToldVerdict(verdict);
   run.progress.EntryJudged(

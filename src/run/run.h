@@ -105,6 +105,10 @@ struct DirEntry {
   FieldText<kEntryDateWidth> DateField;
   bool Keep = true;
   int16_t AgeDays = 0;
+  /// Expired by its date: the age it is older than, and whether that is an age a
+  /// free-space target lowered its area's to.
+  int16_t LimitDays = 0;
+  bool ForFreeSpace = false;
 };
 
 /// The listing being processed.
