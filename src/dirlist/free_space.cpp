@@ -1,6 +1,7 @@
 #include "dirlist/free_space.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,7 +55,9 @@ struct FileSystemTally {
   int64_t freeBytes = 0;
   bool frees = true;  // false: acting moves its files off-line onto itself
   int64_t expiredBytes = 0;
-  std::vector<AgedFile> younger;
+  // The bytes of the files a lower age would reach, summed by age: a board of millions
+  // of files needs no more than an entry for each age.
+  std::map<int16_t, int64_t> youngerByAge;
   struct AreaAge {
     std::string downloadPath;
     int16_t ownDays;
@@ -100,7 +103,9 @@ class Estimate {
         target.freesNothing = true;
         target.shortBytes = settings.keepFree - tally.freeBytes;
       } else if (need > 0) {
-        const Lowering lowering = LowerAge(std::move(tally.younger), need, settings.minDays);
+        std::vector<AgedFile> younger;
+        for (const auto& [age, bytes] : tally.youngerByAge) younger.push_back({age, bytes});
+        const Lowering lowering = LowerAge(std::move(younger), need, settings.minDays);
         target.loweredTo = lowering.days;
         target.shortBytes = lowering.shortBytes;
         for (const FileSystemTally::AreaAge& area : tally.areas) {
@@ -175,7 +180,7 @@ class Estimate {
         tally.expiredBytes += Frees(tally, downloadPath, entry_.Name);
       } else if (verdict.reason == VerdictReason::kAge && verdict.ageDays > minDays) {
         if (const int64_t bytes = Frees(tally, downloadPath, entry_.Name); bytes > 0) {
-          tally.younger.push_back({verdict.ageDays, bytes});
+          tally.youngerByAge[verdict.ageDays] += bytes;
         }
       }
     }

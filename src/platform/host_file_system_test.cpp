@@ -128,6 +128,30 @@ TEST(HostFileSystemTest, MayCreateBesideChangesNothingAndShownPathsReachTheHost)
   EXPECT_TRUE(relative.starts_with('/') && relative.ends_with("/SUPPROT")) << relative;
 }
 
+// The free space of the file system that holds a directory, as statvfs gives it to the
+// process, and its device, asked by a DOS name with or without its last "\\".
+TEST(HostFileSystemTest, FreeSpaceIsAskedOfTheDirectorysFileSystem) {
+  Board b;
+  std::filesystem::create_directories(b.dir.path() / "Area");
+  WriteFile(b.dir.path() / "Area" / "FILE", "x");
+  const std::filesystem::space_info space = std::filesystem::space(b.dir.path());
+  struct stat st{};
+  ASSERT_EQ(stat(b.dir.path().c_str(), &st), 0);
+  for (const char* dir : {"C:\\AREA", "c:\\area\\", "C:\\"}) {
+    int64_t bytes = -1;
+    uint64_t device = 0;
+    EXPECT_EQ(b.fs.FreeSpace(dir, bytes, device), 0) << dir;
+    EXPECT_EQ(device, st.st_dev) << dir;
+    // Other processes write meanwhile: near enough is the same file system.
+    EXPECT_NEAR(static_cast<double>(bytes), static_cast<double>(space.available), 64e6) << dir;
+  }
+  int64_t bytes = -1;
+  uint64_t device = 0;
+  EXPECT_EQ(b.fs.FreeSpace("C:\\NOPE", bytes, device), 3);
+  EXPECT_EQ(b.fs.FreeSpace("C:\\AREA\\FILE", bytes, device), 3);  // a file is no directory
+  EXPECT_EQ(b.fs.FreeSpace("D:\\", bytes, device), 3);
+}
+
 TEST(HostFileSystemTest, ErrnoBecomesDosCodes) {
   const std::map<int, int> cases = {
       {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},  {EMFILE, 4},
