@@ -80,9 +80,11 @@ class Estimate {
       if (tally == nullptr) continue;
       const ExpiryPolicy policy = AreaPolicy(run_, downloadPath, areas.DirFile(i));
       tally->areas.push_back({std::string(downloadPath), policy.numDays});
-      // A listing that two areas share is read by the first: what it acts on is gone
-      // when the second reads it.
-      if (!tally->frees || !listings_.insert(FoldDosName(areas.DirFile(i))).second) continue;
+      // A file system with room enough, or one a move frees nothing on, is not read. A
+      // listing that two areas share is read by the first: what it acts on is gone when
+      // the second reads it.
+      if (!tally->frees || tally->freeBytes >= run_.settings.keepFree) continue;
+      if (!listings_.insert(FoldDosName(areas.DirFile(i))).second) continue;
       CheckEscape(run_, false);
       ReadListing(*tally, areas.DirFile(i), downloadPath, policy);
     }
