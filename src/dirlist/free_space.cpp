@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -63,7 +62,6 @@ struct FileSystemTally {
     int16_t ownDays;
   };
   std::vector<AreaAge> areas;
-  std::set<std::pair<uint64_t, uint64_t>> counted;  // files already counted, by device and inode
 };
 
 class Estimate {
@@ -150,14 +148,14 @@ class Estimate {
   }
 
   // The bytes acting on the entry's file frees: its size, when it is a regular file with
-  // no other name that no entry counted before. Files the actions leave alone free none.
-  int64_t Frees(FileSystemTally& tally, std::string_view downloadPath, std::string_view name) {
+  // no other name. Files the actions leave alone free none. A file listed twice counts
+  // twice: remembering every file counted would cost memory for each file of the board.
+  int64_t Frees(std::string_view downloadPath, std::string_view name) {
     if (!IsSafeFileName(name)) return 0;
     FileIdentity file;
     const std::string path = Cut(JoinPath(downloadPath, name), kSourcePathWidth);
     if (run_.fs.Identify(path, file) != 0 || file.kind != FileKind::kRegular) return 0;
     if (file.links != 1 || file.spellings != 1) return 0;
-    if (!tally.counted.insert({file.device, file.inode}).second) return 0;
     return file.size;
   }
 
@@ -179,9 +177,9 @@ class Estimate {
       TakeEntryFields(line, entry_);
       const Verdict verdict = Judge(entry_, policy, today_);
       if (verdict.expired) {
-        tally.expiredBytes += Frees(tally, downloadPath, entry_.Name);
+        tally.expiredBytes += Frees(downloadPath, entry_.Name);
       } else if (verdict.reason == VerdictReason::kAge && verdict.ageDays > minDays) {
-        if (const int64_t bytes = Frees(tally, downloadPath, entry_.Name); bytes > 0) {
+        if (const int64_t bytes = Frees(downloadPath, entry_.Name); bytes > 0) {
           tally.youngerByAge[verdict.ageDays] += bytes;
         }
       }
