@@ -65,6 +65,22 @@ TEST(AreaAges, AnAreaNamedByItsDirectoryOrItsListingIsJudgedAgainstItsOwnAge) {
   }
 }
 
+// The status panel shows the age of the listing being read: here the first area's, the
+// run stopped by the upload area's listing, which is missing.
+TEST(AreaAges, TheStatusPanelShowsTheAgeOfTheListingRead) {
+  BoardRun b;
+  b.board.config.extraLines = {"AREADAYS C:\\FILES\\UTILS\\ 90"};
+  b.board.AddMainArea("C:\\PCB\\DIR1", "C:\\FILES\\UTILS\\", "Utilities")
+      .Add({.name = "U40.ZIP", .size = 10, .daysOld = 40});
+  b.board.mainUpload.writeListing = false;
+  b.env["VNT_SCREEN_DUMP"] = (b.dir / "screen.txt").string();
+  const ProgramResult r = b.Run({"/REPORT"});
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  const std::vector<std::string> rows = DumpText(b.dir / "screen.txt");
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[18].find("Required file age : 90 day(s)  "), std::string::npos) << rows[18];
+}
+
 TEST(AreaAges, TheLogsStartLineListsThem) {
   BoardRun b;
   b.board.config.extraLines = {"AREADAYS C:\\FILES\\UPLOAD\\ 90", "AREADAYS C:\\PCB\\DIR9 30",
