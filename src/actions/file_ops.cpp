@@ -114,7 +114,7 @@ std::string SourcePath(const ConferenceTable& table, const OpenListing& listing,
   const AreaList& side =
       listing.IsMainBoard ? table.mainAreas : table.confAreas;
   const size_t at = static_cast<size_t>(listing.Slot - 1);  // the listing's own area
-  return Cut(JoinPath(side.DownloadPath(at), name), kSourcePathWidth);
+  return ListedFilePath(side.DownloadPath(at), name);
 }
 
 bool IsSafeFileName(std::string_view name) {
@@ -398,6 +398,10 @@ bool MoveByRename(FileSystem& fs, const std::string& source, const std::string& 
 
 void KeepFile(Progress& progress, std::string_view name, KeptFile reason) {
   progress.Notice(NoticeKind::kFileKept, KeptFileLine(reason, name));
+}
+
+std::string ListedFilePath(std::string_view downloadPath, std::string_view name) {
+  return Cut(JoinPath(downloadPath, name), kSourcePathWidth);
 }
 
 }  // namespace vnt

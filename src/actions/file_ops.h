@@ -12,8 +12,10 @@ namespace vnt {
 /// Directory followed by name, with a "\" between them unless the directory is
 /// empty or already ends in "\", "/" or ":".
 std::string JoinPath(std::string_view directory, std::string_view name);
-/// The listed file of an entry of the listing: its area's download directory joined
-/// with the entry's name, at most 100 characters.
+/// A listed file of an area: its download directory joined with the entry's name, at
+/// most 100 characters.
+std::string ListedFilePath(std::string_view downloadPath, std::string_view name);
+/// The listed file of an entry of the listing: ListedFilePath of its own area.
 std::string SourcePath(const ConferenceTable& table, const OpenListing& listing,
                        std::string_view name);
 /// False for a name that could reach outside its directory or match other files:

@@ -37,8 +37,6 @@ Lowering LowerAge(std::vector<AgedFile> files, int64_t needBytes, int16_t minDay
 
 namespace {
 
-constexpr size_t kSourcePathWidth = 100;
-
 // The device of the file system that holds a directory, or nothing when it cannot be told.
 std::optional<uint64_t> DeviceOf(FileSystem& fs, const std::string& dir) {
   int64_t free = 0;
@@ -153,7 +151,7 @@ class Estimate {
   int64_t Frees(std::string_view downloadPath, std::string_view name) {
     if (!IsSafeFileName(name)) return 0;
     FileIdentity file;
-    const std::string path = Cut(JoinPath(downloadPath, name), kSourcePathWidth);
+    const std::string path = ListedFilePath(downloadPath, name);
     if (run_.fs.Identify(path, file) != 0 || file.kind != FileKind::kRegular) return 0;
     if (file.links != 1 || file.spellings != 1) return 0;
     return file.size;
