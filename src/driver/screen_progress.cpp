@@ -126,8 +126,8 @@ void ScreenProgress::ListingOpened(ScanKind scan, int ageDays) {
   // A shorter line blanks what is left of the longer one.
   const std::string before = RequiredAgeText(shownAge_);
   const std::string text = RequiredAgeText(ageDays);
-  console_.FastWrite(kSettingsColumn, kRequiredAgeRow,
-                     PadRight(text, static_cast<int>(std::max(text.size(), before.size()))), kYellow, kBlack);
+  const int width = static_cast<int>(std::max(text.size(), before.size()));
+  console_.FastWrite(kSettingsColumn, kRequiredAgeRow, PadRight(text, width), kYellow, kBlack);
   shownAge_ = ageDays;
 }
 

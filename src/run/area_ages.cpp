@@ -33,11 +33,4 @@ std::optional<int16_t> AreaAges::Lowered(std::string_view downloadPath) const {
   return found->second;
 }
 
-void AreaAges::Clear() {
-  configured_.clear();
-  places_.clear();
-  lines_ = 0;
-  lowered_.clear();
-}
-
 }  // namespace vnt

@@ -39,8 +39,6 @@ class AreaAges {
   /// The age a free-space target set for the download directory, if it set one.
   std::optional<int16_t> Lowered(std::string_view downloadPath) const;
 
-  void Clear();
-
  private:
   struct Hash {
     using is_transparent = void;
