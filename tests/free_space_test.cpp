@@ -69,10 +69,14 @@ Entry File(const std::string& name, int64_t kib, int daysOld) {
 // A board whose area A keeps its files on a 1 MiB tmpfs at C:\VOL1: 640 KiB of files,
 // aged 800 (expired at NUMDAYS 730), 600, 400, 200 and 50 days, 384 KiB free.
 struct FreeSpaceBoard {
-  FreeSpaceBoard() {
+  // inConference: area A is the area of conference SUPPORT, not the main board's.
+  explicit FreeSpaceBoard(bool inConference = false) {
     if (!PrivateMountsUnavailable().empty()) return;
     vol1.emplace(b.board.HostPath("C:\\VOL1"), 1024);
-    Area& a = b.board.AddMainArea("C:\\PCB\\DIRA", "C:\\VOL1\\A", "Area A");
+    Area& a = inConference ? b.board.AddConference("SUPPORT", "C:\\PCB\\SUPPORT.LST")
+                                 .AddArea("C:\\PCB\\DIRA", "C:\\VOL1\\A", "Area A")
+                           : b.board.AddMainArea("C:\\PCB\\DIRA", "C:\\VOL1\\A", "Area A");
+    if (inConference) b.board.config.confs = {"SUPPORT"};
     for (const Entry& e : {File("OLD.ZIP", 128, 800), File("F600.ZIP", 128, 600),
                            File("F400.ZIP", 128, 400), File("F200.ZIP", 128, 200),
                            File("F50.ZIP", 128, 50)}) {
@@ -161,6 +165,15 @@ TEST_F(FreeSpaceTest, TheAgeIsLoweredOnlyAsFarAsTheTargetNeeds) {
     EXPECT_EQ(board.LineAbout(r, "C:\\VOL1\\A"), c.line);
     EXPECT_EQ(board.Left("C:\\VOL1\\A"), c.left);
   }
+}
+
+TEST_F(FreeSpaceTest, AConferencesAreasAreLoweredAsTheMainBoards) {
+  FreeSpaceBoard board(/*inConference=*/true);
+  const ProgramResult r = board.Run("700K", {"/REMOVE"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(board.LineAbout(r, "C:\\VOL1\\A"),
+            "384 KiB free, 700 KiB wanted: file age lowered to 399 days for 1 area");
+  EXPECT_EQ(board.Left("C:\\VOL1\\A"), (Names{"F200.ZIP", "F50.ZIP"}));
 }
 
 TEST_F(FreeSpaceTest, EachFileSystemGetsTheAgeItNeeds) {
