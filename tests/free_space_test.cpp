@@ -11,6 +11,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "support/board_run.h"
 #include "support/board_writer.h"
 #include "support/fault_run.h"
+#include "support/json_reader.h"
 #include "support/program_run.h"
 
 namespace vnt::test {
@@ -245,6 +247,38 @@ TEST_F(FreeSpaceTest, ATestRunShowsTheAgesOfTheRealRunAndChangesNothing) {
   };
   EXPECT_EQ(deeds(test), deeds(real));
   EXPECT_EQ(deeds(real).size(), 6u) << real.out;
+}
+
+// The record says which rule expired each entry, and its run line the ages and the target.
+TEST_F(FreeSpaceTest, TheRecordTellsTheAgesTheTargetAndWhyEachEntryWent) {
+  FreeSpaceBoard board;
+  board.b.board.config.extraLines.push_back("AREADAYS C:\\VOL1\\A 730");
+  board.b.board.config.extraLines.push_back("RECORD C:\\PCB\\VNT.JSL");
+  const ProgramResult r = board.Run("700K", {"/REMOVE"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::vector<JsonValue> lines;
+  for (const std::string& line : SplitLines(board.b.Text("C:\\PCB\\VNT.JSL"))) {
+    std::optional<JsonValue> value = ParseJson(line);
+    ASSERT_TRUE(value) << line;
+    lines.push_back(std::move(*value));
+  }
+  ASSERT_FALSE(lines.empty());
+  const JsonValue& run = lines.front();
+  EXPECT_EQ(run.Text("type"), "run");
+  EXPECT_EQ(run.Number("keepfree"), 700 * kKiB);
+  EXPECT_EQ(run.Number("mindays"), 100);
+  const JsonValue* areas = run.Find("areadays");
+  ASSERT_NE(areas, nullptr);
+  ASSERT_EQ(areas->items.size(), 1u);
+  EXPECT_EQ(areas->items[0].Text("area"), "C:\\VOL1\\A");
+  EXPECT_EQ(areas->items[0].Number("days"), 730);
+  std::map<std::string, std::string> why;
+  for (const JsonValue& line : lines) {
+    if (line.Text("type") != "entry") continue;
+    why[line.Text("file")] = line.Text("why") + " " + std::to_string(line.Number("limit"));
+  }
+  EXPECT_EQ(why, (std::map<std::string, std::string>{
+                     {"OLD.ZIP", "age 730"}, {"F600.ZIP", "free 399"}, {"F400.ZIP", "free 399"}}));
 }
 
 }  // namespace

@@ -187,9 +187,11 @@ TEST(RunRecord, AMoveAndItsTestRunRecordEveryOutcome) {
   const JsonValue* old = EntryOf(real, "OLD.ZIP");
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->Names(), (std::vector<std::string>{"type", "run", "listing", "directory", "file",
-                                                    "size", "date", "age", "why", "action",
-                                                    "result", "bytes", "offline", "lines",
-                                                    "written"}));
+                                                    "size", "date", "age", "why", "limit",
+                                                    "action", "result", "bytes", "offline",
+                                                    "lines", "written"}));
+  EXPECT_EQ(old->Text("why"), "age");
+  EXPECT_EQ(old->Number("limit"), 730);
   EXPECT_EQ(old->Text("listing"), "C:\\PCB\\DIR1");
   EXPECT_EQ(old->Text("directory"), "C:\\FILES\\UTILS");
   EXPECT_EQ(old->Text("size"), "1234");

@@ -135,6 +135,9 @@ void RunRecord::RunStarted(const ClockReading& now, const RunOptions& options,
   configFile_ = settings.configFile;
   options_ = options;
   numDays_ = settings.numDays;
+  areaDays_ = settings.areaAges.Configured();
+  keepFree_ = settings.keepFree;
+  minDays_ = settings.minDays;
 }
 
 void RunRecord::Open(FileSystem& fs, DosHandle handle, std::string name, std::string offlineDir) {
@@ -156,6 +159,23 @@ void RunRecord::Open(FileSystem& fs, DosHandle handle, std::string name, std::st
   }
   line += ']';
   NumberField(line, "numdays", numDays_);
+  // The ages of the areas AREADAYS names, and the free-space target.
+  if (!areaDays_.empty()) {
+    Field(line, "areadays");
+    line += '[';
+    for (size_t i = 0; i < areaDays_.size(); ++i) {
+      if (i > 0) line += ',';
+      line += "{\"area\":";
+      AppendJsonDosText(line, areaDays_[i].area);
+      NumberField(line, "days", areaDays_[i].days);
+      line += '}';
+    }
+    line += ']';
+  }
+  if (keepFree_ >= 0) {
+    NumberField(line, "keepfree", keepFree_);
+    NumberField(line, "mindays", minDays_);
+  }
   Field(line, "test");
   line += options_.test ? "true" : "false";
   TextField(line, "version", VersionNumber());
@@ -288,9 +308,13 @@ std::string RunRecord::EntryLine(const FinishedEntry& finished) const {
   DosField(line, "size", finished.lines.empty() ? std::string_view() : SizeField(finished.lines[0]));
   DosField(line, "date", entry.DateField.str());
   NumberField(line, "age", entry.AgeDays);
-  TextField(line, "why", finished.verdict == EntryVerdict::kAged ? "age"
-                         : entry.DateField == "DELETED"        ? "deleted"
-                                                               : "off-line");
+  if (finished.verdict == EntryVerdict::kAged) {
+    // Older than its area's age, or only than the age a free-space target lowered it to.
+    TextField(line, "why", entry.ForFreeSpace ? "free" : "age");
+    NumberField(line, "limit", entry.LimitDays);
+  } else {
+    TextField(line, "why", entry.DateField == "DELETED" ? "deleted" : "off-line");
+  }
   TextField(line, "action", action);
   TextField(line, "result", result);
   if (result == "kept" && !told_.kept.empty()) DosField(line, "kept", told_.kept);

@@ -96,6 +96,9 @@ class RunRecord : public QuietProgress {
   RunOptions options_;
   int numDays_ = 0;
   std::string undoes_;
+  std::vector<AreaDays> areaDays_;  // the AREADAYS lines
+  int64_t keepFree_ = -1;           // KEEPFREE, -1 when not given
+  int minDays_ = 0;
   // The area being walked, for its skip line.
   std::string areaListing_;
   std::string areaDirectory_;
