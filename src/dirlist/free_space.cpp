@@ -198,6 +198,8 @@ class Estimate {
 void TargetFreeSpace(Run& run) {
   const RunOptions& o = run.options;
   if (run.settings.keepFree < 0 || !(o.remove || o.move || o.trunc)) return;
+  // The listings are read while the window's title says why: on a large board it takes a while.
+  run.progress.Loading(LoadStage::kFreeSpace);
   Estimate estimate(run);
   if (!o.conf) estimate.Areas(run.table.mainAreas);
   if (!o.noConf && !run.table.confNames.empty()) {

@@ -85,6 +85,10 @@ void ScreenProgress::Loading(LoadStage stage) {
       windows_.WindowTitle(2, MakeAttr(kYellow, kLightMagenta),
                            Utf8ToCp437("[ φ Getting Conference FileNames φ ]"));
       return;
+    case LoadStage::kFreeSpace:
+      windows_.WindowTitle(2, MakeAttr(kYellow, kCyan),
+                           Utf8ToCp437("[ φ  Working Out The Free Space  φ ]"));
+      return;
   }
 }
 

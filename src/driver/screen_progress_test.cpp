@@ -158,6 +158,8 @@ TEST(ScreenProgress, TitlesOfLoadingAndOfEachScan) {
       {"conference files",
        [](ScreenProgress& p, const Area&) { p.Loading(LoadStage::kConferenceFiles); }, 22,
        "[ φ Getting Conference FileNames φ ]", MakeAttr(14, 13)},
+      {"free space", [](ScreenProgress& p, const Area&) { p.Loading(LoadStage::kFreeSpace); }, 22,
+       "[ φ  Working Out The Free Space  φ ]", MakeAttr(14, 3)},
       {"main board", [](ScreenProgress& p, const Area& a) { p.AreaStarted(ScanKind::kMainBoard, a); },
        22, "[ φ   Reading Main Board Files   φ ]", 0x1F},
       {"conferences",

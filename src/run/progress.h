@@ -26,8 +26,8 @@ struct RuntimeError;
 enum class ScanKind { kMainBoard, kConferences };
 
 /// The steps of loading that show in the progress window's title; the configuration's
-/// opens the window.
-enum class LoadStage { kConfiguration, kExcludeList, kBoardFiles, kConferenceFiles };
+/// opens the window. The free space is worked out last, when KEEPFREE asks for it.
+enum class LoadStage { kConfiguration, kExcludeList, kBoardFiles, kConferenceFiles, kFreeSpace };
 
 /// What the judgement made of an entry.
 enum class EntryVerdict : uint8_t {

@@ -90,6 +90,7 @@ const char* Name(LoadStage stage) {
     case LoadStage::kExcludeList: return "exclude list";
     case LoadStage::kBoardFiles: return "board files";
     case LoadStage::kConferenceFiles: return "conference files";
+    case LoadStage::kFreeSpace: return "free space";
   }
   return "?";
 }
