@@ -75,8 +75,9 @@ void SetKeepFree(Reading& r, const std::string& value) {
   size_t end = 0;
   uint64_t number = 0;
   for (; end < value.size() && value[end] >= '0' && value[end] <= '9'; ++end) {
+    // A number whose next digit would take it past 2^62 bytes is too big in any unit.
+    if (number > (uint64_t{1} << 62) / 10) r.RejectValue("KEEPFREE", value);
     number = number * 10 + static_cast<uint64_t>(value[end] - '0');
-    if (number > (uint64_t{1} << 40)) r.RejectValue("KEEPFREE", value);
   }
   std::string unit = UpperCase(value.substr(end));
   TrimBlanks(unit);

@@ -180,6 +180,9 @@ TEST_F(LoadConfigurationTest, KeepFreeIsBytesOrPowersOf1024AndAnythingElseIsRefu
       {"3M", 3 << 20},
       {"2 GB", int64_t{2} << 30},
       {"2g", int64_t{2} << 30},
+      // 2 TiB in bytes, and in K: the limit is what a file system holds, not the unit.
+      {"2199023255552", int64_t{2} << 40},
+      {"2147483648K", int64_t{2} << 40},
       {"", -1},
       {"G", -1},
       {"2.5G", -1},
