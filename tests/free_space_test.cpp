@@ -220,6 +220,20 @@ TEST_F(FreeSpaceTest, AMoveFreesSpaceOnlyWhenTheOfflineDirectoryIsElsewhere) {
   }
 }
 
+// An entry moved off-line by an earlier run is not moved again, so its name frees nothing,
+// even where a file of that name stands in the download directory again.
+TEST_F(FreeSpaceTest, AnEntryOffLineAlreadyFreesNothingForAMove) {
+  FreeSpaceBoard board;
+  board.b.board.mainAreas.front().Add({.name = "F600.ZIP", .size = 128 * kKiB,
+                                       .description = "An earlier copy", .mark = "OFF-LINE",
+                                       .writeFile = false});
+  const ProgramResult r = board.Run("700K", {"/MOVE"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(board.LineAbout(r, "C:\\VOL1\\A"),
+            "384 KiB free, 700 KiB wanted: file age lowered to 399 days for 1 area");
+  EXPECT_EQ(board.Left("C:\\VOL1\\A"), (Names{"F200.ZIP", "F50.ZIP"}));
+}
+
 TEST_F(FreeSpaceTest, ATestRunShowsTheAgesOfTheRealRunAndChangesNothing) {
   FreeSpaceBoard board;
   board.AddSecondFileSystem();

@@ -173,6 +173,9 @@ class Estimate {
       const std::string_view line = whole.substr(0, std::min(whole.size(), kListingLineCapacity));
       if (!IsEntryLine(line)) continue;
       TakeEntryFields(line, entry_);
+      // A move passes an entry that went off-line in an earlier run: a file of its name
+      // in the download directory stays there.
+      if (run_.options.move && entry_.DateField == "OFF-LINE") continue;
       const Verdict verdict = Judge(entry_, policy, today_);
       if (verdict.expired) {
         tally.expiredBytes += Frees(downloadPath, entry_.Name);
