@@ -407,6 +407,28 @@ TEST(Undo, ALockedListingKeepsItsTextAndItsFilesStayOffLine) {
   ExpectSameTree(b.Files(), expected);
 }
 
+TEST(Undo, AnUndoStoppedByAFailureIsTakenUpAgainWhereItStopped) {
+  UndoBoard b;
+  const FileTree before = b.Files();
+  ASSERT_EQ(b.MoveAndRecord("20260105T090503-1"), kMoved);
+  // The second listing's new text cannot be made: the undo stops there.
+  const fs::path blocker = b.board.HostPath("C:\\PCB\\DIR2.$$$");
+  fs::create_directory(blocker);
+  const ProgramResult stopped = b.Run({"/UNDO"});
+  EXPECT_NE(stopped.exitCode, 0) << stopped.out << stopped.err;
+  EXPECT_TRUE(b.Exists(std::string(kOffline) + "GAME.ZIP"));
+  const std::string record = b.Record();
+  EXPECT_FALSE(Has(record, "\"file\":\"GAME.ZIP\",\"result\":\"left\",\"why\":\"entry no longer found\""))
+      << record;
+  fs::remove(blocker);
+
+  const ProgramResult resumed = b.Run({"/UNDO"});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
+  EXPECT_TRUE(Has(resumed.out, "Restoring File -> GAME.ZIP")) << resumed.out;
+  EXPECT_FALSE(Has(resumed.out, "OLD.ZIP")) << resumed.out;
+  ExpectSameTree(b.Files(), before);
+}
+
 TEST(Undo, ASecondUndoTakesBackTheRunBeforeNotTheUndo) {
   UndoBoard b;
   const FileTree before = b.Files();
