@@ -21,6 +21,7 @@ std::string_view NotUndoneWhy(NotUndone why) {
     case NotUndone::kListingGone: return "listing not found";
     case NotUndone::kListingLeft: return "listing left as it was";
     case NotUndone::kFileKept: return "file left as it is";
+    case NotUndone::kStopped: return "the run stopped";
   }
   return "";
 }

@@ -25,6 +25,7 @@ enum class NotUndone {
   kListingGone,  ///< its listing cannot be opened
   kListingLeft,  ///< its listing was in use or changed and keeps its text (a file may be back)
   kFileKept,     ///< the move back was given up (a line before said why)
+  kStopped,      ///< the run stopped before it came to the entry
 };
 
 /// The words of the record for why, and the line that says it of the entry's file.
@@ -35,7 +36,7 @@ std::string NotUndoneLine(NotUndone why, std::string_view name);
 struct UndoneEntry {
   RecordedEntry recorded;
   bool restored = false;
-  NotUndone why = NotUndone::kNotFound;  ///< when not restored
+  NotUndone why = NotUndone::kStopped;  ///< when not restored
 };
 
 /// Takes back the run's entries of one listing (every one given names the same

@@ -68,7 +68,8 @@ UndoPlan ChooseRunToUndo(Run& run) {
     return TakeEntryOf(plan.target.id, line, entries, error);
   });
   for (RecordedEntry& entry : entries) {
-    if (entry.Acted()) plan.entries.push_back(UndoneEntry{std::move(entry)});
+    if (!entry.Acted() || runs.TakeRestored(plan.target.id, entry.listing, entry.file)) continue;
+    plan.entries.push_back(UndoneEntry{std::move(entry)});
   }
   run.undoes = plan.target.id;
   return plan;

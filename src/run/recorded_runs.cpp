@@ -66,10 +66,25 @@ bool RecordedRuns::Take(std::string_view text, std::string& error) {
     // A test undo changed nothing: the run it looked at is still to be undone.
     if (!run.undoes.empty() && !run.test) undoing_.emplace(run.id, run.undoes);
     runs_.push_back(std::move(run));
+  } else if (type == "undo") {
+    const auto undo = undoing_.find(id);
+    const std::string* result = line.Text("result");
+    const std::string* why = line.Text("why");
+    if (undo == undoing_.end() || result == nullptr) return true;
+    if (*result == "left" && why != nullptr && *why == "the run stopped") stopped_.insert(id);
+    std::string listing, file;
+    if (*result == "restored" && DosText(line, "listing", listing, error) &&
+        DosText(line, "file", file, error)) {
+      ++restored_[{undo->second, listing, file}];
+    }
+    error.clear();
   } else if (type == "end") {
-    // An undo that ended, however it ended, took its run back as far as it could; one
-    // killed before its end line may have done nothing, and is done again.
-    if (const auto undo = undoing_.find(id); undo != undoing_.end()) undone_.insert(undo->second);
+    // An undo that ended took its run back as far as it could, unless it stopped before
+    // it came to every entry; one killed before its end line may have done nothing. The
+    // run is then undone again, but for the entries brought back already.
+    if (const auto undo = undoing_.find(id); undo != undoing_.end() && !stopped_.contains(id)) {
+      undone_.insert(undo->second);
+    }
   } else if (type == "entry") {
     const std::string* action = line.Text("action");
     const std::string* result = line.Text("result");
@@ -87,6 +102,14 @@ const RecordedRun* RecordedRuns::ToUndo() const {
     if (acted_.contains(run->id)) return &*run;
   }
   return nullptr;
+}
+
+bool RecordedRuns::TakeRestored(const std::string& id, const std::string& listing,
+                                const std::string& file) {
+  const auto found = restored_.find({id, listing, file});
+  if (found == restored_.end() || found->second == 0) return false;
+  --found->second;
+  return true;
 }
 
 bool TakeEntryOf(const std::string& id, std::string_view text,

@@ -46,11 +46,16 @@ class RecordedRuns {
   /// run nor an undo, and that no undo took back already (a test undo, and one without
   /// its end line, took nothing back). nullptr when there is none.
   const RecordedRun* ToUndo() const;
+  /// True, once for each time an undo said so, when an earlier undo of run id brought
+  /// back the entry of file in listing (DOS bytes): an undo taken up again passes it over.
+  bool TakeRestored(const std::string& id, const std::string& listing, const std::string& file);
 
  private:
   std::vector<RecordedRun> runs_;
   std::map<std::string, std::string> undoing_;  // undo runs by ID: the run each undoes
   std::set<std::string> undone_;
+  std::set<std::string> stopped_;  // undo runs that stopped before they came to every entry
+  std::map<std::vector<std::string>, int> restored_;  // by run, listing and file
   std::set<std::string> acted_;
 };
 
