@@ -326,6 +326,20 @@ TEST(Undo, AMoveTakenBackFromItsOwnRecordLeavesEveryByteAsItWas) {
   EXPECT_EQ(b.Run({"/UNDO"}).exitCode, 1);
 }
 
+// The run line of a run with ages per area holds them as an array of objects.
+TEST(Undo, TakesBackARunWithAreaAges) {
+  UndoBoard b;
+  b.board.config.extraLines.push_back(std::string("AREADAYS ") + kGames + " 1100");
+  b.WriteConfig();
+  const FileTree before = b.Files();
+  ASSERT_EQ(b.Run({"/MOVE", "/APPDESC"}).exitCode, 0);
+  ASSERT_TRUE(Has(b.Record(), "\"areadays\":[{")) << b.Record();
+  ASSERT_TRUE(b.Exists(std::string(kOffline) + "GAME.ZIP"));
+  const ProgramResult undo = b.Run({"/UNDO"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+  ExpectSameTree(b.Files(), before);
+}
+
 TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
   UndoBoard b;
   const std::string dir1Before = b.Host(kDir1);
