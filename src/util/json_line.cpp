@@ -1,5 +1,6 @@
 #include "util/json_line.h"
 
+#include <type_traits>
 
 #include "platform/screen.h"
 
@@ -30,6 +31,12 @@ const std::vector<std::string>* JsonLine::Texts(std::string_view name) const {
                                  : std::get_if<std::vector<std::string>>(&found->second);
 }
 
+const std::vector<JsonFields>* JsonLine::Objects(std::string_view name) const {
+  const auto found = members.find(name);
+  return found == members.end() ? nullptr
+                                 : std::get_if<std::vector<JsonFields>>(&found->second);
+}
+
 namespace {
 
 class Reader {
@@ -43,12 +50,8 @@ class Reader {
     if (Take('}')) return End();
     for (;;) {
       std::string name;
-      SkipBlanks();
-      if (!String(name)) return false;
-      SkipBlanks();
-      if (!Take(':')) return Fail("\":\"");
-      SkipBlanks();
       JsonValue value;
+      if (!MemberName(name)) return false;
       if (!Value(value)) return false;
       line.members.insert_or_assign(std::move(name), std::move(value));
       SkipBlanks();
@@ -58,6 +61,16 @@ class Reader {
   }
 
  private:
+  // A member's name and its ":", up to where its value begins.
+  bool MemberName(std::string& name) {
+    SkipBlanks();
+    if (!String(name)) return false;
+    SkipBlanks();
+    if (!Take(':')) return Fail("\":\"");
+    SkipBlanks();
+    return true;
+  }
+
   bool End() {
     SkipBlanks();
     return at_ == text_.size() || Fail("the end of the line");
@@ -86,6 +99,7 @@ class Reader {
     Take('[');
     std::vector<std::string> texts;
     SkipBlanks();
+    if (Peek() == '{') return Objects(value);
     if (!Take(']')) {
       for (;;) {
         SkipBlanks();
@@ -98,6 +112,44 @@ class Reader {
       }
     }
     value = std::move(texts);
+    return true;
+  }
+
+  // An array of objects whose members are strings, whole numbers, true or false; the
+  // array's "[" is taken.
+  bool Objects(JsonValue& value) {
+    std::vector<JsonFields> objects;
+    for (;;) {
+      SkipBlanks();
+      if (!Take('{')) return Fail("an object");
+      JsonFields& fields = objects.emplace_back();
+      SkipBlanks();
+      if (!Take('}')) {
+        for (;;) {
+          std::string name;
+          if (!MemberName(name)) return false;
+          JsonValue member;
+          if (Peek() == '[') return Fail("a string, a whole number, true or false");
+          if (!Value(member)) return false;
+          std::visit(
+              [&](auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, int64_t> ||
+                              std::is_same_v<V, bool>) {
+                  fields.insert_or_assign(std::move(name), std::move(v));
+                }
+              },
+              member);
+          SkipBlanks();
+          if (Take('}')) break;
+          if (!Take(',')) return Fail("\",\" or \"}\"");
+        }
+      }
+      SkipBlanks();
+      if (Take(']')) break;
+      if (!Take(',')) return Fail("\",\" or \"]\"");
+    }
+    value = std::move(objects);
     return true;
   }
 

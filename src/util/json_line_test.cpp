@@ -13,7 +13,8 @@ TEST(JsonLine, ReadsEveryKindOfValueOfARecordLine) {
   std::string error;
   ASSERT_TRUE(ReadJsonLine(
       R"( {"type":"entry", "age":9888,"delta":-12,"test":false,"done":true,)"
-      R"("lines":["A\"B\\C\/", "\u00e9\ud83d\ude00\t"],"none":[],"type2":""} )",
+      R"("lines":["A\"B\\C\/", "\u00e9\ud83d\ude00\t"],"none":[],"type2":"",)"
+      R"("areas":[{"area":"C:\\X","days":90,"on":true}, {}]} )",
       line, error))
       << error;
   EXPECT_EQ(*line.Text("type"), "entry");
@@ -23,6 +24,13 @@ TEST(JsonLine, ReadsEveryKindOfValueOfARecordLine) {
   EXPECT_TRUE(line.Flag("done"));
   EXPECT_EQ(*line.Texts("lines"), (std::vector<std::string>{"A\"B\\C/", "\xC3\xA9\xF0\x9F\x98\x80\t"}));
   EXPECT_TRUE(line.Texts("none")->empty());
+  const std::vector<JsonFields>* areas = line.Objects("areas");
+  ASSERT_NE(areas, nullptr);
+  ASSERT_EQ(areas->size(), 2u);
+  EXPECT_EQ(std::get<std::string>(areas->at(0).at("area")), "C:\\X");
+  EXPECT_EQ(std::get<int64_t>(areas->at(0).at("days")), 90);
+  EXPECT_TRUE(std::get<bool>(areas->at(0).at("on")));
+  EXPECT_TRUE(areas->at(1).empty());
   // A member of another kind than asked for is not taken for one.
   EXPECT_EQ(line.Text("age"), nullptr);
   EXPECT_EQ(line.Number("type"), std::nullopt);
@@ -59,6 +67,8 @@ TEST(JsonLine, RefusesWhatARecordLineNeverHolds) {
       {R"({"a":012})", "expected no leading zero at character 6"},
       {R"({"a":99999999999999999999})", "expected a number within 64 bits at character 24"},
       {R"({"a":[1]})", "expected a string at character 7"},
+      {R"({"a":[{"b":[]}]})", "expected a string, a whole number, true or false at character 12"},
+      {R"({"a":[{},"x"]})", "expected an object at character 10"},
       {R"({"a":"x)", "expected the string's closing quote at character 8"},
       {"{\"a\":\"\t\"}", "expected no raw control character in a string at character 7"},
       {R"({"a":"\x"})", "expected a known escape at character 8"},
