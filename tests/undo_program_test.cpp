@@ -398,6 +398,19 @@ TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
 
 // A listing that another program locks is not touched, and its entries' files stay
 // off-line; the other listings are taken back.
+// A move stopped before its listing was put in place: the files went off-line, the
+// listing keeps the entries as they were, and the undo brings the files back to them.
+TEST(Undo, FilesOfAListingLeftWithItsOldTextComeBack) {
+  UndoBoard b;
+  const FileTree before = b.Files();
+  ASSERT_EQ(b.MoveAndRecord("20260105T090503-1"), kMoved);
+  WriteFile(b.board.HostPath(kDir2), before.at("PCB/DIR2"));
+  const ProgramResult undo = b.Run({"/UNDO"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+  EXPECT_TRUE(Has(undo.out, "Restoring File -> GAME.ZIP")) << undo.out;
+  ExpectSameTree(b.Files(), before);
+}
+
 TEST(Undo, ALockedListingKeepsItsTextAndItsFilesStayOffLine) {
   UndoBoard b;
   const FileTree before = b.Files();
