@@ -128,21 +128,30 @@ void UndoListing(Run& run, std::span<UndoneEntry*> entries,
   std::vector<const RecordedEntry*> putBack(lines.size(), nullptr);
   std::vector<bool> taken(lines.size(), false);
   size_t from = 0;
+  const auto find = [&](const std::vector<std::string>& block) {
+    std::optional<size_t> found;
+    for (size_t step = 0; step < lines.size() && !found && !block.empty(); ++step) {
+      const size_t at = (from + step) % lines.size();
+      if (!taken[at] && WrittenAt(lines, at, block)) found = at;
+    }
+    return found;
+  };
+  std::vector<UndoneEntry*> linesBack;  // restored with the lines the run wrote put back
   for (UndoneEntry* entry : moves) {
     const std::vector<std::string>& written = entry->recorded.written;
-    std::optional<size_t> found;
-    for (size_t step = 0; step < lines.size() && !found; ++step) {
-      const size_t at = (from + step) % lines.size();
-      if (!taken[at] && WrittenAt(lines, at, written)) found = at;
-    }
+    std::optional<size_t> found = find(written);
+    // A listing that kept its old text (the run stopped before it was put in place)
+    // still holds the entry as it stood: only the file comes back.
+    const bool asItStood = !found && (found = find(entry->recorded.lines)).has_value();
     if (!found) {
       Leave(run, *entry, NotUndone::kNotFound);
       continue;
     }
+    const size_t size = asItStood ? entry->recorded.lines.size() : written.size();
     // The place is this entry's, also when the entry stays: an entry written alike
     // after it does not take it.
-    for (size_t i = 0; i < written.size(); ++i) taken[*found + i] = true;
-    from = *found + written.size();
+    for (size_t i = 0; i < size; ++i) taken[*found + i] = true;
+    from = *found + size;
     // A file the run found missing has only its lines to come back.
     if (entry->recorded.result == "done") {
       if (const std::optional<NotUndone> why = MoveBack(run, entry->recorded)) {
@@ -150,7 +159,10 @@ void UndoListing(Run& run, std::span<UndoneEntry*> entries,
         continue;
       }
     }
-    putBack[*found] = &entry->recorded;
+    if (!asItStood) {
+      putBack[*found] = &entry->recorded;
+      linesBack.push_back(entry);
+    }
     entry->restored = true;
     run.progress.Notice(NoticeKind::kUndone,
                         (entry->recorded.result == "done" ? "Restoring File -> "
@@ -173,9 +185,7 @@ void UndoListing(Run& run, std::span<UndoneEntry*> entries,
   CloseListing(run, ScanKind::kMainBoard, beforeEntry);
   CommitSetAside(run, beforeEntry);
   if (restored == 0 || run.tally.listingsRewritten != rewritten) return;
-  for (UndoneEntry* entry : moves) {
-    if (entry->restored) Leave(run, *entry, NotUndone::kListingLeft);
-  }
+  for (UndoneEntry* entry : linesBack) Leave(run, *entry, NotUndone::kListingLeft);
 }
 
 }  // namespace vnt
