@@ -354,6 +354,14 @@ TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
   std::string dir1 = b.Host(kDir1);  // an entry edited by the sysop
   dir1.replace(dir1.find("A tool"), 6, "A TOOL");
   WriteFile(b.board.HostPath(kDir1), dir1);
+  // A line of the record whose copy no move of this board made: a file of another area,
+  // its name free in the area the line names, its lines those of an entry that stays.
+  const std::vector<std::string> kept = EntryBlock(dir1, "NEW.ZIP");
+  b.AppendToRecord(EntryRecordLine(
+      "20260105T090503-1", {.listing = kDir1, .directory = kUtils, .file = "STRAY.ZIP",
+                            .offline = std::string(kGames) + "\\", .bytes = 4321,
+                            .lines = kept, .written = kept}));
+  WriteFile(b.board.HostPath(std::string(kGames) + "\\STRAY.ZIP"), std::string(4321, 'x'));
   const FileTree moved = b.Files();
 
   const ProgramResult undo = b.Run({"/UNDO"});
@@ -362,7 +370,8 @@ TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
                            "Name taken again, not undone : MID.ZIP",
                            "Off-line copy changed, not undone : GAME.ZIP",
                            "Entry no longer found, not undone : TOOL.ZIP",
-                           "File removed, not undone : GONE.ZIP"}) {
+                           "File removed, not undone : GONE.ZIP",
+                           "Off-line copy not in the off-line directory, not undone : STRAY.ZIP"}) {
     EXPECT_TRUE(Has(undo.out, line)) << line << "\n" << undo.out;
     EXPECT_TRUE(Has(undo.err, line)) << line << "\n" << undo.err;
   }
@@ -381,6 +390,7 @@ TEST(Undo, WhatCannotBeUndoneIsSaidOneLineEachAndLeft) {
       {"GAME.ZIP", "\"result\":\"left\",\"why\":\"off-line copy changed\""},
       {"TOOL.ZIP", "\"result\":\"left\",\"why\":\"entry no longer found\""},
       {"GONE.ZIP", "\"result\":\"left\",\"why\":\"file removed\""},
+      {"STRAY.ZIP", "\"result\":\"left\",\"why\":\"off-line copy not in the off-line directory\""},
       {"LOST.ZIP", "\"result\":\"restored\""},
   };
   const std::vector<std::string> record = SplitLines(b.Record());

@@ -7,6 +7,7 @@
 #include "actions/file_ops.h"
 #include "dirlist/close_listing.h"
 #include "dirlist/scan.h"
+#include "util/general.h"
 
 namespace vnt {
 
@@ -22,6 +23,7 @@ std::string_view NotUndoneWhy(NotUndone why) {
     case NotUndone::kListingLeft: return "listing left as it was";
     case NotUndone::kFileKept: return "file left as it is";
     case NotUndone::kStopped: return "the run stopped";
+    case NotUndone::kNotOffline: return "off-line copy not in the off-line directory";
   }
   return "";
 }
@@ -46,6 +48,11 @@ void Leave(Run& run, UndoneEntry& entry, NotUndone why) {
 // off-line deleted once the file is whole. Why it stays, when it does.
 std::optional<NotUndone> MoveBack(Run& run, const RecordedEntry& moved) {
   if (!IsSafeFileName(moved.file)) return NotUndone::kFileKept;
+  // The record is a file like any other: only a copy that a move of this board can have
+  // made, the entry's own name in the off-line directory, is taken from where it stands.
+  if (FoldDosName(moved.offline) != FoldDosName(JoinPath(run.settings.offlineDir, moved.file))) {
+    return NotUndone::kNotOffline;
+  }
   FileIdentity copy;
   int code = run.files.IdentifyShared(moved.offline, copy);
   if (IsNotFound(code)) return NotUndone::kCopyGone;

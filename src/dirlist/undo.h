@@ -26,6 +26,7 @@ enum class NotUndone {
   kListingLeft,  ///< its listing was in use or changed and keeps its text (a file may be back)
   kFileKept,     ///< the move back was given up (a line before said why)
   kStopped,      ///< the run stopped before it came to the entry
+  kNotOffline,   ///< the copy the record names is not the entry's name in OFFLINE_DIR
 };
 
 /// The words of the record for why, and the line that says it of the entry's file.
