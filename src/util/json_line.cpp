@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "platform/screen.h"
+#include "util/json_text.h"
 
 namespace vnt {
 
@@ -179,66 +179,7 @@ class Reader {
   }
 
   bool String(std::string& out) {
-    if (!Take('"')) return Fail("a string");
-    for (;;) {
-      if (at_ >= text_.size()) return Fail("the string's closing quote");
-      const unsigned char c = static_cast<unsigned char>(text_[at_]);
-      if (c == '"') {
-        ++at_;
-        return true;
-      }
-      if (c < 0x20) return Fail("no raw control character in a string");
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        ++at_;
-        continue;
-      }
-      ++at_;
-      if (at_ >= text_.size()) return Fail("an escape");
-      const char e = text_[at_++];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          char32_t unit = 0;
-          if (!Hex4(unit)) return false;
-          if (unit >= 0xD800 && unit < 0xDC00) {
-            char32_t low = 0;
-            if (!Take('\\') || !Take('u') || !Hex4(low) || low < 0xDC00 || low >= 0xE000) {
-              return Fail("the second half of a surrogate pair");
-            }
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          } else if (unit >= 0xDC00 && unit < 0xE000) {
-            return Fail("no lone second half of a surrogate pair");
-          }
-          AppendUtf8(out, unit);
-          break;
-        }
-        default:
-          --at_;
-          return Fail("a known escape");
-      }
-    }
-  }
-
-  bool Hex4(char32_t& unit) {
-    unit = 0;
-    for (int i = 0; i < 4; ++i, ++at_) {
-      if (at_ >= text_.size()) return Fail("four hex digits");
-      const char c = text_[at_];
-      int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      if (digit < 0) return Fail("four hex digits");
-      unit = unit * 16 + static_cast<char32_t>(digit);
-    }
+    if (const char* wanted = ReadJsonString(text_, at_, out)) return Fail(wanted);
     return true;
   }
 

@@ -13,4 +13,9 @@ void AppendJsonText(std::string& out, std::string_view text);
 /// Appends DOS text (code page 437 bytes) as a quoted JSON string of its characters.
 void AppendJsonDosText(std::string& out, std::string_view dos);
 
+/// Reads the JSON string that starts at text[at] (its opening quote), appending its
+/// characters to out as UTF-8 and leaving at after its closing quote. On a fault, what
+/// was expected instead ("the string's closing quote", ...), at where it was expected.
+const char* ReadJsonString(std::string_view text, size_t& at, std::string& out);
+
 }  // namespace vnt

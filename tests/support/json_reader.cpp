@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen.h"
+#include "util/json_text.h"
 
 namespace vnt::test {
 namespace {
@@ -66,56 +66,7 @@ class Reader {
     out.number = std::stoll(std::string(text_.substr(begin, at_ - begin)));
     return true;
   }
-  bool Hex4(uint32_t& value) {
-    if (at_ + 4 > text_.size()) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[at_++];
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= c - '0';
-      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
-      else return false;
-    }
-    return true;
-  }
-  bool String(std::string& out) {
-    ++at_;  // the opening quote
-    while (at_ < text_.size()) {
-      const unsigned char c = static_cast<unsigned char>(text_[at_++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;  // a raw control character
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        continue;
-      }
-      if (at_ >= text_.size()) return false;
-      const char e = text_[at_++];
-      switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          uint32_t cp = 0;
-          if (!Hex4(cp)) return false;
-          if (cp >= 0xD800 && cp < 0xDC00) {
-            uint32_t low = 0;
-            if (!Word("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          } else if (cp >= 0xDC00 && cp < 0xE000) {
-            return false;
-          }
-          AppendUtf8(out, static_cast<char32_t>(cp));
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;
-  }
+  bool String(std::string& out) { return ReadJsonString(text_, at_, out) == nullptr; }
   bool Array(JsonValue& out, int depth) {
     ++at_;
     out.kind = JsonValue::Kind::kArray;
