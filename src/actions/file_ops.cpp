@@ -62,15 +62,7 @@ bool SameBytes(FileSystem& fs, DosHandle file, const std::string& name) {
   DosHandle handle = kNoHandle;
   if (fs.Open(name, 0 | kOpenNoLink, handle) != 0) return false;
   OwnedHandle other(fs, handle);
-  std::vector<char> mine(kCopyBufferSize), theirs(kCopyBufferSize);
-  for (;;) {
-    size_t got = 0, otherGot = 0;
-    if (ReadFully(fs, file, mine, got) != 0 || ReadFully(fs, other.get(), theirs, otherGot) != 0 ||
-        got != otherGot || !std::equal(mine.begin(), mine.begin() + got, theirs.begin())) {
-      return false;
-    }
-    if (got < mine.size()) return true;
-  }
+  return SameBytes(fs, file, other.get());
 }
 
 // The file at a name is still the one that was read: the same file, its size and its
@@ -81,6 +73,18 @@ bool Unchanged(const FileIdentity& now, const FileIdentity& read) {
 }
 
 }  // namespace
+
+bool SameBytes(FileSystem& fs, DosHandle a, DosHandle b) {
+  std::vector<char> mine(kCopyBufferSize), theirs(kCopyBufferSize);
+  for (;;) {
+    size_t got = 0, otherGot = 0;
+    if (ReadFully(fs, a, mine, got) != 0 || ReadFully(fs, b, theirs, otherGot) != 0 ||
+        got != otherGot || !std::equal(mine.begin(), mine.begin() + got, theirs.begin())) {
+      return false;
+    }
+    if (got < mine.size()) return true;
+  }
+}
 
 OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
   if (this != &other) {

@@ -21,6 +21,9 @@ std::string SourcePath(const ConferenceTable& table, const OpenListing& listing,
 /// False for a name that could reach outside its directory or match other files:
 /// one holding "\", "/", ":", "*", "?" or a control character, and "." and "..".
 bool IsSafeFileName(std::string_view name);
+/// True when the two open files hold the same bytes from where each stands to its end;
+/// a read that fails says no. Both are left wherever the comparison stopped.
+bool SameBytes(FileSystem& fs, DosHandle a, DosHandle b);
 
 /// A handle that is closed when it leaves its scope, also by a run-time error.
 class OwnedHandle {

@@ -1,12 +1,11 @@
 #include "dirlist/close_listing.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "actions/file_ops.h"
 #include "dirlist/backup.h"
 #include "dirlist/live_listing.h"
 #include "fileio/run_error.h"
@@ -65,18 +64,6 @@ void RewriteListing(Run& run, const std::function<void()>& beforeEntry) {
   run.progress.ListingFinished(listing.DirFileName, ListingFate::kRewritten);
 }
 
-// Reads from handle until buffer is full or the file ends: false on a failed read.
-bool ReadBlock(FileSystem& fs, DosHandle handle, std::vector<char>& buffer, size_t& got) {
-  got = 0;
-  while (got < buffer.size()) {
-    size_t n = 0;
-    if (fs.Read(handle, buffer.data() + got, buffer.size() - got, n) != 0) return false;
-    if (n == 0) break;
-    got += n;
-  }
-  return true;
-}
-
 // Whether the new text, its tail copied and flushed, holds the old text's bytes and no
 // others, so that the listing can stay as it is. A read that fails says no: the listing
 // is rewritten as it would be otherwise. Both handles are left where they stood.
@@ -91,15 +78,7 @@ bool NewTextIsOld(Run& run) {
   if (fs.IdentifyHandle(in, old) != 0 || old.size != size) return false;
   int64_t at = 0;
   if (fs.Seek(in, 0, 0, at) != 0) return false;
-  bool same = fs.Seek(out, 0, 0, at) == 0;
-  constexpr size_t kBlock = 64 * 1024;
-  std::vector<char> a(same ? kBlock : 0), b(same ? kBlock : 0);
-  while (same) {
-    size_t gotA = 0, gotB = 0;
-    same = ReadBlock(fs, in, a, gotA) && ReadBlock(fs, out, b, gotB) && gotA == gotB &&
-           std::memcmp(a.data(), b.data(), gotA) == 0;
-    if (gotA < kBlock) break;
-  }
+  const bool same = fs.Seek(out, 0, 0, at) == 0 && SameBytes(fs, in, out);
   // Both go back to the ends of their texts, where the rest of the run reads and writes.
   Check(fs.Seek(in, size, 0, at), "reading", listing.DirFileName);
   Check(fs.Seek(out, size, 0, at), "writing", listing.TempFileName);
