@@ -198,14 +198,16 @@ class Estimate {
 
 }  // namespace
 
-void TargetFreeSpace(Run& run) {
+void TargetFreeSpace(Run& run, const std::optional<AreaList>& conferenceAreas) {
   const RunOptions& o = run.options;
   if (run.settings.keepFree < 0 || !(o.remove || o.move || o.trunc)) return;
   // The listings are read while the window's title says why: on a large board it takes a while.
   run.progress.Loading(LoadStage::kFreeSpace);
   Estimate estimate(run);
   if (!o.conf) estimate.Areas(run.table.mainAreas);
-  if (!o.noConf && !run.table.confNames.empty()) {
+  if (conferenceAreas) {
+    estimate.Areas(*conferenceAreas);
+  } else if (!o.noConf && !run.table.confNames.empty()) {
     // The conference side is read as the scan will read it, into a table of its own; a
     // conference that cannot be read is left to the scan.
     ConferenceTable table;

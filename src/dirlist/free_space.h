@@ -7,6 +7,7 @@
 // scan then acts on enough to free it.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "run/run.h"
@@ -36,6 +37,7 @@ Lowering LowerAge(std::vector<AgedFile> files, int64_t needBytes, int16_t minDay
 /// run.settings.areaAges and tells each file system's outcome (FreeSpaceTargeted).
 /// Excluded areas and files are left out; a listing or directory that cannot be read
 /// frees nothing here and is met by the scan as ever. ESC between listings ends the run.
-void TargetFreeSpace(Run& run);
+/// conferenceAreas: the conferences' areas when the check before changes read them.
+void TargetFreeSpace(Run& run, const std::optional<AreaList>& conferenceAreas = std::nullopt);
 
 }  // namespace vnt

@@ -145,7 +145,8 @@ class AreaChecks {
 
 // The conference side of the table, read as the conference scan will read it: a name
 // the conference file does not have would be opened as a DIR-list file by that name.
-void CheckConferences(Run& run, Checks& checks, AreaChecks& areas) {
+void CheckConferences(Run& run, Checks& checks, AreaChecks& areas,
+                      std::optional<AreaList>* conferenceAreas) {
   if (run.options.noConf || run.table.confNames.empty()) return;
   // Only the conference side is read; the run's own table stays as it is.
   ConferenceTable table;
@@ -167,6 +168,7 @@ void CheckConferences(Run& run, Checks& checks, AreaChecks& areas) {
   const size_t count = table.confNames.size();
   checks.Passed(std::to_string(count) + (count == 1 ? " conference" : " conferences"));
   areas.Check(table.confAreas);
+  if (conferenceAreas != nullptr) *conferenceAreas = std::move(table.confAreas);
 }
 
 // The record is appended to: what stands at its name must be a regular file with no
@@ -199,14 +201,14 @@ bool ChangesTheBoard(const RunOptions& options) {
   return !options.test && (options.remove || options.move || options.trunc);
 }
 
-void CheckBeforeChanges(Run& run) {
+void CheckBeforeChanges(Run& run, std::optional<AreaList>* conferenceAreas) {
   Checks checks(run);
   AreaChecks areas(run, checks);
   CheckReport(run, checks);
   CheckRecord(run, checks);
   CheckOfflineDirectory(run, checks);
   if (!run.options.conf) areas.Check(run.table.mainAreas);
-  CheckConferences(run, checks, areas);
+  CheckConferences(run, checks, areas, conferenceAreas);
   checks.AllThere();
 }
 

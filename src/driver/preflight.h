@@ -5,6 +5,8 @@
 // a scanned area's files are on, each conference named in the configuration, and every
 // listing of the scan with the directory its new text is written in.
 
+#include <optional>
+
 #include "run/run.h"
 
 namespace vnt {
@@ -17,6 +19,7 @@ bool ChangesTheBoard(const RunOptions& options);
 /// there (RunHalt, or RuntimeError for the box). The run's log says what was looked at
 /// and what failed. Nothing is created, changed or locked: files are opened for reading
 /// and closed, directories are asked whether a file could be created in them.
-void CheckBeforeChanges(Run& run);
+/// conferenceAreas, when given, gets the conferences' areas as read, when they were.
+void CheckBeforeChanges(Run& run, std::optional<AreaList>* conferenceAreas = nullptr);
 
 }  // namespace vnt

@@ -1,6 +1,7 @@
 #include "driver/run_order.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "actions/report.h"
 #include "dirlist/free_space.h"
@@ -53,12 +54,14 @@ void RunSteps(Run& run, RunRecord& record) {
     return;
   }
   LoadPcboardFiles(run);
+  // The conferences' areas, once the check before changes has read them.
+  std::optional<AreaList> conferenceAreas;
   if (ChangesTheBoard(run.options)) {
-    CheckBeforeChanges(run);
+    CheckBeforeChanges(run, &conferenceAreas);
     if (run.options.report) StartReport(run);
   }
   StartRecord(run, record);
-  TargetFreeSpace(run);
+  TargetFreeSpace(run, conferenceAreas);
   run.settings.pipeIndent = PipeIndent(run.settings.pipe);
   if (run.settings.callerLog) StartCallerLog(run);
 
