@@ -10,6 +10,7 @@
 #include "fileio/run_error.h"
 #include "fileio/shared_text_file.h"
 #include "run/listing_lines.h"
+#include "util/general.h"
 #include "util/json_text.h"
 
 namespace vnt {
@@ -18,15 +19,9 @@ namespace {
 // The most that a listing's lines hold before they are written.
 constexpr size_t kHeldBytes = 64 * 1024;
 
-std::string Digits(int value, int width) {
-  std::string text = std::to_string(value);
-  if (text.size() < static_cast<size_t>(width)) text.insert(0, width - text.size(), '0');
-  return text;
-}
-
 std::string IdStamp(const ClockReading& r) {
-  return Digits(r.year, 4) + Digits(r.month, 2) + Digits(r.day, 2) + "T" + Digits(r.hour, 2) +
-         Digits(r.minute, 2) + Digits(r.second, 2);
+  return IntText(r.year) + TwoDigitText(r.month) + TwoDigitText(r.day) + "T" +
+         TwoDigitText(r.hour) + TwoDigitText(r.minute) + TwoDigitText(r.second);
 }
 
 // The version's number, as the title gives it ("1.5").
@@ -118,10 +113,10 @@ const char* WhyOf(const ListingFate fate) {
 
 std::string IsoLocalTime(const ClockReading& r, int utcOffsetSeconds) {
   const int offset = std::abs(utcOffsetSeconds) / 60;
-  return Digits(r.year, 4) + "-" + Digits(r.month, 2) + "-" + Digits(r.day, 2) + "T" +
-         Digits(r.hour, 2) + ":" + Digits(r.minute, 2) + ":" + Digits(r.second, 2) +
-         (utcOffsetSeconds < 0 ? "-" : "+") + Digits(offset / 60, 2) + ":" +
-         Digits(offset % 60, 2);
+  return IntText(r.year) + "-" + TwoDigitText(r.month) + "-" + TwoDigitText(r.day) + "T" +
+         TwoDigitText(r.hour) + ":" + TwoDigitText(r.minute) + ":" + TwoDigitText(r.second) +
+         (utcOffsetSeconds < 0 ? "-" : "+") + TwoDigitText(offset / 60) + ":" +
+         TwoDigitText(offset % 60);
 }
 
 RunRecord::~RunRecord() {
